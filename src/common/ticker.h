@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+
+namespace telvix::common {
+
+// Ticks on a fixed rhythm counted from its creation on the steady clock. At most one tick is
+// pending: ticks missed while the owner was busy collapse into one, and the next falls back
+// on the rhythm. Used by one thread at a time.
+class Ticker {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Ticker(Clock::duration period);
+
+    // Waits for the next tick and returns true, or returns false as soon as stop is requested.
+    bool wait(std::stop_token stop);
+
+    Clock::duration period() const { return m_period; }
+
+private:
+    const Clock::duration m_period;
+    Clock::time_point m_next;
+    std::mutex m_mutex;
+    std::condition_variable_any m_cv;
+};
+
+}  // namespace telvix::common

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace telvix::monitor {
+
+struct NetTotals {
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+};
+
+// Reads /proc/stat, /proc/meminfo and /proc/net/dev under a root folder ("/proc" normally,
+// a fixture folder in tests). Keeps the previous whole-machine and per-CPU time readings,
+// both first taken at construction; one lock serialises them, so any thread may call.
+class ProcReader {
+public:
+    explicit ProcReader(std::filesystem::path root = "/proc");
+
+    // Whole-machine busy percentage since the previous whole-machine reading: one value.
+    std::optional<std::vector<double>> cpuPercent();
+    // Busy percentage of every CPU since the previous per-CPU reading, in the kernel's order.
+    // Fails when the CPU count changed; the reading still becomes the previous one.
+    std::optional<std::vector<double>> perCpuPercent();
+    // Used memory percentage: (MemTotal - MemFree - Buffers - Cached - SReclaimable) / MemTotal.
+    std::optional<double> memoryUsedPercent();
+    // Byte totals over every interface, loopback included.
+    std::optional<NetTotals> netTotals();
+
+private:
+    // ... filled in by the implementation
+};
+
+// The reader of the real /proc shared by the whole process.
+ProcReader& systemReader();
+
+}  // namespace telvix::monitor

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telvix::profile {
+
+// Why a command failed. SudoRequired is the one error recognised by kind, never by its text.
+struct RunError {
+    enum class Kind { SudoRequired, DeadlineExceeded, Failed };
+    Kind kind = Kind::Failed;
+    std::string message;
+
+    friend bool operator==(const RunError&, const RunError&) = default;
+};
+
+// "sudo required"
+extern const RunError ErrSudoRequired;
+
+struct RunResult {
+    std::string output;              // trimmed standard output on success, empty on failure
+    std::optional<RunError> error;   // none on success
+};
+
+// Runs one program at a time with a deadline; no shell, standard input from /dev/null, the
+// child in its own process group so the deadline kills everything it started. Calls block
+// the calling thread; any thread may call.
+struct Runner {
+    bool UseSudo = false;
+    std::chrono::nanoseconds Timeout{0};  // <= 0 means 2 seconds
+    std::stop_token Stop;                 // when requested, a running child is killed at once
+
+    RunResult runWithSudo(bool useSudo, const std::string& name,
+                          const std::vector<std::string>& args) const;
+    RunResult run(const std::string& name, const std::vector<std::string>& args) const;
+    RunResult runRaw(const std::string& name, const std::vector<std::string>& args) const;
+
+    // Report text for one command, never empty for a non-empty title; never fails.
+    std::string tryRun(std::string_view title, const std::string& name,
+                       const std::vector<std::string>& args) const;
+    // As tryRun, never through sudo.
+    std::string tryRunRaw(std::string_view title, const std::string& name,
+                          const std::vector<std::string>& args) const;
+};
+
+}  // namespace telvix::profile

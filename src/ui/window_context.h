@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "common/bounded_queue.h"
+#include "common/wait_group.h"
+#include "graph/ring_buffer.h"
+#include "monitor/stats.h"
+#include "scheduler/engine.h"
+#include "snapshot/snapshot.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QVBoxLayout;
+class QWidget;
+
+namespace telvix::ui {
+
+class GraphSlot;
+class Lamp;
+class SnapshotListModel;
+
+inline constexpr const char* AppTitle = "Telvix 2.0";
+inline constexpr const char* AppVersion = "2.1.3";
+inline constexpr const char* BuildInfo = "Developer";
+inline constexpr const char* kInitialProfileText = "(press Refresh to collect profile)";
+inline constexpr std::size_t kHistorySize = 240;
+
+// The controls of the main window, by their object names. Owned by the window; touched only
+// on the GUI thread.
+struct Controls {
+    QWidget* window = nullptr;
+
+    // header
+    Lamp* led = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLabel* snapCount = nullptr;
+    QPushButton* startBtn = nullptr;
+    QPushButton* pauseBtn = nullptr;
+    QPushButton* quitBtn = nullptr;
+    QTabWidget* tabs = nullptr;
+
+    // System
+    QLabel* sysTitle = nullptr;
+    QLabel* sysBuild = nullptr;
+    QCheckBox* useSudoCheck = nullptr;
+    QCheckBox* useSecurityCheck = nullptr;
+    QPushButton* refreshProfileBtn = nullptr;
+    QScrollArea* sysScroll = nullptr;
+    QPlainTextEdit* sysEntry = nullptr;
+
+    // Logging
+    QLabel* schedStatusLabel = nullptr;
+    QLineEdit* intervalEntry = nullptr;
+    QLineEdit* stopAfterEntry = nullptr;
+    QCheckBox* runOnStartCheck = nullptr;
+    QPushButton* schedStartBtn = nullptr;
+    QPushButton* schedStopBtn = nullptr;
+    QScrollArea* schedScroll = nullptr;
+    QPlainTextEdit* schedLog = nullptr;
+
+    // CPU, Memory, Network
+    QScrollArea* cpuTab = nullptr;
+    QProgressBar* cpuBar = nullptr;
+    GraphSlot* cpuGraphBox = nullptr;
+    QCheckBox* perCoreToggle = nullptr;
+    QWidget* perCoreBox = nullptr;
+    QVBoxLayout* perCoreLayout = nullptr;
+    QProgressBar* ramBar = nullptr;
+    GraphSlot* memGraphBox = nullptr;
+    QLabel* netLabel = nullptr;
+    GraphSlot* netGraphBox = nullptr;
+
+    // Snapshots
+    QPushButton* snapBtn = nullptr;
+    QPushButton* exportJSONBtn = nullptr;
+    QPushButton* exportCSVBtn = nullptr;
+    QPushButton* exportHTMLBtn = nullptr;
+    QPushButton* bulkExportBtn = nullptr;
+    QScrollArea* snapListScroll = nullptr;
+    QListView* snapList = nullptr;
+    SnapshotListModel* snapListModel = nullptr;
+
+    // Settings
+    QCheckBox* includeTextCheck = nullptr;
+    QCheckBox* includeRawCheck = nullptr;
+    QCheckBox* wrapCheck = nullptr;
+    QCheckBox* perCoreToggleSettings = nullptr;
+};
+
+// Telemetry shared between the session's forwarding task, the refresh loop and capture.
+struct Telemetry {
+    std::mutex targetsMu;  // guards everything below
+    double targetCPU = 0;
+    double targetRAM = 0;
+    double targetUpBps = 0;
+    double targetDownBps = 0;
+    monitor::Stats lastStats;
+    graph::RingBuffer cpuHist{kHistorySize};
+    graph::RingBuffer ramHist{kHistorySize};
+    graph::RingBuffer netUpHist{kHistorySize};
+    graph::RingBuffer netDownHist{kHistorySize};
+};
+
+// The monitoring session; GUI thread only, except wg.
+struct Session {
+    bool running = false;
+    std::unique_ptr<std::stop_source> cancel;
+    common::WaitGroup wg;
+    std::vector<std::jthread> tasks;  // joined by Pause, Quit and the window's destruction
+    bool showPerCore = false;
+};
+
+// The latest profile text, written by the collection task, read by capture and HTML export.
+struct ProfileState {
+    std::mutex profileMu;  // guards profileText
+    snapshot::SharedText profileText{std::string(kInitialProfileText)};
+    std::atomic<bool> useSudo{false};
+    std::atomic<bool> useSecurity{false};
+    std::jthread collection;  // the running or last collection task
+};
+
+// The snapshot store.
+struct SnapshotStore {
+    std::mutex snapsMu;  // guards snaps, selectedSnapIndex and the parse cache
+    std::vector<snapshot::Snapshot> snaps;
+    long selectedSnapIndex = -1;
+    std::atomic<bool> includeProfileText{true};
+    std::atomic<bool> includeRawInProfileJSON{false};
+    // The map parsed from the last captured text, reused while text and toggle are unchanged.
+    snapshot::SharedText cachedText;
+    bool cachedIncludeRaw = false;
+    std::shared_ptr<const snapshot::ProfileMap> cachedProfile;
+};
+
+// Snapshot logging.
+struct Logging {
+    std::unique_ptr<scheduler::Engine> sched;
+    common::BoundedQueue<std::string> uiNotes{256};
+    std::jthread schedEventPump;
+};
+
+// Everything Build creates once and the handlers share. Owned by the main window, destroyed
+// after its background tasks have been stopped and joined.
+struct WindowContext {
+    Controls ui;
+    Telemetry telemetry;
+    Session session;
+    ProfileState profile;
+    SnapshotStore store;
+    Logging logging;
+};
+
+}  // namespace telvix::ui

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "monitor/cpu_times.h"
+
 namespace telvix::monitor {
 
 struct NetTotals {
@@ -31,7 +33,13 @@ public:
     std::optional<NetTotals> netTotals();
 
 private:
-    // ... filled in by the implementation
+    const std::filesystem::path m_statPath;
+    const std::filesystem::path m_meminfoPath;
+    const std::filesystem::path m_netDevPath;
+
+    std::mutex m_mutex;
+    std::optional<CpuTimes> m_lastTotal;                // guarded by m_mutex
+    std::optional<std::vector<CpuTimes>> m_lastPerCpu;  // guarded by m_mutex
 };
 
 // The reader of the real /proc shared by the whole process.

@@ -1,0 +1,224 @@
+#include "monitor/proc_parse.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace telvix::monitor {
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Takes the next line off the front of text.
+std::string_view nextLine(std::string_view& text) {
+    const auto end = text.find('\n');
+    const auto line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return line;
+}
+
+// Takes the next blank-separated token off the front of text; empty when none is left.
+std::string_view nextToken(std::string_view& text) {
+    std::size_t begin = 0;
+    while (begin < text.size() && isBlank(text[begin])) {
+        ++begin;
+    }
+    std::size_t end = begin;
+    while (end < text.size() && !isBlank(text[end])) {
+        ++end;
+    }
+    const auto token = text.substr(begin, end - begin);
+    text.remove_prefix(end);
+    return token;
+}
+
+std::optional<std::uint64_t> toNumber(std::string_view token) {
+    std::uint64_t value = 0;
+    const auto* const end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    if (ec != std::errc{} || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The first N tokens of text as numbers; what follows them is not looked at.
+template <std::size_t N>
+std::optional<std::array<std::uint64_t, N>> leadingNumbers(std::string_view text) {
+    std::array<std::uint64_t, N> numbers{};
+    for (auto& number : numbers) {
+        const auto value = toNumber(nextToken(text));
+        if (!value) {
+            return std::nullopt;
+        }
+        number = *value;
+    }
+    return numbers;
+}
+
+// /proc/stat opens with the aggregate line, then one line per CPU, then other counters:
+//   cpu  user nice system idle iowait irq softirq steal guest guest_nice
+//   cpu0 user nice system idle iowait irq softirq steal guest guest_nice
+//   intr 41234 ...
+// Kernels before 2.6.33 stop after steal. guest and guest_nice are already counted in user and
+// nice, so adding them would count that time twice.
+std::optional<CpuTimes> parseCpuCounters(std::string_view counters) {
+    const auto numbers = leadingNumbers<8>(counters);
+    if (!numbers) {
+        return std::nullopt;
+    }
+    const auto [user, nice, system, idle, iowait, irq, softirq, steal] = *numbers;
+    CpuTimes times;
+    times.busy = user + nice + system + irq + softirq + steal;
+    times.total = times.busy + idle + iowait;
+    return times;
+}
+
+bool isPerCpuLabel(std::string_view label) {
+    constexpr std::string_view prefix = "cpu";
+    return label.size() > prefix.size() && label.starts_with(prefix) &&
+           std::all_of(label.begin() + prefix.size(), label.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<CpuTimes> parseCpuTotal(std::string_view stat) {
+    auto line = nextLine(stat);
+    if (nextToken(line) != "cpu") {
+        return std::nullopt;
+    }
+    return parseCpuCounters(line);
+}
+
+std::optional<std::vector<CpuTimes>> parsePerCpu(std::string_view stat) {
+    if (!parseCpuTotal(stat)) {
+        return std::nullopt;
+    }
+    nextLine(stat);
+    std::vector<CpuTimes> cpus;
+    while (stat.starts_with("cpu")) {
+        auto line = nextLine(stat);
+        if (!isPerCpuLabel(nextToken(line))) {
+            return std::nullopt;
+        }
+        const auto times = parseCpuCounters(line);
+        if (!times) {
+            return std::nullopt;
+        }
+        cpus.push_back(*times);
+    }
+    if (cpus.empty()) {
+        return std::nullopt;
+    }
+    return cpus;
+}
+
+double busyPercent(const CpuTimes& previous, const CpuTimes& current) {
+    if (current.busy <= previous.busy) {
+        return 0;
+    }
+    // Idle and iowait can step backwards (iowait is an estimate), so busy may grow alone.
+    if (current.total <= previous.total) {
+        return 100;
+    }
+    const double ratio = static_cast<double>(current.busy - previous.busy) /
+                         static_cast<double>(current.total - previous.total);
+    return std::clamp(ratio * 100, 0.0, 100.0);
+}
+
+// /proc/meminfo holds one figure a line, most of them in kB:
+//   MemTotal:       16318604 kB
+//   MemFree:         9204412 kB
+//   Buffers:          381220 kB
+//   Cached:          4212876 kB
+//   SReclaimable:     310552 kB
+std::optional<double> parseMemoryUsedPercent(std::string_view meminfo) {
+    struct Figure {
+        std::string_view key;
+        std::optional<std::uint64_t> value;
+    };
+    std::array<Figure, 5> figures{
+        {{"MemTotal", {}}, {"MemFree", {}}, {"Buffers", {}}, {"Cached", {}}, {"SReclaimable", {}}}};
+    while (!meminfo.empty()) {
+        const auto line = nextLine(meminfo);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        const auto figure = std::find_if(figures.begin(), figures.end(), [&](const Figure& f) {
+            return f.key == line.substr(0, colon);
+        });
+        if (figure == figures.end() || figure->value) {
+            continue;
+        }
+        auto rest = line.substr(colon + 1);
+        const auto value = toNumber(nextToken(rest));
+        const auto unit = nextToken(rest);
+        if (!value || unit != "kB" || !nextToken(rest).empty()) {
+            return std::nullopt;
+        }
+        figure->value = value;
+    }
+    if (!std::all_of(figures.begin(), figures.end(), [](const Figure& f) { return f.value; })) {
+        return std::nullopt;
+    }
+    const auto total = static_cast<double>(*figures[0].value);
+    if (total <= 0) {
+        return std::nullopt;
+    }
+    const auto free = static_cast<double>(*figures[1].value);
+    const auto buffers = static_cast<double>(*figures[2].value);
+    const auto cached = static_cast<double>(*figures[3].value);
+    const auto reclaimable = static_cast<double>(*figures[4].value);
+    // Figures are sampled one after another, so on a busy machine they need not add up.
+    const double used = total - free - buffers - (cached + reclaimable);
+    return std::clamp(used / total * 100, 0.0, 100.0);
+}
+
+// /proc/net/dev: two heading lines, then one line per interface, loopback included:
+//   Inter-|   Receive                                                |  Transmit
+//    face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs ...
+//       lo:    3267      29    0    0    0     0          0         0     3267      29    0 ...
+// Eight receive counters, then eight transmit counters. The name is padded on the left and a
+// long first counter touches the colon ("eth0:123456789 ...").
+std::optional<NetTotals> parseNetDev(std::string_view netDev) {
+    for (int heading = 0; heading < 2; ++heading) {
+        if (nextLine(netDev).find('|') == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    NetTotals totals;
+    bool anyInterface = false;
+    while (!netDev.empty()) {
+        const auto line = nextLine(netDev);
+        if (line.empty()) {
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            return std::nullopt;
+        }
+        auto head = line.substr(0, colon);
+        if (nextToken(head).empty() || !nextToken(head).empty()) {
+            return std::nullopt;
+        }
+        const auto counters = leadingNumbers<16>(line.substr(colon + 1));
+        if (!counters) {
+            return std::nullopt;
+        }
+        totals.received += (*counters)[0];
+        totals.sent += (*counters)[8];
+        anyInterface = true;
+    }
+    // Every network namespace has at least its loopback interface: an empty list is no reading.
+    if (!anyInterface) {
+        return std::nullopt;
+    }
+    return totals;
+}
+
+}  // namespace telvix::monitor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "monitor/cpu_times.h"
+#include "monitor/proc_reader.h"
+
+// Pure parsers of the kernel's statistics files: the file's text in, a value or nothing out.
+// Malformed text of any kind reads as nothing.
+namespace telvix::monitor {
+
+// The aggregate "cpu" line that opens /proc/stat.
+std::optional<CpuTimes> parseCpuTotal(std::string_view stat);
+// The "cpuN" lines that follow a well-formed aggregate line, in the kernel's order; at least one.
+std::optional<std::vector<CpuTimes>> parsePerCpu(std::string_view stat);
+// Busy share of the time between two readings, in percent, 0..100.
+double busyPercent(const CpuTimes& previous, const CpuTimes& current);
+
+// Used memory percentage from /proc/meminfo, 0..100.
+std::optional<double> parseMemoryUsedPercent(std::string_view meminfo);
+
+// Byte totals over every interface of /proc/net/dev.
+std::optional<NetTotals> parseNetDev(std::string_view netDev);
+
+}  // namespace telvix::monitor

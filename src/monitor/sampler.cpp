@@ -1,0 +1,24 @@
+#include "monitor/sampler.h"
+
+#include <utility>
+
+#include "common/ticker.h"
+#include "monitor/sampling.h"
+
+namespace telvix::monitor {
+
+void Start(std::stop_token ctx, common::Handoff<Stats>& out, ProcReader& reader,
+           std::chrono::nanoseconds period) {
+    common::Ticker ticker(period);
+    NetRates rates;
+    while (ticker.wait(ctx)) {
+        // The hand-over is not cut short on stop: a sample read is a sample delivered.
+        out.send(sampleOnce(reader, rates));
+    }
+}
+
+void Start(std::stop_token ctx, common::Handoff<Stats>& out) {
+    Start(std::move(ctx), out, systemReader());
+}
+
+}  // namespace telvix::monitor

@@ -1,0 +1,206 @@
+#include <vector>
+
+#include "common/number_format.h"
+#include "snapshot/export_support.h"
+#include "snapshot/json_encoding.h"
+#include "snapshot/writers.h"
+
+namespace telvix::snapshot {
+namespace {
+
+// The application's title, version and build label as the reports show them.
+constexpr std::string_view kAppTitle = "Telvix 2.0";
+constexpr std::string_view kAppVersion = "2.1.3";
+constexpr std::string_view kBuildInfo = "Developer";
+
+constexpr std::string_view kHead =
+    "<!doctype html><html><head><meta charset='utf-8'><title>Telvix Snapshots</title><style>"
+    "body{font-family:system-ui,Segoe UI,Arial;background:#0c0c0e;color:#e6e6e6;padding:16px}"
+    "table{border-collapse:collapse;width:100%;margin-top:12px}"
+    "th,td{border:1px solid #333;padding:8px;text-align:left;vertical-align:top}"
+    "th{background:#111217}"
+    "pre{background:#111217;border:1px solid #333;padding:12px;white-space:pre-wrap}";
+constexpr std::string_view kSectionRule =
+    ".section{margin-top:32px;padding-top:16px;border-top:2px solid #333}";
+constexpr std::string_view kAccentRule = ".accent{color:#00ffc6}";
+constexpr std::string_view kBodyStart = "</style></head><body>";
+
+// Summary rows and the fixed pieces around them.
+constexpr std::size_t kRowRoom = 160;
+constexpr std::size_t kPageRoom = 2048;
+// A detailed section without its two pre elements.
+constexpr std::size_t kSectionRoom = 480;
+
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+            case '&':
+                entity = "&amp;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            default:
+                continue;
+        }
+        out.append(text, plainFrom, i - plainFrom);
+        out += entity;
+        plainFrom = i + 1;
+    }
+    out.append(text, plainFrom);
+}
+
+void appendPageHeading(std::string& out) {
+    out += "<h1>";
+    appendEscaped(out, kAppTitle);
+    out += " Snapshots</h1>";
+}
+
+void appendCell(std::string& out, double value, int decimals) {
+    out += "<td>";
+    common::appendFixed(out, value, decimals);
+    out += "</td>";
+}
+
+void appendSummaryRow(std::string& out, const Snapshot& s) {
+    out += "<tr><td>";
+    out += s.TS.displayForm();
+    out += "</td>";
+    appendCell(out, s.CPU, 2);
+    appendCell(out, s.RAM, 2);
+    appendCell(out, s.NetDownBps, 0);
+    appendCell(out, s.NetUpBps, 0);
+    out += "</tr>";
+}
+
+void appendFigures(std::string& out, const Snapshot& s) {
+    out += "<p><strong>CPU:</strong> ";
+    common::appendFixed(out, s.CPU, 2);
+    out += "% &nbsp; | &nbsp; <strong>RAM:</strong> ";
+    common::appendFixed(out, s.RAM, 2);
+    out += "% &nbsp; | &nbsp; <strong>Net Down:</strong> ";
+    common::appendFixed(out, s.NetDownBps, 0);
+    out += " B/s &nbsp; | &nbsp; <strong>Net Up:</strong> ";
+    common::appendFixed(out, s.NetUpBps, 0);
+    out += " B/s</p>";
+}
+
+std::optional<common::Error> writeAll(ByteSink& out, const std::string& doc) {
+    if (!out.write(doc)) {
+        return sinkRefused();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
+    return out;
+}
+
+std::optional<common::Error> writeSnapshotsHTML(ByteSink& out, std::span<const Snapshot> snaps,
+                                                std::string_view profileText,
+                                                const common::Timestamp& generatedAt) {
+    std::string doc;
+    // Entities make the escaped profile text somewhat longer than the text.
+    doc.reserve(kPageRoom + profileText.size() + profileText.size() / 8 + snaps.size() * kRowRoom);
+    doc += kHead;
+    doc += kAccentRule;
+    doc += kBodyStart;
+    appendPageHeading(doc);
+    doc += "<div class='accent'>Version: ";
+    appendEscaped(doc, kAppVersion);
+    doc += " | Build: ";
+    appendEscaped(doc, kBuildInfo);
+    doc += "</div><div class='accent'>Generated: ";
+    doc += generatedAt.displayForm();
+    doc += "</div><h2>System Profile</h2><pre>";
+    appendEscaped(doc, profileText);
+    doc +=
+        "</pre><h2>Snapshot</h2><table><thead><tr>"
+        "<th>Timestamp</th><th>CPU %</th><th>RAM %</th>"
+        "<th>Net Down (B/s)</th><th>Net Up (B/s)</th>"
+        "</tr></thead><tbody>";
+    for (const Snapshot& s : snaps) {
+        appendSummaryRow(doc, s);
+    }
+    doc += "</tbody></table></body></html>";
+    return writeAll(out, doc);
+}
+
+std::optional<common::Error> writeBulkHTML(ByteSink& out, std::span<const Snapshot> snaps,
+                                           const common::Timestamp& exportedAt) {
+    struct Encoded {
+        const std::string* profile = nullptr;
+        const std::string* text = nullptr;
+    };
+    EncodingCache cache;
+    std::vector<Encoded> encoded;
+    encoded.reserve(snaps.size());
+    std::size_t size = kPageRoom;
+    for (const Snapshot& s : snaps) {
+        Encoded e;
+        // The JSON encoding already writes <, > and & as \u escapes, so it needs no HTML escaping.
+        if (s.Profile && !s.Profile->empty()) {
+            e.profile = &cache.forMap(*s.Profile, [](std::string& bytes, const ProfileMap& map) {
+                json::appendIndented(bytes, map, 0);
+            });
+            size += e.profile->size();
+        }
+        if (!s.ProfileText.empty()) {
+            e.text = &cache.forText(s.ProfileText, [](std::string& bytes, std::string_view text) {
+                appendEscaped(bytes, text);
+            });
+            size += e.text->size();
+        }
+        size += kRowRoom + kSectionRoom;
+        encoded.push_back(e);
+    }
+
+    std::string doc;
+    reserveDocument(doc, size);
+    doc += kHead;
+    doc += kSectionRule;
+    doc += kAccentRule;
+    doc += kBodyStart;
+    appendPageHeading(doc);
+    doc += "<div class='accent'>Exported: ";
+    doc += exportedAt.displayForm();
+    doc +=
+        "</div><h2>Summary</h2><table><thead><tr>"
+        "<th>Timestamp</th><th>CPU %</th><th>RAM %</th><th>Net Down</th><th>Net Up</th>"
+        "</tr></thead><tbody>";
+    for (const Snapshot& s : snaps) {
+        appendSummaryRow(doc, s);
+    }
+    doc += "</tbody></table><h2>Detailed Snapshots</h2>";
+    for (std::size_t i = 0; i < snaps.size(); ++i) {
+        doc += "<div class='section'><h3>Snapshot: ";
+        doc += snaps[i].TS.displayForm();
+        doc += "</h3>";
+        appendFigures(doc, snaps[i]);
+        if (encoded[i].profile) {
+            doc += "<h4>Structured Profile</h4><pre>";
+            doc += *encoded[i].profile;
+            doc += "</pre>";
+        }
+        if (encoded[i].text) {
+            doc += "<h4>Raw Profile Text</h4><pre>";
+            doc += *encoded[i].text;
+            doc += "</pre>";
+        }
+        doc += "</div>";
+    }
+    doc += "</body></html>";
+    return writeAll(out, doc);
+}
+
+}  // namespace telvix::snapshot

@@ -1,0 +1,186 @@
+#include "monitor/sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "proc_root.h"
+
+namespace telvix::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A sampler on its own thread. A watchdog closes the queue when a test waits far too long,
+// so a sampler that never sends fails the test instead of hanging it.
+class SamplerRun {
+public:
+    SamplerRun(const ProcRoot& root, std::chrono::nanoseconds period) : m_reader(root.path()) {
+        m_watchdog = std::jthread([this](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, stop, 20s, [] { return false; });
+            if (!stop.stop_requested()) {
+                m_out.close();
+            }
+        });
+        m_sampler = std::jthread([this, period](std::stop_token stop) {
+            Start(stop, m_out, m_reader, period);
+            m_returned.set_value();
+        });
+    }
+
+    ~SamplerRun() {
+        m_sampler.request_stop();
+        m_out.close();
+    }
+
+    std::optional<Stats> receive() { return m_out.receive(); }
+    void stop() { m_sampler.request_stop(); }
+    bool returnsWithin(Clock::duration timeout) {
+        return m_hasReturned.wait_for(timeout) == std::future_status::ready;
+    }
+
+private:
+    ProcReader m_reader;
+    common::Handoff<Stats> m_out;
+    std::promise<void> m_returned;
+    std::future<void> m_hasReturned = m_returned.get_future();
+    std::jthread m_watchdog;
+    std::jthread m_sampler;
+};
+
+// A memory figure that tells the folders of one test apart.
+std::string meminfo(int usedPercent) {
+    return "MemTotal: 1000000 kB\nMemFree: " + std::to_string((100 - usedPercent) * 10000) +
+           " kB\nBuffers: 0 kB\nCached: 0 kB\nSReclaimable: 0 kB\n";
+}
+
+std::string netDev(std::uint64_t received, std::uint64_t sent) {
+    return "Inter-|   Receive |  Transmit\n face |bytes |bytes\n    lo: " +
+           std::to_string(received) + " 0 0 0 0 0 0 0 " + std::to_string(sent) + " 0 0 0 0 0 0 0\n";
+}
+
+TEST(Sampler, FirstRecordComesOnePeriodAfterStartWithBothRatesZero) {
+    ProcRoot root;
+    root.showFixture("typical");
+    const auto started = Clock::now();
+    SamplerRun run(root, 50ms);
+    const auto first = run.receive();
+    const auto elapsed = Clock::now() - started;
+    ASSERT_TRUE(first);
+    EXPECT_GE(elapsed, 50ms);
+    EXPECT_LT(elapsed, 1s);
+    // The fixture's totals are over a gigabyte: a rate against no baseline would show.
+    EXPECT_EQ(first->NetUpBps, 0);
+    EXPECT_EQ(first->NetDownBps, 0);
+    EXPECT_FALSE(first->TS.isZero());
+}
+
+TEST(Sampler, SendsOneRecordPerTickWhenEveryReadFails) {
+    ProcRoot root;
+    constexpr auto period = 40ms;
+    const auto started = Clock::now();
+    SamplerRun run(root, period);
+    std::optional<Stats> previous;
+    for (int tick = 1; tick <= 5; ++tick) {
+        SCOPED_TRACE(tick);
+        const auto record = run.receive();
+        ASSERT_TRUE(record);
+        EXPECT_GE(Clock::now() - started, tick * period);
+        EXPECT_EQ(record->CPU, 0);
+        EXPECT_EQ(record->RAM, 0);
+        EXPECT_EQ(record->NetUpBps, 0);
+        EXPECT_EQ(record->NetDownBps, 0);
+        if (previous) {
+            EXPECT_GE(record->TS.time - previous->TS.time, period - 5ms);
+        }
+        previous = record;
+    }
+    EXPECT_LT(Clock::now() - started, 5 * period + 1s);
+}
+
+TEST(Sampler, StopWhileWaitingForATickReturnsWithoutSending) {
+    ProcRoot root;
+    SamplerRun run(root, 10s);
+    std::this_thread::sleep_for(20ms);  // into its wait for the first tick
+    run.stop();
+    // Nobody receives, so a record sent on the way out would keep Start from returning.
+    EXPECT_TRUE(run.returnsWithin(2s));
+}
+
+TEST(Sampler, AHandOverUnderWayIsNotCutShortByStop) {
+    ProcRoot root;
+    SamplerRun run(root, 1ms);
+    std::this_thread::sleep_for(200ms);  // long enough for the first record to be offered
+    run.stop();
+    EXPECT_FALSE(run.returnsWithin(100ms));
+    EXPECT_TRUE(run.receive());
+    EXPECT_TRUE(run.returnsWithin(2s));
+}
+
+TEST(Sampler, AFailedNetworkReadIsSpannedByTheNextGoodOne) {
+    ProcRoot root;
+    root.showFiles({{"meminfo", meminfo(25)}, {"net/dev", netDev(5000, 1000)}});
+    constexpr auto period = 40ms;
+    SamplerRun run(root, period);
+    std::vector<Stats> records;
+    const auto receiveUntil = [&](double ram) {
+        while (const auto record = run.receive()) {
+            records.push_back(*record);
+            if (record->RAM == ram) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(receiveUntil(25));
+    root.showFiles({{"meminfo", meminfo(50)}});
+    ASSERT_TRUE(receiveUntil(50));
+    root.showFiles({{"meminfo", meminfo(75)}, {"net/dev", netDev(8000, 3000)}});
+    ASSERT_TRUE(receiveUntil(75));
+
+    const Stats& spanning = records.back();
+    for (auto it = records.begin(); it != records.end() - 1; ++it) {
+        EXPECT_EQ(it->NetUpBps, 0);
+        EXPECT_EQ(it->NetDownBps, 0);
+    }
+    const auto lastGood =
+        std::find_if(records.rbegin(), records.rend(), [](const Stats& r) { return r.RAM == 25; });
+    const double seconds =
+        std::chrono::duration<double>(spanning.TS.time - lastGood->TS.time).count();
+    EXPECT_GE(seconds, 2 * std::chrono::duration<double>(period).count() * 0.9);
+    EXPECT_NEAR(spanning.NetUpBps, 2000 / seconds, 0.01 * 2000 / seconds);
+    EXPECT_NEAR(spanning.NetDownBps, 3000 / seconds, 0.01 * 3000 / seconds);
+}
+
+TEST(ProcReader, ServesTheSamplerAndThePerCoreTaskAtOnce) {
+    ProcRoot root;
+    root.showFixture("typical");
+    ProcReader reader(root.path());
+    const auto hammer = [&](auto read) {
+        return std::async(std::launch::async, [&reader, read] {
+            int good = 0;
+            for (int i = 0; i < 200; ++i) {
+                good += (reader.*read)().has_value();
+            }
+            return good;
+        });
+    };
+    auto machine = hammer(&ProcReader::cpuPercent);
+    auto perCpu = hammer(&ProcReader::perCpuPercent);
+    EXPECT_EQ(machine.get(), 200);
+    EXPECT_EQ(perCpu.get(), 200);
+}
+
+}  // namespace
+}  // namespace telvix::monitor

@@ -1,0 +1,243 @@
+#include "profile/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+extern char** environ;
+
+namespace telvix::profile {
+namespace {
+
+using namespace std::chrono;
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+// Close-on-exec, so a child spawned by another thread at the same time never inherits our
+// ends and keeps them open.
+bool openPipe(Pipe& pipe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    pipe.read.reset(fds[0]);
+    pipe.write.reset(fds[1]);
+    return true;
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawnattr_init(&m_attr);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&m_attr);
+        posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    int prepare(int outFd, int errFd) {
+        int rc =
+            posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        rc = rc ? rc : posix_spawn_file_actions_adddup2(&m_actions, outFd, STDOUT_FILENO);
+        rc = rc ? rc : posix_spawn_file_actions_adddup2(&m_actions, errFd, STDERR_FILENO);
+        // Descriptors someone opened without close-on-exec stay ours too.
+        rc = rc ? rc : posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+        // Our own signal mask and ignored signals (SIGPIPE, say) are no business of the tool.
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        rc = rc ? rc : posix_spawnattr_setsigmask(&m_attr, &none);
+        rc = rc ? rc : posix_spawnattr_setsigdefault(&m_attr, &all);
+        rc = rc ? rc : posix_spawnattr_setpgroup(&m_attr, 0);
+        rc = rc ? rc
+                : posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                        POSIX_SPAWN_SETSIGDEF);
+        return rc;
+    }
+
+    int spawn(pid_t& pid, const std::vector<std::string>& argv) const {
+        std::vector<char*> cargv;
+        cargv.reserve(argv.size() + 1);
+        for (const auto& arg : argv) {
+            cargv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        cargv.push_back(nullptr);
+        return posix_spawnp(&pid, cargv[0], &m_actions, &m_attr, cargv.data(), environ);
+    }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attr;
+};
+
+// Leaves the child a zombie, so its pid (which is the group id) cannot be reused before the
+// group is killed.
+bool hasExited(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+int reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+void killGroupAndReap(pid_t pid, int& status) {
+    ::kill(-pid, SIGKILL);
+    status = reap(pid);
+}
+
+// Reads what is there; closes the descriptor at end of file or on a read error.
+void drain(UniqueFd& fd, std::string& sink) {
+    char buffer[65536];
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+        sink.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        fd.reset();
+    }
+}
+
+int pollTimeout(steady_clock::time_point deadline, bool canWakeOnExit) {
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    // Without a pidfd an exit shows only once the pipes close; look again now and then.
+    const long long cap = canWakeOnExit ? INT_MAX : 10;
+    return static_cast<int>(std::clamp<long long>(left, 0, cap));
+}
+
+}  // namespace
+
+ProcessOutcome runProcess(const std::vector<std::string>& argv, steady_clock::time_point deadline,
+                          std::stop_token stop) {
+    ProcessOutcome result;
+    Pipe outPipe;
+    Pipe errPipe;
+    SpawnSetup setup;
+    int rc = 0;
+    if (!openPipe(outPipe) || !openPipe(errPipe)) {
+        rc = errno;
+    }
+    rc = rc ? rc : setup.prepare(outPipe.write.get(), errPipe.write.get());
+    pid_t pid = -1;
+    rc = rc ? rc : setup.spawn(pid, argv);
+    outPipe.write.reset();
+    errPipe.write.reset();
+    if (rc != 0) {
+        result.end = ProcessOutcome::End::StartFailed;
+        result.code = rc;
+        return result;
+    }
+
+    const UniqueFd exitFd{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
+    const UniqueFd wakeFd{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    const std::stop_callback onStop(stop, [fd = wakeFd.get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+    });
+
+    UniqueFd& out = outPipe.read;
+    UniqueFd& err = errPipe.read;
+    bool reaped = false;
+    int status = 0;
+    for (;;) {
+        if (!reaped && hasExited(pid)) {
+            // Anything the child left running in its group would hold the pipes open.
+            killGroupAndReap(pid, status);
+            reaped = true;
+        }
+        if (reaped && !out && !err) {
+            break;
+        }
+        if (stop.stop_requested()) {
+            result.end = ProcessOutcome::End::Stopped;
+            break;
+        }
+        if (steady_clock::now() >= deadline) {
+            result.end = ProcessOutcome::End::DeadlineExceeded;
+            break;
+        }
+        pollfd fds[4];
+        nfds_t count = 0;
+        for (const UniqueFd* fd : std::initializer_list<const UniqueFd*>{&out, &err, &wakeFd}) {
+            if (*fd) {
+                fds[count++] = {fd->get(), POLLIN, 0};
+            }
+        }
+        if (!reaped && exitFd) {
+            fds[count++] = {exitFd.get(), POLLIN, 0};
+        }
+        if (::poll(fds, count, pollTimeout(deadline, reaped || exitFd)) <= 0) {
+            continue;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            if (fds[i].fd == out.get()) {
+                drain(out, result.out);
+            } else if (fds[i].fd == err.get()) {
+                drain(err, result.err);
+            }
+        }
+    }
+    if (!reaped) {
+        killGroupAndReap(pid, status);
+    }
+    if (result.end == ProcessOutcome::End::Exited) {
+        if (WIFSIGNALED(status)) {
+            result.end = ProcessOutcome::End::Signaled;
+            result.code = WTERMSIG(status);
+        } else {
+            result.code = WEXITSTATUS(status);
+        }
+    }
+    return result;
+}
+
+}  // namespace telvix::profile

@@ -1,12 +1,10 @@
 #include "profile/runner.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -24,27 +22,6 @@ using namespace std::chrono_literals;
 
 // What sudo -n writes when it will not run the command without asking.
 constexpr std::string_view sudoRefusals[] = {"a password is required", "may not run sudo", "sudo:"};
-
-bool onSearchPath(const std::string& program) {
-    if (program.find('/') != std::string::npos) {
-        return ::access(program.c_str(), X_OK) == 0;
-    }
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path ? path : "/bin:/usr/bin";
-    for (;;) {
-        const auto colon = dirs.find(':');
-        const std::string_view dir = dirs.substr(0, colon);
-        const std::string candidate =
-            (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return true;
-        }
-        if (colon == std::string_view::npos) {
-            return false;
-        }
-        dirs.remove_prefix(colon + 1);
-    }
-}
 
 std::string startFailure(const std::string& program, int error) {
     const std::string cause =
@@ -85,10 +62,6 @@ RunError failure(bool useSudo, const std::string& program, const ProcessOutcome&
         case End::Signaled:
             return {RunError::Kind::Failed, "signal: " + signalName(outcome.code)};
         default:
-            // A C library that reports a failed exec only through the child's status 127.
-            if (outcome.code == 127 && !onSearchPath(program)) {
-                return {RunError::Kind::Failed, startFailure(program, ENOENT)};
-            }
             return {RunError::Kind::Failed, "exit status " + std::to_string(outcome.code)};
     }
 }

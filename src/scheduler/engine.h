@@ -4,6 +4,8 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <thread>
 
 #include "common/bounded_queue.h"
 #include "common/error.h"
@@ -34,7 +36,30 @@ public:
     common::BoundedQueue<Event>& Events();
 
 private:
-    // ... filled in by the implementation
+    using CancelFunc = std::function<void()>;
+
+    void run(Config cfg, std::stop_token ctx);
+    void runInterval(std::stop_token ctx, const IntervalConfig& interval);
+    void runRolling();
+    void runCron();
+    void doJob(std::stop_token ctx);
+    // Ends the active run, if any. The caller calls the returned cancel once m_mu is released.
+    CancelFunc stopNoWait(std::string note);
+    void emit(Event event);
+    void emitLocked(Event event);  // m_mu held
+
+    // Guards the run state, m_task and every put into m_events, so that events reporting a
+    // change enter the queue in the order of the changes.
+    mutable std::mutex m_mu;
+    Config m_cfg;
+    const Job m_job;
+    bool m_running = false;
+    CancelFunc m_cancel;  // set exactly while a run is active
+    common::WaitGroup m_wg;
+    scheduler::Status m_status;
+    common::BoundedQueue<Event> m_events{kEventCapacity};
+    // The latest run task; a task that ended its own run is joined by the next Start or Stop.
+    std::thread m_task;
 };
 
 }  // namespace telvix::scheduler

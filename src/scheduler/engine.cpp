@@ -1,0 +1,159 @@
+#include "scheduler/engine.h"
+
+#include <utility>
+
+#include "common/ticker.h"
+
+namespace telvix::scheduler {
+
+using common::Timestamp;
+using namespace std::chrono_literals;
+
+Engine::Engine(Job job) : m_job(std::move(job)) {}
+
+Engine::~Engine() {
+    Stop();
+}
+
+std::optional<common::Error> Engine::Start(const Config& cfg) {
+    if (auto error = Validate(cfg)) {
+        return error;
+    }
+    std::thread previous;
+    {
+        std::lock_guard lock(m_mu);
+        if (m_running) {
+            return std::nullopt;
+        }
+        m_cfg = cfg;
+        m_running = true;
+        const Timestamp now = Timestamp::now();
+        m_status = {};
+        m_status.Running = true;
+        m_status.Mode = cfg.Mode;
+        m_status.StartedAt = now;
+        std::stop_source run;
+        m_cancel = [run]() mutable { run.request_stop(); };
+        emitLocked({kEventStatus, now, m_status, "Started"});
+        m_wg.add();
+        previous = std::exchange(m_task, std::thread(&Engine::run, this, cfg, run.get_token()));
+    }
+    // Idle with a task left means that task ended its own run; it needs no lock to finish.
+    if (previous.joinable()) {
+        previous.join();
+    }
+    return std::nullopt;
+}
+
+void Engine::Stop() {
+    if (auto cancel = stopNoWait("Stopped")) {
+        cancel();
+    }
+    m_wg.wait();
+    std::thread finished;
+    {
+        std::lock_guard lock(m_mu);
+        finished = std::move(m_task);
+    }
+    if (finished.joinable()) {
+        finished.join();
+    }
+}
+
+scheduler::Status Engine::Status() const {
+    std::lock_guard lock(m_mu);
+    return m_status;
+}
+
+common::BoundedQueue<Event>& Engine::Events() {
+    return m_events;
+}
+
+void Engine::run(Config cfg, std::stop_token ctx) {
+    if (cfg.Mode == kModeInterval) {
+        runInterval(ctx, cfg.Interval);
+    } else if (cfg.Mode == kModeRolling) {
+        runRolling();
+    } else if (cfg.Mode == kModeCron) {
+        runCron();
+    }
+    m_wg.done();
+}
+
+void Engine::runInterval(std::stop_token ctx, const IntervalConfig& interval) {
+    if (interval.RunOnStart) {
+        doJob(ctx);
+    }
+    // The limit counts from here, so a slow first job does not eat into it.
+    const auto start = common::Ticker::Clock::now();
+    common::Ticker ticker(interval.Every);
+    for (;;) {
+        if (!ticker.wait(ctx)) {
+            return;  // whoever cancelled has already reported the stop
+        }
+        const Timestamp tick = Timestamp::now();
+        if (interval.StopAfter > 0ns &&
+            common::Ticker::Clock::now() - start >= interval.StopAfter) {
+            break;
+        }
+        {
+            std::lock_guard lock(m_mu);
+            m_status.NextRun = Timestamp::local(tick.time + interval.Every);
+        }
+        emit({kEventTick, tick, Status(), "Generating Snapshot"});
+        doJob(ctx);
+    }
+    if (auto cancel = stopNoWait("Completed")) {
+        cancel();
+    }
+}
+
+void Engine::runRolling() {
+    const Timestamp now = Timestamp::now();
+    emit({kEventError, now, Status(), "rolling mode not wired yet"});
+    if (auto cancel = stopNoWait("rolling mode not wired")) {
+        cancel();
+    }
+}
+
+void Engine::doJob(std::stop_token ctx) {
+    // Unlocked, so Status and Stop stay responsive however long the job takes.
+    const std::optional<common::Error> error = m_job(ctx);
+    std::lock_guard lock(m_mu);
+    const Timestamp now = Timestamp::now();
+    m_status.LastRun = now;
+    ++m_status.Count;
+    if (error) {
+        m_status.LastError = error->message;
+        emitLocked({kEventError, now, m_status, error->message});
+    } else {
+        m_status.LastError.clear();
+        emitLocked({kEventStatus, now, m_status, "[Pause Interval]"});
+    }
+}
+
+Engine::CancelFunc Engine::stopNoWait(std::string note) {
+    std::lock_guard lock(m_mu);
+    if (!m_running) {
+        return {};
+    }
+    CancelFunc cancel = std::exchange(m_cancel, {});
+    m_running = false;
+    const Timestamp now = Timestamp::now();
+    m_status.Running = false;
+    m_status.StoppedAt = now;
+    emitLocked({kEventStop, now, m_status, std::move(note)});
+    return cancel;
+}
+
+void Engine::emit(Event event) {
+    std::lock_guard lock(m_mu);
+    emitLocked(std::move(event));
+}
+
+void Engine::emitLocked(Event event) {
+    // Never waits on the consumer: a full queue drops the event, the state is updated anyway.
+    m_events.tryPush(std::move(event));
+}
+
+}  // namespace telvix::scheduler

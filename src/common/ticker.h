@@ -14,6 +14,7 @@ class Ticker {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // A period that is not positive is taken as the smallest one.
     explicit Ticker(Clock::duration period);
 
     // Waits for the next tick and returns true, or returns false as soon as stop is requested.

@@ -45,5 +45,16 @@ TEST(Ticker, WaitReturnsFalseOnStop) {
     EXPECT_FALSE(ticker.wait(stop.get_token()));
 }
 
+TEST(Ticker, AHugePeriodNeverTicksAndStillStops) {
+    Ticker ticker(std::chrono::nanoseconds::max());
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(20ms);
+        stop.request_stop();
+    });
+    EXPECT_FALSE(ticker.wait(stop.get_token()));
+    stopper.join();
+}
+
 }  // namespace
 }  // namespace telvix::common

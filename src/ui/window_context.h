@@ -21,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
@@ -30,6 +29,7 @@ class QWidget;
 
 namespace telvix::ui {
 
+class FractionBar;
 class GraphSlot;
 class Lamp;
 class SnapshotListModel;
@@ -75,12 +75,13 @@ struct Controls {
 
     // CPU, Memory, Network
     QScrollArea* cpuTab = nullptr;
-    QProgressBar* cpuBar = nullptr;
+    FractionBar* cpuBar = nullptr;
     GraphSlot* cpuGraphBox = nullptr;
     QCheckBox* perCoreToggle = nullptr;
     QWidget* perCoreBox = nullptr;
     QVBoxLayout* perCoreLayout = nullptr;
-    QProgressBar* ramBar = nullptr;
+    std::vector<FractionBar*> perCoreBars;  // one per CPU, in the rows of perCoreBox
+    FractionBar* ramBar = nullptr;
     GraphSlot* memGraphBox = nullptr;
     QLabel* netLabel = nullptr;
     GraphSlot* netGraphBox = nullptr;
@@ -147,11 +148,12 @@ struct SnapshotStore {
     std::shared_ptr<const snapshot::ProfileMap> cachedProfile;
 };
 
-// Snapshot logging.
+// Snapshot logging. The job writes uiNotes, so the engine is declared after it: destroying the
+// engine stops its job before the queue goes.
 struct Logging {
-    std::unique_ptr<scheduler::Engine> sched;
     common::BoundedQueue<std::string> uiNotes{256};
-    std::jthread schedEventPump;
+    std::unique_ptr<scheduler::Engine> sched;
+    std::jthread schedEventPump;  // reads both queues; ends on its stop token
 };
 
 // Everything Build creates once and the handlers share. Owned by the main window, destroyed

@@ -1,0 +1,91 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "ui/build.h"
+#include "ui/dashboard.h"
+#include "ui/graph_slot.h"
+#include "ui/main_window.h"
+#include "ui/window_context.h"
+
+namespace {
+
+using telvix::ui::Dashboard;
+using telvix::ui::GraphSlot;
+using telvix::ui::WindowContext;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "telvix_ui_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// Appends one sample of a busy machine: every graph then changes from frame to frame.
+void addSample(WindowContext& ctx, int i) {
+    auto& t = ctx.telemetry;
+    std::lock_guard lock(t.targetsMu);
+    t.targetCPU = 50 + 40 * std::sin(i * 0.1);
+    t.targetRAM = 60 + 5 * std::cos(i * 0.05);
+    t.targetUpBps = 20000 + 15000 * std::sin(i * 0.3);
+    t.targetDownBps = 900000 + 800000 * std::cos(i * 0.2);
+    t.cpuHist.Add(t.targetCPU);
+    t.ramHist.Add(t.targetRAM);
+    t.netUpHist.Add(t.targetUpBps);
+    t.netDownHist.Add(t.targetDownBps);
+}
+
+struct Window {
+    std::unique_ptr<QWidget> widget{telvix::ui::Build(app())};
+    WindowContext& ctx = static_cast<telvix::ui::MainWindow&>(*widget).context();
+    Dashboard& dashboard = *widget->findChild<Dashboard*>();
+
+    Window() {
+        for (std::size_t i = 0; i < telvix::ui::kHistorySize; ++i) {
+            addSample(ctx, static_cast<int>(i));
+        }
+    }
+};
+
+// Easing, bars, label and the three drawings rebuilt from full histories.
+void BM_DashboardFrame(benchmark::State& state) {
+    Window w;
+    int i = 0;
+    for (auto _ : state) {
+        addSample(w.ctx, i++);
+        w.dashboard.frame();
+    }
+}
+BENCHMARK(BM_DashboardFrame);
+
+// The same, then the three graph slots painted into an offscreen image.
+void BM_DashboardFramePainted(benchmark::State& state) {
+    Window w;
+    GraphSlot* slots[] = {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox};
+    QImage image(620, 3 * 120, QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        addSample(w.ctx, i++);
+        w.dashboard.frame();
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        for (int s = 0; s < 3; ++s) {
+            slots[s]->render(&painter, QPoint(0, s * 120), QRegion(0, 0, 620, 120),
+                             QWidget::RenderFlags());
+        }
+    }
+    const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
+    state.counters["netSegments"] = static_cast<double>(net.size());
+}
+BENCHMARK(BM_DashboardFramePainted);
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QApplication>
+#include <QFile>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ui/build.h"
+#include "ui/main_window.h"
+#include "ui/snapshot_store.h"
+#include "ui/window_context.h"
+
+namespace {
+
+using namespace telvix;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "telvix_ui_store_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+std::string profileReport() {
+    QFile file(QStringLiteral(TELVIX_FIXTURES "/profile/report.txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// A built main window with one telemetry sample and the real profile report.
+struct Window {
+    Window()
+        : widget(ui::Build(app())), ctx(static_cast<ui::MainWindow*>(widget.get())->context()) {
+        std::lock_guard statsLock(ctx.telemetry.targetsMu);
+        ctx.telemetry.lastStats = {.CPU = 12.5,
+                                   .RAM = 40.25,
+                                   .NetUpBps = 2048,
+                                   .NetDownBps = 1e6,
+                                   .TS = common::Timestamp::now()};
+        std::lock_guard profileLock(ctx.profile.profileMu);
+        ctx.profile.profileText = snapshot::SharedText(profileReport());
+    }
+
+    std::unique_ptr<QWidget> widget;
+    ui::WindowContext& ctx;
+};
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Captures while the profile stays the same: the parsed map is reused.
+void BM_CaptureUnchangedProfile(benchmark::State& state) {
+    Window window;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ui::buildAndStoreSnapshot(window.ctx));
+    }
+}
+BENCHMARK(BM_CaptureUnchangedProfile);
+
+// Captures right after each profile refresh: every capture parses the report.
+void BM_CaptureFreshProfile(benchmark::State& state) {
+    Window window;
+    const std::string report = profileReport();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::lock_guard lock(window.ctx.profile.profileMu);
+            window.ctx.profile.profileText = snapshot::SharedText(report);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ui::buildAndStoreSnapshot(window.ctx));
+    }
+}
+BENCHMARK(BM_CaptureFreshProfile);
+
+// Heap growth of 10,000 snapshots of one unchanged profile, the store's growth included.
+void BM_MemoryPerSnapshot(benchmark::State& state) {
+    constexpr int kSnapshots = 10000;
+    for (auto _ : state) {
+        Window window;
+        const std::size_t before = heapInUse();
+        for (int i = 0; i < kSnapshots; ++i) {
+            ui::buildAndStoreSnapshot(window.ctx);
+        }
+        const std::size_t after = heapInUse();
+        state.counters["bytes_per_snapshot"] =
+            static_cast<double>(after - before) / static_cast<double>(kSnapshots);
+        state.counters["profile_text_bytes"] = static_cast<double>(profileReport().size());
+    }
+}
+BENCHMARK(BM_MemoryPerSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

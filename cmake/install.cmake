@@ -1,0 +1,37 @@
+# Desktop integration: menu entry, icons and software-centre metadata beside the program.
+if(NOT TELVIX_BUILD_GUI)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+set(TELVIX_APP_ID io.telvix.Telvix)
+set(TELVIX_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+set(TELVIX_ICON_SVG ${TELVIX_DATA_DIR}/icons/telvix.svg)
+
+find_program(TELVIX_RSVG_CONVERT rsvg-convert REQUIRED)
+
+# The sizes the hicolor theme looks in first; without them menus scale the SVG themselves, badly at 16 px.
+set(TELVIX_ICON_PNGS)
+foreach(TELVIX_ICON_SIZE IN ITEMS 16 22 24 32 48 64 128 256)
+  set(TELVIX_ICON_DIR ${PROJECT_BINARY_DIR}/icons/${TELVIX_ICON_SIZE}x${TELVIX_ICON_SIZE})
+  add_custom_command(
+    OUTPUT ${TELVIX_ICON_DIR}/${TELVIX_APP_ID}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TELVIX_ICON_DIR}
+    COMMAND ${TELVIX_RSVG_CONVERT} --width ${TELVIX_ICON_SIZE} --height ${TELVIX_ICON_SIZE}
+            --output ${TELVIX_ICON_DIR}/${TELVIX_APP_ID}.png ${TELVIX_ICON_SVG}
+    DEPENDS ${TELVIX_ICON_SVG}
+    COMMENT "Rendering the ${TELVIX_ICON_SIZE} px application icon"
+    VERBATIM)
+  list(APPEND TELVIX_ICON_PNGS ${TELVIX_ICON_DIR}/${TELVIX_APP_ID}.png)
+  install(FILES ${TELVIX_ICON_DIR}/${TELVIX_APP_ID}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${TELVIX_ICON_SIZE}x${TELVIX_ICON_SIZE}/apps)
+endforeach()
+add_custom_target(telvix_icons ALL DEPENDS ${TELVIX_ICON_PNGS})
+
+install(FILES ${TELVIX_ICON_SVG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${TELVIX_APP_ID}.svg)
+install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/telvix)

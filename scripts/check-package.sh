@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds a release, installs it into a scratch root, validates the desktop files, makes the Debian
+# package, checks its contents and dependencies, and starts the packaged program offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/package
+stage=$build/stage
+unpacked=$build/unpacked
+appId=io.telvix.Telvix
+
+fail() {
+  echo "check-package: $*" >&2
+  exit 1
+}
+
+scripts/install-deps.sh
+
+echo "== Release build in $build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTELVIX_BUILD_BENCH=OFF
+cmake --build "$build"
+
+echo "== Install into a scratch root"
+rm -rf "$stage"
+DESTDIR="$stage" cmake --install "$build" --prefix /usr
+share=$stage/usr/share
+for f in "$stage/usr/bin/telvix" "$share/applications/$appId.desktop" "$share/metainfo/$appId.metainfo.xml" \
+  "$share/icons/hicolor/scalable/apps/$appId.svg"; do
+  [ -f "$f" ] || fail "cmake --install did not install ${f#"$stage"}"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x$size/apps/$appId.png
+  [ -f "$png" ] || fail "cmake --install did not install ${png#"$stage"}"
+  [ "$(identify -format '%wx%h' "$png")" = "${size}x$size" ] || fail "${png#"$stage"} is not $size by $size pixels"
+done
+
+echo "== Validate the desktop entry and the metainfo"
+desktop-file-validate "$share/applications/$appId.desktop" || fail "desktop-file-validate rejected the desktop entry"
+appstreamcli validate --no-net "$share/metainfo/$appId.metainfo.xml" || fail "appstreamcli rejected the metainfo"
+appstreamcli validate-tree --no-net "$stage/usr" || fail "appstreamcli rejected the installed tree"
+
+echo "== Debian package"
+rm -rf "$build/packages"
+(cd "$build" && cpack -G DEB)
+debs=("$build"/packages/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  fail "cpack did not make exactly one .deb in $build/packages"
+fi
+deb=${debs[0]}
+echo "$deb"
+
+contents=$(dpkg-deb -c "$deb")
+for f in usr/bin/telvix "usr/share/applications/$appId.desktop" "usr/share/metainfo/$appId.metainfo.xml" \
+  "usr/share/icons/hicolor/scalable/apps/$appId.svg"; do
+  grep -q " \./$f\$" <<<"$contents" || fail "$deb does not contain /$f"
+done
+
+# Each name must stand as a whole package name in the comma-separated list.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6; do
+  grep -Eq "(^|, )$p(t64)?( |,|$)" <<<"$depends" || fail "the package does not depend on $p"
+done
+
+# The newest release listed for software centres must be the one being packaged.
+version=$(dpkg-deb -f "$deb" Version)
+version=${version%-*}
+grep -q "<release version=\"$version\"" "$share/metainfo/$appId.metainfo.xml" \
+  || fail "the metainfo lists no release $version"
+
+echo "== Start the packaged program offscreen"
+rm -rf "$unpacked"
+dpkg -x "$deb" "$unpacked"
+log=$build/offscreen-run.log
+QT_QPA_PLATFORM=offscreen "$unpacked/usr/bin/telvix" >"$log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+sleep 3
+if ! kill -0 "$pid" 2>/dev/null; then
+  status=0
+  wait "$pid" || status=$?
+  cat "$log" >&2
+  fail "the packaged program ended within 3 s (exit status $status)"
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+trap - EXIT
+
+echo "check-package: all checks passed for $deb"

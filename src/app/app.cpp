@@ -1,0 +1,21 @@
+#include "app/app.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+
+#include "theme/sith_theme.h"
+#include "ui/build.h"
+
+namespace telvix::app {
+
+int Run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    theme::applyTheme(app);
+    // Destroyed before the application object: the window stops its background tasks first.
+    const std::unique_ptr<QWidget> window(ui::Build(app));
+    window->show();
+    return app.exec();
+}
+
+}  // namespace telvix::app

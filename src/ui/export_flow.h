@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "ui/file_sink.h"
+
+class QWidget;
+
+namespace telvix::ui {
+
+// Non-blocking message dialogs over parent, deleted when closed. GUI thread.
+void showInformation(QWidget* parent, const QString& title, const QString& text);
+void showError(QWidget* parent, const QString& title, const QString& text);
+
+// Opens a save dialog over parent proposing defaultName; when the user confirms a file, writes
+// the document there and reports a failure in an error dialog naming the file. Cancel does
+// nothing. Returns at once; write is kept until the dialog completes. GUI thread.
+void exportToChosenFile(QWidget* parent, const QString& title, const QString& defaultName,
+                        DocumentWriter write);
+
+}  // namespace telvix::ui

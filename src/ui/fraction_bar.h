@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProgressBar>
+#include <QString>
+
+namespace telvix::ui {
+
+// A progress bar holding a fraction from 0 to 1, labelled with the fraction × 100 cut to a
+// whole number and "%". GUI thread only.
+class FractionBar final : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit FractionBar(QWidget* parent = nullptr);
+
+    double fraction() const { return m_fraction; }
+    // Values outside 0..1 are held at the nearer end.
+    void setFraction(double fraction);
+    QString text() const override { return m_text; }
+
+private:
+    double m_fraction = 0;
+    int m_percent = 0;
+    QString m_text;
+};
+
+}  // namespace telvix::ui

@@ -1,0 +1,71 @@
+#include "ui/graph_slot.h"
+
+#include <QPainter>
+#include <QPen>
+#include <utility>
+
+namespace telvix::ui {
+
+namespace {
+
+QPen penFor(const graph::Segment& segment) {
+    QPen pen(QColor(segment.color.r, segment.color.g, segment.color.b, segment.color.a));
+    pen.setWidthF(segment.strokeWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+bool samePen(const graph::Segment& a, const graph::Segment& b) {
+    return a.color == b.color && a.strokeWidth == b.strokeWidth;
+}
+
+float scaleInside(float extent, float inset) {
+    return extent > 2 * inset ? (extent - 2 * inset) / extent : 1;
+}
+
+}  // namespace
+
+GraphSlot::GraphSlot(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(620, 120);
+}
+
+void GraphSlot::setDrawing(graph::Drawing& drawing) {
+    const bool changed = drawing.width != m_drawing.width || drawing.height != m_drawing.height ||
+                         drawing.segments != m_drawing.segments;
+    std::swap(m_drawing, drawing);
+    if (changed) {
+        update();
+    }
+}
+
+void GraphSlot::paintEvent(QPaintEvent*) {
+    const auto& segments = m_drawing.segments;
+    if (segments.empty()) {
+        return;
+    }
+    // Lines at the top and bottom edges would lose half their stroke: draw the area a pixel
+    // inside on every side.
+    constexpr float kInset = 1;
+    const auto place = [sx = scaleInside(m_drawing.width, kInset),
+                        sy = scaleInside(m_drawing.height, kInset)](const graph::Point& p) {
+        return QPointF(kInset + p.x * sx, kInset + p.y * sy);
+    };
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Runs of one pen go out in one call; flat caps keep joints of the translucent series from
+    // being painted twice. An antialiased polyline would join better but costs ten times more.
+    std::size_t begin = 0;
+    while (begin < segments.size()) {
+        m_lines.clear();
+        std::size_t end = begin;
+        while (end < segments.size() && samePen(segments[end], segments[begin])) {
+            m_lines.emplace_back(place(segments[end].from), place(segments[end].to));
+            ++end;
+        }
+        painter.setPen(penFor(segments[begin]));
+        painter.drawLines(m_lines.data(), static_cast<int>(m_lines.size()));
+        begin = end;
+    }
+}
+
+}  // namespace telvix::ui

@@ -1,0 +1,33 @@
+#include "ui/main_window.h"
+
+#include "ui/session.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+
+MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
+    m_ctx->ui.window = this;
+}
+
+MainWindow::~MainWindow() {
+    WindowContext& ctx = *m_ctx;
+    if (ctx.logging.sched) {
+        ctx.logging.sched->Stop();
+    }
+    stopSession(ctx);
+    // The stop kills the tool the collection is waiting for, so this join is short.
+    if (ctx.profile.collection.joinable()) {
+        ctx.profile.collection.request_stop();
+        ctx.profile.collection.join();
+    }
+    if (ctx.logging.schedEventPump.joinable()) {
+        ctx.logging.schedEventPump.request_stop();
+        ctx.logging.schedEventPump.join();
+    }
+    // Models and handlers of the children refer to the context: let them go while it exists.
+    while (QObject* child = findChild<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+}
+
+}  // namespace telvix::ui

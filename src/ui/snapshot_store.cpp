@@ -1,0 +1,148 @@
+#include "ui/snapshot_store.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QThread>
+#include <algorithm>
+#include <mutex>
+
+#include "snapshot/profile_parser.h"
+#include "ui/snapshot_list_model.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+namespace {
+
+void showStoreGrowth(WindowContext& ctx) {
+    refreshSnapCount(ctx);
+    ctx.ui.snapListModel->refresh();
+}
+
+// The map for text, parsed once per text and toggle: snapshots from an unchanged profile
+// share one map instead of holding a parse each.
+std::shared_ptr<const snapshot::ProfileMap> profileFor(SnapshotStore& store,
+                                                       const snapshot::SharedText& text,
+                                                       bool includeRaw) {
+    {
+        std::lock_guard lock(store.snapsMu);
+        if (store.cachedProfile && store.cachedIncludeRaw == includeRaw &&
+            store.cachedText.sameAs(text)) {
+            return store.cachedProfile;
+        }
+    }
+    auto parsed = std::make_shared<const snapshot::ProfileMap>(
+        snapshot::parseProfileText(text.view(), includeRaw));
+    std::lock_guard lock(store.snapsMu);
+    store.cachedText = text;
+    store.cachedIncludeRaw = includeRaw;
+    store.cachedProfile = parsed;
+    return parsed;
+}
+
+}  // namespace
+
+bool buildAndStoreSnapshot(WindowContext& ctx) {
+    monitor::Stats sample;
+    {
+        std::lock_guard lock(ctx.telemetry.targetsMu);
+        sample = ctx.telemetry.lastStats;
+    }
+    if (sample.TS.isZero()) {
+        return false;
+    }
+    snapshot::SharedText text;
+    {
+        std::lock_guard lock(ctx.profile.profileMu);
+        text = ctx.profile.profileText;
+    }
+    SnapshotStore& store = ctx.store;
+    snapshot::Snapshot snap{
+        .TS = sample.TS,
+        .CPU = sample.CPU,
+        .RAM = sample.RAM,
+        .NetUpBps = sample.NetUpBps,
+        .NetDownBps = sample.NetDownBps,
+        .Profile = profileFor(store, text, store.includeRawInProfileJSON.load()),
+        .ProfileText = store.includeProfileText.load() ? text : snapshot::SharedText(),
+    };
+    {
+        std::lock_guard lock(store.snapsMu);
+        store.snaps.push_back(std::move(snap));
+    }
+    // Stop Logging and Quit wait for the logging task on the GUI thread, so a capture there
+    // posts its updates and never waits for them.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        showStoreGrowth(ctx);
+    } else {
+        QMetaObject::invokeMethod(
+            ctx.ui.snapCount, [&ctx] { showStoreGrowth(ctx); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void refreshSnapCount(WindowContext& ctx) {
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(ctx.store.snapsMu);
+        count = ctx.store.snaps.size();
+    }
+    ctx.ui.snapCount->setText(QStringLiteral("Snapshots: %1").arg(count));
+}
+
+std::vector<snapshot::Snapshot> snapshotsCopy(WindowContext& ctx) {
+    std::vector<snapshot::Snapshot> copy;
+    {
+        std::lock_guard lock(ctx.store.snapsMu);
+        copy = ctx.store.snaps;
+    }
+    std::sort(copy.begin(), copy.end(),
+              [](const snapshot::Snapshot& a, const snapshot::Snapshot& b) {
+                  return a.TS.time < b.TS.time;
+              });
+    return copy;
+}
+
+void attachSnapshotTab(WindowContext& ctx) {
+    {
+        std::lock_guard lock(ctx.store.snapsMu);
+        ctx.store.snaps.reserve(kSnapshotReserve);
+    }
+    Controls& ui = ctx.ui;
+    ui.snapListModel = new SnapshotListModel(ctx.store, ui.snapList);
+    ui.snapList->setModel(ui.snapListModel);
+    ui.snapList->setSelectionMode(QAbstractItemView::SingleSelection);
+    QItemSelectionModel* selection = ui.snapList->selectionModel();
+    QObject::connect(selection, &QItemSelectionModel::selectionChanged, ui.snapListModel,
+                     [model = ui.snapListModel, selection](const QItemSelection& selected,
+                                                           const QItemSelection& deselected) {
+                         // New rows on top report a change with nothing selected or deselected; the
+                         // chosen snapshot stays chosen.
+                         if (selected.isEmpty() && deselected.isEmpty()) {
+                             return;
+                         }
+                         const QModelIndexList rows = selection->selectedIndexes();
+                         if (rows.isEmpty()) {
+                             model->rowUnselected();
+                         } else {
+                             model->rowSelected(rows.first().row());
+                         }
+                     });
+    QObject::connect(ui.snapBtn, &QPushButton::clicked, ui.snapBtn,
+                     [&ctx] { buildAndStoreSnapshot(ctx); });
+
+    ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
+    ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();
+    QObject::connect(ui.includeTextCheck, &QCheckBox::toggled, ui.includeTextCheck,
+                     [&ctx](bool on) { ctx.store.includeProfileText = on; });
+    QObject::connect(ui.includeRawCheck, &QCheckBox::toggled, ui.includeRawCheck,
+                     [&ctx](bool on) { ctx.store.includeRawInProfileJSON = on; });
+
+    ui.snapListModel->refresh();
+    refreshSnapCount(ctx);
+}
+
+}  // namespace telvix::ui

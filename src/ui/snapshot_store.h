@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "snapshot/snapshot.h"
+
+namespace telvix::ui {
+
+struct WindowContext;
+
+inline constexpr std::size_t kSnapshotReserve = 512;
+
+// Captures the latest sample with the current profile and stores it. False, with nothing
+// changed, while no sample has arrived yet. Any thread; never waits for the GUI thread.
+bool buildAndStoreSnapshot(WindowContext& ctx);
+
+// Sets snapCount to the number of stored snapshots. GUI thread.
+void refreshSnapCount(WindowContext& ctx);
+
+// An independent copy of the store, oldest first; equal time stamps in no fixed order.
+// Any thread.
+std::vector<snapshot::Snapshot> snapshotsCopy(WindowContext& ctx);
+
+// Wires snapList, snapBtn and the two Settings toggles to the store, then shows the count.
+// GUI thread, once, after the controls exist.
+void attachSnapshotTab(WindowContext& ctx);
+
+}  // namespace telvix::ui

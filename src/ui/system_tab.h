@@ -1,0 +1,18 @@
+#pragma once
+
+namespace telvix::ui {
+
+struct WindowContext;
+
+inline constexpr const char* kCollectingText =
+    "Collecting system profile...\n\nThis may take a few seconds depending on installed tools.";
+
+// Disables Refresh Profile, shows the collecting message and starts the collection task, which
+// stores the report as the profile text, then shows it and enables the button again.
+// GUI thread only; returns at once.
+void refreshProfile(WindowContext& ctx);
+
+// Connects the System tab's check boxes and button and the Settings tab's wrap box.
+void attachSystemTab(WindowContext& ctx);
+
+}  // namespace telvix::ui

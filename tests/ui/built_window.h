@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "gui_test_support.h"
+#include "ui/build.h"
+#include "ui/main_window.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui::testing {
+
+// A freshly built main window, not shown, destroyed with the test.
+struct BuiltWindow {
+    std::unique_ptr<QWidget> widget{Build(testApp())};
+    WindowContext& ctx = static_cast<MainWindow&>(*widget).context();
+
+    template <typename T>
+    T* find(const char* objectName) const {
+        return testing::find<T>(widget.get(), objectName);
+    }
+};
+
+}  // namespace telvix::ui::testing

@@ -1,0 +1,240 @@
+#include "ui/export_actions.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "snapshot/writers.h"
+#include "snapshot_test_support.h"
+#include "ui/snapshot_list_model.h"
+#include "ui/snapshot_store.h"
+
+namespace telvix::ui {
+namespace {
+
+using namespace testing;
+
+struct Format {
+    const char* title;
+    const char* extension;
+    QPushButton* Controls::*button;
+};
+
+const Format kFormats[] = {
+    {"Export JSON", "json", &Controls::exportJSONBtn},
+    {"Export CSV", "csv", &Controls::exportCSVBtn},
+    {"Export HTML", "html", &Controls::exportHTMLBtn},
+};
+
+// The middle list row names store position 1, captured at 0 s.
+constexpr const char* kSelectedStamp = "20240309_111112";
+
+class ExportActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (QPushButton* Controls::*button :
+             {&Controls::exportJSONBtn, &Controls::exportCSVBtn, &Controls::exportHTMLBtn}) {
+            (w.ctx.ui.*button)->setEnabled(true);
+        }
+    }
+
+    void captureThree() {
+        for (const auto after : {60s, 0s, 120s}) {
+            setSample(w.ctx, sampleAt(after));
+            ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+        }
+    }
+
+    void selectMiddleRow() {
+        w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(1),
+                                                    QItemSelectionModel::ClearAndSelect);
+    }
+
+    QFileDialog* clickAndWaitForSaveDialog(const Format& format) {
+        (w.ctx.ui.*format.button)->click();
+        return waitForVisible<QFileDialog>(w.widget.get());
+    }
+
+    std::string expectedDocument(const Format& format) {
+        StringSink sink;
+        const auto snaps = snapshotsCopy(w.ctx);
+        if (format.extension == std::string_view("json")) {
+            snapshot::writeSnapshotsJSON(sink, snaps);
+        } else {
+            snapshot::writeSnapshotsCSV(sink, snaps);
+        }
+        return sink.text;
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    BuiltWindow w;
+    QTemporaryDir dir;
+};
+
+TEST_F(ExportActionsTest, EmptyStoreHasNothingToExport) {
+    {
+        std::lock_guard lock(w.ctx.store.snapsMu);
+        w.ctx.store.selectedSnapIndex = 0;
+    }
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.title);
+        (w.ctx.ui.*format.button)->click();
+        const ShownMessage message = takeMessage(w.widget.get());
+        EXPECT_EQ(message.title, QString::fromLatin1(format.title));
+        EXPECT_EQ(message.text, QStringLiteral("No snapshots to export."));
+        EXPECT_EQ(message.icon, QMessageBox::Information);
+        EXPECT_TRUE(noneVisible<QFileDialog>(w.widget.get()));
+    }
+}
+
+TEST_F(ExportActionsTest, ExportNeedsASelectionInsideTheStore) {
+    captureThree();
+    for (const Format& format : kFormats) {
+        for (const long index : {-1L, 3L}) {
+            SCOPED_TRACE(::testing::Message() << format.title << " index " << index);
+            {
+                std::lock_guard lock(w.ctx.store.snapsMu);
+                w.ctx.store.selectedSnapIndex = index;
+            }
+            (w.ctx.ui.*format.button)->click();
+            const ShownMessage message = takeMessage(w.widget.get());
+            EXPECT_EQ(message.title, QString::fromLatin1(format.title));
+            EXPECT_EQ(message.text, QStringLiteral("No snapshot selected."));
+            EXPECT_TRUE(noneVisible<QFileDialog>(w.widget.get()));
+        }
+    }
+}
+
+TEST_F(ExportActionsTest, CancelWritesNothingAndSaysNothing) {
+    captureThree();
+    selectMiddleRow();
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.title);
+        QFileDialog* dialog = clickAndWaitForSaveDialog(format);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->reject();
+        EXPECT_TRUE(waitUntil([&] { return noneVisible<QFileDialog>(w.widget.get()); }));
+        EXPECT_TRUE(noneVisible<QMessageBox>(w.widget.get()));
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(ExportActionsTest, ConfirmedExportWritesTheWholeListOldestFirst) {
+    const mode_t previousMask = umask(027);
+    captureThree();
+    selectMiddleRow();
+    setProfileText(w.ctx, "Disk: <sda> & co");
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.title);
+        QFileDialog* dialog = clickAndWaitForSaveDialog(format);
+        ASSERT_TRUE(dialog);
+        const QString name =
+            QStringLiteral("telvix_snapshot_%1.%2")
+                .arg(QString::fromLatin1(kSelectedStamp), QString::fromLatin1(format.extension));
+        EXPECT_EQ(fileNameEdit(dialog)->text(), name);
+        // The report shows the profile text of the click, not a later one.
+        setProfileText(w.ctx, "Disk: changed");
+        acceptSave(dialog, path(name));
+        setProfileText(w.ctx, "Disk: <sda> & co");
+
+        const QByteArray written = fileBytes(path(name));
+        if (format.extension == std::string_view("html")) {
+            const std::string html = written.toStdString();
+            EXPECT_NE(html.find("<pre>Disk: &lt;sda&gt; &amp; co</pre>"), std::string::npos);
+            const auto oldest = html.find("<td>2024-03-09 11:11:12</td>");
+            const auto middle = html.find("<td>2024-03-09 11:12:12</td>");
+            const auto newest = html.find("<td>2024-03-09 11:13:12</td>");
+            EXPECT_LT(oldest, middle);
+            EXPECT_LT(middle, newest);
+            EXPECT_NE(newest, std::string::npos);
+        } else {
+            EXPECT_EQ(written.toStdString(), expectedDocument(format));
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(path(name).toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+        EXPECT_TRUE(noneVisible<QMessageBox>(w.widget.get()));
+    }
+    umask(previousMask);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(ExportActionsTest, ReplacingAFileKeepsItsPermissions) {
+    captureThree();
+    selectMiddleRow();
+    const QString target = path(QStringLiteral("kept.csv"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents that are longer than nothing\n");
+    }
+    ASSERT_EQ(chmod(target.toLocal8Bit().constData(), 0604), 0);
+
+    acceptSave(clickAndWaitForSaveDialog(kFormats[1]), target);
+
+    EXPECT_EQ(fileBytes(target).toStdString(), expectedDocument(kFormats[1]));
+    struct stat info {};
+    ASSERT_EQ(stat(target.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0604u);
+}
+
+TEST_F(ExportActionsTest, AFileThatCannotBeWrittenIsReported) {
+    captureThree();
+    selectMiddleRow();
+    const QString regularFile = path(QStringLiteral("plain.txt"));
+    {
+        QFile file(regularFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // Root may write almost anywhere, but not below a regular file nor into /proc.
+    for (const QString& target : {regularFile + QStringLiteral("/out.json"),
+                                  QStringLiteral("/proc/self/telvix_out.json")}) {
+        SCOPED_TRACE(target.toStdString());
+        acceptSave(clickAndWaitForSaveDialog(kFormats[0]), target);
+        const ShownMessage message = takeMessage(w.widget.get());
+        EXPECT_EQ(message.icon, QMessageBox::Critical);
+        EXPECT_EQ(message.title, QStringLiteral("Export JSON"));
+        EXPECT_TRUE(message.text.startsWith(QStringLiteral("Could not write \"%1\": ").arg(target)))
+            << message.text.toStdString();
+        EXPECT_GT(message.text.size(), target.size() + 20) << "the cause follows the name";
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+TEST_F(ExportActionsTest, UnencodableJSONLeavesTheExistingFileAsItWas) {
+    setSample(w.ctx, sampleAt(0s, std::numeric_limits<double>::quiet_NaN()));
+    ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+    w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(0),
+                                                QItemSelectionModel::ClearAndSelect);
+    const QString target = path(QStringLiteral("previous.json"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("[]\n");
+    }
+
+    acceptSave(clickAndWaitForSaveDialog(kFormats[0]), target);
+
+    const ShownMessage message = takeMessage(w.widget.get());
+    EXPECT_EQ(message.icon, QMessageBox::Critical);
+    EXPECT_TRUE(message.text.contains(target));
+    EXPECT_EQ(fileBytes(target), QByteArray("[]\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("previous.json")});
+}
+
+}  // namespace
+}  // namespace telvix::ui

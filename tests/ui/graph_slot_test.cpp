@@ -1,0 +1,84 @@
+#include "ui/graph_slot.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "gui_test_support.h"
+#include "ui/lamp.h"
+
+namespace telvix::ui {
+namespace {
+
+using testing::testApp;
+
+graph::Drawing horizontalLines(std::initializer_list<std::pair<float, graph::Color>> lines) {
+    graph::Drawing drawing{.width = 620, .height = 120, .segments = {}};
+    for (const auto& [y, color] : lines) {
+        drawing.segments.push_back({{0, y}, {310, y}, color, 2});
+        drawing.segments.push_back({{310, y}, {620, y}, color, 2});
+    }
+    return drawing;
+}
+
+QImage paint(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+TEST(GraphSlot, PaintsEachSegmentInItsColourWithinTheArea) {
+    testApp();
+    GraphSlot slot;
+    slot.resize(620, 120);
+    auto drawing = horizontalLines(
+        {{0, graph::kSeriesAColor}, {60, graph::kSeriesAColor}, {120, graph::kSeriesBColor}});
+    slot.setDrawing(drawing);
+    EXPECT_TRUE(drawing.segments.empty());  // the empty drawing the slot held before
+    const QImage image = paint(slot);
+
+    const struct {
+        QPoint at;
+        QColor color;
+    } cases[] = {
+        {{150, 60}, {153, 0, 0}},    {{450, 60}, {153, 0, 0}},
+        {{300, 1}, {153, 0, 0}},      // the top edge keeps its whole stroke
+        {{300, 118}, {0, 200, 155}},  // the translucent series over black
+        {{300, 30}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const QColor got = image.pixelColor(c.at);
+        EXPECT_NEAR(got.red(), c.color.red(), 3) << c.at.x() << "," << c.at.y();
+        EXPECT_NEAR(got.green(), c.color.green(), 3) << c.at.x() << "," << c.at.y();
+        EXPECT_NEAR(got.blue(), c.color.blue(), 3) << c.at.x() << "," << c.at.y();
+    }
+}
+
+TEST(GraphSlot, SwapsDrawingsSoTheCallerReusesTheOldOne) {
+    testApp();
+    GraphSlot slot;
+    auto first = horizontalLines({{10, graph::kSeriesAColor}});
+    auto second = horizontalLines({{20, graph::kSeriesBColor}, {30, graph::kSeriesBColor}});
+    const auto firstSegments = first.segments;
+    slot.setDrawing(first);
+    slot.setDrawing(second);
+    EXPECT_EQ(slot.drawing().segments.size(), 4u);
+    EXPECT_EQ(second.segments, firstSegments);
+    EXPECT_EQ(slot.minimumSize(), QSize(620, 120));
+}
+
+TEST(Lamp, FillsACircleWithItsColour) {
+    testApp();
+    Lamp lamp;
+    lamp.setColor(QColor(0, 255, 198));
+    const QImage image = paint(lamp);
+    EXPECT_EQ(image.size(), QSize(12, 12));
+    EXPECT_EQ(image.pixelColor(6, 6), QColor(0, 255, 198));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace telvix::ui

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QStyle>
+
+#include "gui_test_support.h"
+#include "theme/sith_theme.h"
+
+namespace telvix::theme {
+namespace {
+
+using ui::testing::testApp;
+
+TEST(SithTheme, ColorsIgnoreTheVariant) {
+    const SithTheme theme;
+    const struct {
+        const char* name;
+        QColor color;
+    } cases[] = {
+        {"primary", {153, 0, 0, 255}},
+        {"background", {12, 12, 14, 255}},
+        {"no such colour", {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        for (Variant variant : {Variant::Light, Variant::Dark}) {
+            EXPECT_EQ(theme.Color(c.name, variant), c.color) << c.name;
+        }
+    }
+    for (const char* name : {"foreground", "button", "disabled", "inputBackground", "hover",
+                             "separator", "scrollBar", "shadow", "selection", "placeholder"}) {
+        const QColor dark = theme.Color(name, Variant::Dark);
+        EXPECT_EQ(theme.Color(name, Variant::Light), dark) << name;
+        EXPECT_GT(dark.alpha(), 0) << name;
+    }
+    // Light text on dark surfaces.
+    EXPECT_GT(theme.Color("foreground", Variant::Light).lightness(), 200);
+    EXPECT_LT(theme.Color("button", Variant::Light).lightness(), 60);
+}
+
+TEST(SithTheme, SizesOfTheTable) {
+    const SithTheme theme;
+    const struct {
+        const char* name;
+        float size;
+    } cases[] = {
+        {"text", 14},          {"headingText", 24},    {"subHeadingText", 18}, {"helperText", 11},
+        {"padding", 4},        {"innerPadding", 8},    {"lineSpacing", 4},     {"scrollBar", 16},
+        {"scrollBarSmall", 3}, {"separator", 1},       {"iconInline", 20},     {"inputBorder", 1},
+        {"inputRadius", 5},    {"selectionRadius", 3}, {"Padding", 0},         {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(theme.Size(c.name), c.size) << '"' << c.name << '"';
+    }
+}
+
+TEST(SithTheme, FontFlagsWinInOrder) {
+    testApp();
+    const SithTheme theme;
+    const struct {
+        TextStyle style;
+        bool fixed, bold, italic, symbol;
+    } cases[] = {
+        {{.monospace = true, .bold = true, .italic = true, .symbol = true},
+         true,
+         false,
+         false,
+         false},
+        {{.bold = true, .italic = true, .symbol = true}, false, true, true, false},
+        {{.bold = true, .symbol = true}, false, true, false, false},
+        {{.italic = true}, false, false, true, false},
+        {{.symbol = true}, false, false, false, true},
+        {{}, false, false, false, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const QFont font = theme.Font(c.style);
+        EXPECT_EQ(QFontInfo(font).fixedPitch(), c.fixed) << "case " << i;
+        EXPECT_EQ(font.bold(), c.bold) << "case " << i;
+        EXPECT_EQ(font.italic(), c.italic) << "case " << i;
+        EXPECT_EQ(font.families().contains(QStringLiteral("Noto Sans Symbols 2")), c.symbol)
+            << "case " << i;
+        EXPECT_EQ(font.pixelSize(), 14) << "case " << i;
+    }
+}
+
+TEST(SithTheme, IconsComeFromTheDesktopOrTheStyle) {
+    testApp();
+    const SithTheme theme;
+    EXPECT_FALSE(theme.Icon("document-save").isNull());
+    EXPECT_TRUE(theme.Icon("no-such-icon-anywhere").isNull());
+}
+
+TEST(ApplyTheme, MakesTheWholeApplicationDark) {
+    QApplication& app = testApp();
+    applyTheme(app);
+    const QPalette palette = QApplication::palette();
+    const struct {
+        QPalette::ColorRole role;
+        QColor color;
+    } cases[] = {
+        {QPalette::Window, {12, 12, 14, 255}},
+        {QPalette::Base, {12, 12, 14, 255}},
+        {QPalette::Highlight, {153, 0, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(palette.color(QPalette::Active, c.role), c.color) << c.role;
+    }
+    for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        EXPECT_GT(palette.color(QPalette::Active, text).lightness(), 200) << text;
+        EXPECT_LT(palette.color(QPalette::Disabled, text).lightness(),
+                  palette.color(QPalette::Active, text).lightness())
+            << text;
+    }
+    EXPECT_LT(palette.color(QPalette::Active, QPalette::Button).lightness(), 60);
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
+    EXPECT_EQ(QApplication::font().pixelSize(), 14);
+}
+
+}  // namespace
+}  // namespace telvix::theme

@@ -30,7 +30,7 @@ void appendFixed(std::string& out, double value, int decimals) {
 
 void appendShortest(std::string& out, double value) {
     if (value == 0) {
-        out += std::signbit(value) ? "-0" : "0";
+        out += '0';  // negative zero included, as ECMAScript prints it
         return;
     }
     // The shortest round-trip digits come from the scientific form; they are then laid out

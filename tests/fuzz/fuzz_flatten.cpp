@@ -15,11 +15,18 @@ using telvix::fuzz::check;
 using telvix::fuzz::decodeReplacing;
 using telvix::fuzz::isWhiteSpace;
 
-// The characters that are neither white space nor a bar.
-std::u32string content(std::string_view text) {
-    std::u32string chars = decodeReplacing(text);
-    std::erase_if(chars, [](char32_t c) { return c == U'|' || isWhiteSpace(c); });
-    return chars;
+// The text as it should read with its spacing ignored: every line feed as a bar, every other
+// white space (the CR of a CR LF pair included) gone.
+std::u32string barsAndContent(std::string_view text) {
+    std::u32string kept;
+    for (const char32_t c : decodeReplacing(text)) {
+        if (c == U'\n') {
+            kept += U'|';
+        } else if (!isWhiteSpace(c)) {
+            kept += c;
+        }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -36,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(std::none_of(chars.begin(), chars.end(),
                        [](char32_t c) { return c != U' ' && isWhiteSpace(c); }),
           "the only white space left is the plain space");
-    check(std::count(line.begin(), line.end(), '|') ==
-              std::count(text.begin(), text.end(), '|') + std::count(text.begin(), text.end(), '\n'),
-          "every line break becomes one bar");
-    check(content(line) == content(text), "everything but white space is kept in order");
+    std::u32string spaceless = chars;
+    std::erase(spaceless, U' ');
+    check(spaceless == barsAndContent(text), "line breaks become bars, all else but spaces stays");
     check(telvix::snapshot::flatten(line) == line, "a flattened line stays as it is");
     return 0;
 }

@@ -17,8 +17,9 @@ namespace {
 
 using telvix::fuzz::check;
 
+// Bit for bit, except that negative zero is written as plain 0.
 bool sameDouble(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a == 0 && b == 0);
 }
 
 double readBack(const std::string& text) {
@@ -29,8 +30,7 @@ double readBack(const std::string& text) {
 }
 
 bool allDigits(std::string_view text) {
-    return !text.empty() &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // ECMAScript's two layouts: 123.45 and 0.00012 inside the plain range, 1.2345e+21 and

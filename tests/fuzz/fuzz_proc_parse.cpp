@@ -26,16 +26,24 @@ bool operator==(const NetTotals& a, const NetTotals& b) {
     return a.sent == b.sent && a.received == b.received;
 }
 
-const std::filesystem::path& tempRoot() {
-    static const std::filesystem::path root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "telvix-fuzz-XXXXXX");
+// A folder standing in for /proc, removed when the fuzzer exits normally.
+class TempRoot {
+public:
+    TempRoot() {
+        std::string pattern = std::filesystem::temp_directory_path() / "telvix-fuzz-XXXXXX";
         check(mkdtemp(pattern.data()) != nullptr, "a temporary root can be made");
-        std::filesystem::create_directory(std::filesystem::path(pattern) / "net");
-        std::atexit([] { std::filesystem::remove_all(tempRoot()); });
-        return std::filesystem::path(pattern);
-    }();
-    return root;
-}
+        m_path = pattern;
+        std::filesystem::create_directory(m_path / "net");
+    }
+    ~TempRoot() { std::filesystem::remove_all(m_path); }
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 void writeFile(const std::filesystem::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -85,7 +93,8 @@ void checkNetDev(std::string_view text) {
 }
 
 void checkReader(std::string_view text) {
-    const auto& root = tempRoot();
+    static const TempRoot temp;
+    const auto& root = temp.path();
     writeFile(root / "stat", text);
     writeFile(root / "meminfo", text);
     writeFile(root / "net/dev", text);

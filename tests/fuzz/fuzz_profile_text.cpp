@@ -28,8 +28,8 @@ constexpr std::array<std::string_view, 6> kCategories = {"general", "cpu",     "
                                                          "disk",    "network", "security"};
 
 bool isTrimmedLinePart(std::string_view text) {
-    return text.find('\n') == std::string_view::npos &&
-           !telvix::fuzz::startsWithWhiteSpace(text) && !telvix::fuzz::endsWithWhiteSpace(text);
+    return text.find('\n') == std::string_view::npos && !telvix::fuzz::startsWithWhiteSpace(text) &&
+           !telvix::fuzz::endsWithWhiteSpace(text);
 }
 
 void checkShape(const ProfileMap& profile) {

@@ -164,8 +164,8 @@ private:
             value = (value << 4) | static_cast<char32_t>(nibble);
         }
         constexpr std::array<char32_t, 6> kNamed = {0x3C, 0x3E, 0x26, 0x2028, 0x2029, 0xFFFD};
-        const bool hasShortForm = value == '\b' || value == '\f' || value == '\n' ||
-                                  value == '\r' || value == '\t';
+        const bool hasShortForm =
+            value == '\b' || value == '\f' || value == '\n' || value == '\r' || value == '\t';
         const bool allowed = (value < 0x20 && !hasShortForm) ||
                              std::find(kNamed.begin(), kNamed.end(), value) != kNamed.end();
         if (!allowed) {

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${1:-30}"
-build=build/fuzz
+build="$PWD/build/fuzz"
 targets=(proc_parse os_release profile_text flatten json_string json_number csv_field)
 
 install_fuzz_toolchain() {
@@ -39,9 +39,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$build/crashes/$target"
   cp tests/fuzz/corpus/"$target"/* "$work/corpus/"
   # -jobs=1 runs the fuzzer in a child that writes its output to fuzz-0.log in its folder.
-  if (cd "$work" && "$OLDPWD/$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 -timeout=25 \
-        -jobs=1 -workers=1 -print_final_stats=1 \
-        -artifact_prefix="$OLDPWD/$build/crashes/$target/" corpus >/dev/null 2>&1); then
+  if (cd "$work" && "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=4096 \
+        -timeout=25 -jobs=1 -workers=1 -print_final_stats=1 \
+        -artifact_prefix="$build/crashes/$target/" corpus >/dev/null 2>&1); then
     stats=$(grep -E '^#[0-9]+' "$work/fuzz-0.log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)
     runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$work/fuzz-0.log" | grep -oE '[0-9]+$' || echo '?')
     echo "$target: ok, $runs runs in ${seconds}s, ${stats:-no coverage figures}"

@@ -111,11 +111,9 @@ bool isValidUtf8(std::string_view text) {
 }
 
 bool isWhiteSpace(char32_t c) {
-    constexpr std::u32string_view kWhiteSpace =
-        U"\t\n\v\f\r \u0085\u00A0\u1680"
-        U"\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A"
-        U"\u2028\u2029\u202F\u205F\u3000";
-    return kWhiteSpace.find(c) != std::u32string_view::npos;
+    return (c >= U'\t' && c <= U'\r') || c == U' ' || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
 }
 
 bool startsWithWhiteSpace(std::string_view text) {

@@ -1,12 +1,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
+#include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/dashboard.h"
 #include "ui/graph_slot.h"
@@ -25,7 +29,9 @@ QApplication& app() {
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto* application = new QApplication(argc, argv);
+        telvix::theme::applyTheme(*application);
+        return application;
     }();
     return *instance;
 }
@@ -89,3 +95,21 @@ void BM_DashboardFramePainted(benchmark::State& state) {
 BENCHMARK(BM_DashboardFramePainted);
 
 }  // namespace
+
+// The frame as the CPU tab shows it, a sample arriving every fifteenth frame as at 33 ms and
+// 500 ms: the window on the offscreen platform repaints what changed.
+void BM_CpuTabFrameShown(benchmark::State& state) {
+    Window w;
+    w.ctx.ui.tabs->setCurrentWidget(w.ctx.ui.cpuTab);
+    w.widget->show();
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        if (++i % 15 == 0) {
+            addSample(w.ctx, i);
+        }
+        w.dashboard.frame();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CpuTabFrameShown);

@@ -88,9 +88,9 @@ constexpr std::array kStandardIcons{
     NamedIcon{"media-playback-stop", QStyle::SP_MediaStop},
 };
 
-// Fusion draws the borders of boxes, entries, frames and bar grooves a shade darker than the
-// window, which on a near-black window cannot be seen. These get a window colour of which
-// that shade is the palette's input border; everything else is Fusion as it is.
+// Fusion draws the borders of boxes, entries and frames a shade darker than the window, which
+// on a near-black window cannot be seen: these get a window colour of which that shade is the
+// palette's input border. Everything else is Fusion as it is.
 class SithStyle final : public QProxyStyle {
 public:
     SithStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -119,18 +119,6 @@ public:
                 break;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-        if (element == CE_ProgressBarGroove) {
-            if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option)) {
-                const auto copy = withVisibleOutline(*bar);
-                QProxyStyle::drawControl(element, &copy, painter, widget);
-                return;
-            }
-        }
-        QProxyStyle::drawControl(element, option, painter, widget);
     }
 
 private:

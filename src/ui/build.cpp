@@ -268,11 +268,11 @@ QWidget* Build(QApplication& app) {
     new Dashboard(ctx, window);
     attachPerCoreToggles(ctx);
     attachSystemTab(ctx);
-    attachSnapshotTab(ctx);
     attachExportButtons(ctx);
     attachLoggingTab(ctx);
 
     setStatus(ctx, QStringLiteral("IDLE"));
+    attachSnapshotTab(ctx);  // also shows the snapshot count
 
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(header(ui));

@@ -1,38 +1,68 @@
 #include "ui/fraction_bar.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
+#include "theme/sith_theme.h"
+
 namespace telvix::ui {
 
-namespace {
-
-// About a pixel of a wide bar: finer steps would only repaint what looks the same.
-constexpr int kSteps = 1000;
-
-}  // namespace
-
-FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent), m_text(QStringLiteral("0%")) {
-    setRange(0, kSteps);
+FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent), m_label(QStringLiteral("0%")) {
+    setRange(0, 100);
     setValue(0);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int FractionBar::filledWidth() const {
+    return static_cast<int>(std::lround(m_fraction * std::max(0, width() - 2)));
 }
 
 void FractionBar::setFraction(double fraction) {
     m_fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    const int steps = static_cast<int>(std::lround(m_fraction * kSteps));
     const int percent = static_cast<int>(m_fraction * 100);
-    if (steps == value() && percent == m_percent) {
+    const int filled = filledWidth();
+    if (percent == m_percent && filled == m_filled) {
         return;
     }
     if (percent != m_percent) {
         m_percent = percent;
-        m_text = QString::number(percent) + u'%';
+        m_label.setText(QString::number(percent) + u'%');
+        // QProgressBar would repaint at once in its own look; the value only keeps
+        // accessibility in step.
+        setUpdatesEnabled(false);
+        setValue(percent);
+        setUpdatesEnabled(true);
     }
-    // QProgressBar paints at once on every visible change; queue one paint instead, so that
-    // bars changing together share it.
-    setUpdatesEnabled(false);
-    setValue(steps);
-    setUpdatesEnabled(true);
+    m_filled = filled;
+    update();
+}
+
+void FractionBar::paintEvent(QPaintEvent*) {
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QPalette& colors = palette();
+    const QRect outer = rect();
+    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    const int filled = std::min(filledWidth(), inner.width());
+
+    // Every pixel is filled once: the frame, the done part and the rest.
+    QPainter painter(this);
+    const QColor frame = theme::SithTheme().Color("inputBorder", theme::Variant::Dark);
+    painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), 1), frame);
+    painter.fillRect(QRect(outer.left(), outer.bottom(), outer.width(), 1), frame);
+    painter.fillRect(QRect(outer.left(), inner.top(), 1, inner.height()), frame);
+    painter.fillRect(QRect(outer.right(), inner.top(), 1, inner.height()), frame);
+    painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()),
+                     colors.color(group, QPalette::Highlight));
+    painter.fillRect(
+        QRect(inner.left() + filled, inner.top(), inner.width() - filled, inner.height()),
+        colors.color(group, QPalette::Base));
+
+    painter.setPen(colors.color(group, QPalette::Text));
+    const QSizeF label = m_label.size();
+    painter.drawStaticText(
+        QPointF((outer.width() - label.width()) / 2, (outer.height() - label.height()) / 2),
+        m_label);
 }
 
 }  // namespace telvix::ui

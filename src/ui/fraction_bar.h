@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QStaticText>
 #include <QString>
 
 namespace telvix::ui {
 
 // A progress bar holding a fraction from 0 to 1, labelled with the fraction × 100 cut to a
-// whole number and "%". GUI thread only.
+// whole number and "%". The dashboard sets its bars thirty times a second, so it paints itself
+// flat and opaque, and only when a pixel or the label changes. GUI thread only.
 class FractionBar final : public QProgressBar {
     Q_OBJECT
 public:
@@ -15,12 +17,18 @@ public:
     double fraction() const { return m_fraction; }
     // Values outside 0..1 are held at the nearer end.
     void setFraction(double fraction);
-    QString text() const override { return m_text; }
+    QString text() const override { return m_label.text(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    int filledWidth() const;
+
     double m_fraction = 0;
     int m_percent = 0;
-    QString m_text;
+    int m_filled = 0;
+    QStaticText m_label;
 };
 
 }  // namespace telvix::ui

@@ -1,5 +1,6 @@
 #include "ui/graph_slot.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <utility>
@@ -27,6 +28,8 @@ float scaleInside(float extent, float inset) {
 
 GraphSlot::GraphSlot(QWidget* parent) : QWidget(parent) {
     setMinimumSize(620, 120);
+    // Painting its own background spares the ancestors' repaint under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void GraphSlot::setDrawing(graph::Drawing& drawing) {
@@ -38,7 +41,9 @@ void GraphSlot::setDrawing(graph::Drawing& drawing) {
     }
 }
 
-void GraphSlot::paintEvent(QPaintEvent*) {
+void GraphSlot::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
     const auto& segments = m_drawing.segments;
     if (segments.empty()) {
         return;
@@ -50,7 +55,6 @@ void GraphSlot::paintEvent(QPaintEvent*) {
                         sy = scaleInside(m_drawing.height, kInset)](const graph::Point& p) {
         return QPointF(kInset + p.x * sx, kInset + p.y * sy);
     };
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // Runs of one pen go out in one call; flat caps keep joints of the translucent series from
     // being painted twice. An antialiased polyline would join better but costs ten times more.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <mutex>
 
 #include "built_window.h"
 #include "monitor/proc_reader.h"
+#include "theme/sith_theme.h"
 #include "ui/fraction_bar.h"
 #include "ui/graph_slot.h"
 #include "ui/session.h"
@@ -85,6 +88,33 @@ TEST(FractionBar, ShowsTheFractionCutToWholePercent) {
         bar.setFraction(c.fraction);
         EXPECT_EQ(bar.fraction(), c.held) << c.fraction;
         EXPECT_EQ(bar.text(), QString::fromLatin1(c.text)) << c.fraction;
+    }
+}
+
+TEST(FractionBar, PaintsEveryPixelFlat) {
+    testApp();
+    FractionBar bar;
+    bar.resize(202, 20);
+    bar.setFraction(0.5);
+    QImage image(bar.size(), QImage::Format_RGB32);
+    image.fill(QColor(1, 2, 3));  // any pixel left unpainted keeps this
+    QPainter painter(&image);
+    bar.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+
+    const QColor frame = theme::SithTheme().Color("inputBorder", theme::Variant::Dark);
+    const QColor done = bar.palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor rest = bar.palette().color(QPalette::Active, QPalette::Base);
+    const struct {
+        QPoint at;
+        QColor color;
+    } cases[] = {
+        {{0, 0}, frame},   {{201, 19}, frame}, {{0, 10}, frame},  {{60, 0}, frame},
+        {{1, 1}, done},    {{20, 10}, done},   {{100, 18}, done}, {{101, 18}, rest},
+        {{180, 10}, rest}, {{200, 18}, rest},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(image.pixelColor(c.at), c.color) << c.at.x() << "," << c.at.y();
     }
 }
 

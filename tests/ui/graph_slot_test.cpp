@@ -24,9 +24,9 @@ graph::Drawing horizontalLines(std::initializer_list<std::pair<float, graph::Col
 
 QImage paint(QWidget& widget) {
     QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::black);
+    image.fill(QColor(1, 2, 3));  // any pixel left unpainted keeps this
     QPainter painter(&image);
-    widget.render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 
@@ -34,6 +34,9 @@ TEST(GraphSlot, PaintsEachSegmentInItsColourWithinTheArea) {
     testApp();
     GraphSlot slot;
     slot.resize(620, 120);
+    QPalette black = slot.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    slot.setPalette(black);
     auto drawing = horizontalLines(
         {{0, graph::kSeriesAColor}, {60, graph::kSeriesAColor}, {120, graph::kSeriesBColor}});
     slot.setDrawing(drawing);
@@ -47,7 +50,7 @@ TEST(GraphSlot, PaintsEachSegmentInItsColourWithinTheArea) {
         {{150, 60}, {153, 0, 0}},    {{450, 60}, {153, 0, 0}},
         {{300, 1}, {153, 0, 0}},      // the top edge keeps its whole stroke
         {{300, 118}, {0, 200, 155}},  // the translucent series over black
-        {{300, 30}, {0, 0, 0}},
+        {{300, 30}, {0, 0, 0}},      {{619, 119}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         const QColor got = image.pixelColor(c.at);
@@ -77,7 +80,7 @@ TEST(Lamp, FillsACircleWithItsColour) {
     const QImage image = paint(lamp);
     EXPECT_EQ(image.size(), QSize(12, 12));
     EXPECT_EQ(image.pixelColor(6, 6), QColor(0, 255, 198));
-    EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(1, 2, 3));  // outside the circle
 }
 
 }  // namespace

@@ -73,7 +73,6 @@ TEST(SystemTab, RefreshCollectsTheProfileInTheBackground) {
 TEST(SystemTab, DestroyingTheWindowStopsARunningCollection) {
     auto w = std::make_unique<BuiltWindow>();
     refreshProfile(w->ctx);
-    waitUntil([] { return false; }, 300);
     QElapsedTimer timer;
     timer.start();
     w.reset();

@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
 #include <memory>
 
@@ -11,6 +12,9 @@ namespace telvix::app {
 
 int Run(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvix.svg")));
+    // Lets Wayland match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.telvix.Telvix"));
     theme::applyTheme(app);
     // Destroyed before the application object: the window stops its background tasks first.
     const std::unique_ptr<QWidget> window(ui::Build(app));

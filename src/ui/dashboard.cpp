@@ -12,6 +12,7 @@
 #include "monitor/proc_reader.h"
 #include "ui/fraction_bar.h"
 #include "ui/graph_slot.h"
+#include "ui/gui_dispatcher.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -88,10 +89,8 @@ void runPerCoreTask(WindowContext& ctx, std::stop_token stop) {
         if (!percents || percents->empty()) {
             continue;
         }
-        QMetaObject::invokeMethod(
-            ctx.ui.perCoreBox,
-            [&ctx, values = std::move(*percents)] { showPerCoreValues(ctx, values); },
-            Qt::QueuedConnection);
+        ctx.ui.dispatcher->post(
+            [&ctx, values = std::move(*percents)] { showPerCoreValues(ctx, values); });
     }
 }
 

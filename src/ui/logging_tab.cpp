@@ -19,6 +19,7 @@
 #include "common/utf8.h"
 #include "scheduler/config.h"
 #include "ui/export_flow.h"
+#include "ui/gui_dispatcher.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"
 
@@ -47,15 +48,12 @@ std::optional<common::Error> logSnapshotJob(WindowContext& ctx) {
 
 // Carries the label text (none to keep the label) and the line to the GUI thread, in order.
 void postToLog(WindowContext& ctx, std::optional<QString> status, std::string line) {
-    QMetaObject::invokeMethod(
-        ctx.ui.schedLog,
-        [&ctx, status = std::move(status), line = std::move(line)] {
-            if (status) {
-                ctx.ui.schedStatusLabel->setText(*status);
-            }
-            appendSchedLog(ctx, line);
-        },
-        Qt::QueuedConnection);
+    ctx.ui.dispatcher->post([&ctx, status = std::move(status), line = std::move(line)] {
+        if (status) {
+            ctx.ui.schedStatusLabel->setText(*status);
+        }
+        appendSchedLog(ctx, line);
+    });
 }
 
 void runEventPump(std::stop_token stop, WindowContext& ctx, common::Doorbell& bell) {

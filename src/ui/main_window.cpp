@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "ui/gui_dispatcher.h"
 #include "ui/session.h"
 #include "ui/window_context.h"
 
@@ -7,6 +8,7 @@ namespace telvix::ui {
 
 MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
     m_ctx->ui.window = this;
+    m_ctx->ui.dispatcher = new GuiDispatcher(this);
 }
 
 MainWindow::~MainWindow() {

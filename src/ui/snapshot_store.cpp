@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "snapshot/profile_parser.h"
+#include "ui/gui_dispatcher.h"
 #include "ui/snapshot_list_model.h"
 #include "ui/window_context.h"
 
@@ -78,8 +79,7 @@ bool buildAndStoreSnapshot(WindowContext& ctx) {
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
         showStoreGrowth(ctx);
     } else {
-        QMetaObject::invokeMethod(
-            ctx.ui.snapCount, [&ctx] { showStoreGrowth(ctx); }, Qt::QueuedConnection);
+        ctx.ui.dispatcher->post([&ctx] { showStoreGrowth(ctx); });
     }
     return true;
 }

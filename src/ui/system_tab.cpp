@@ -7,6 +7,7 @@
 #include <string>
 
 #include "profile/profile.h"
+#include "ui/gui_dispatcher.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -27,13 +28,11 @@ void refreshProfile(WindowContext& ctx) {
             ctx.profile.profileText = text;
         }
         const std::string_view view = text.view();
-        QMetaObject::invokeMethod(
-            ctx.ui.sysEntry,
+        ctx.ui.dispatcher->post(
             [&ctx, shown = QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()))] {
                 ctx.ui.sysEntry->setPlainText(shown);
                 ctx.ui.refreshProfileBtn->setEnabled(true);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

@@ -31,6 +31,7 @@ namespace telvix::ui {
 
 class FractionBar;
 class GraphSlot;
+class GuiDispatcher;
 class Lamp;
 class SnapshotListModel;
 
@@ -44,6 +45,7 @@ inline constexpr std::size_t kHistorySize = 240;
 // on the GUI thread.
 struct Controls {
     QWidget* window = nullptr;
+    GuiDispatcher* dispatcher = nullptr;  // the only way background tasks reach the widgets
 
     // header
     Lamp* led = nullptr;

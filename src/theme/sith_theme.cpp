@@ -90,7 +90,7 @@ constexpr std::array kStandardIcons{
 
 // Fusion draws the borders of boxes, entries and frames a shade darker than the window, which
 // on a near-black window cannot be seen: these get a window colour of which that shade is the
-// palette's input border. Everything else is Fusion as it is.
+// palette's input border. Buttons get a little more room; everything else is Fusion as it is.
 class SithStyle final : public QProxyStyle {
 public:
     SithStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -119,6 +119,17 @@ public:
                 break;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    // Fusion's buttons hug their text; the theme's inner padding gives them room to be hit.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_PushButton) {
+            const int padding = static_cast<int>(SithTheme().Size("innerPadding"));
+            result += QSize(2 * padding, padding);
+        }
+        return result;
     }
 
 private:

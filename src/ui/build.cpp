@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "theme/sith_theme.h"
+#include "ui/accessibility.h"
 #include "ui/dashboard.h"
 #include "ui/export_actions.h"
 #include "ui/fraction_bar.h"
@@ -277,6 +278,7 @@ QWidget* Build(QApplication& app) {
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(header(ui));
     layout->addWidget(ui.tabs, 1);
+    nameControlsForAssistiveTools(ui);
     window->resize(820, 860);
     return window;
 }

@@ -35,6 +35,7 @@ BulkExportDialog::BulkExportDialog(QWidget* parent, std::vector<snapshot::Snapsh
 
     auto* listBox = new QWidget;
     listBox->setObjectName(QStringLiteral("listBox"));
+    listBox->setAccessibleName(QStringLiteral("Snapshots to export, oldest first"));
     auto* listLayout = new QVBoxLayout(listBox);
     for (std::size_t i = 0; i < m_snapshots.size(); ++i) {
         auto* row = new QCheckBox(snapshotLabel(m_snapshots[i]));
@@ -46,6 +47,7 @@ BulkExportDialog::BulkExportDialog(QWidget* parent, std::vector<snapshot::Snapsh
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setAccessibleName(QStringLiteral("Snapshots"));
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumSize(750, 420);

@@ -105,8 +105,10 @@ void rebuildPerCoreBars(WindowContext& ctx, int count) {
         auto* row = new QWidget;
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(new QLabel(QStringLiteral("Core ") + QString::number(i)));
+        const QString name = QStringLiteral("Core ") + QString::number(i);
+        rowLayout->addWidget(new QLabel(name));
         auto* bar = new FractionBar;
+        bar->setAccessibleName(name);
         rowLayout->addWidget(bar);
         ui.perCoreLayout->addWidget(row);
         ui.perCoreBars.push_back(bar);

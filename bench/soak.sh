@@ -2,7 +2,8 @@
 # Soak run: starts Telvix on a private X server, ticks "Show Per-Core CPU" in Settings, presses
 # Start, then starts logging with a 1 s interval, and leaves it running. Every SAMPLE_SECONDS
 # (default 60) it records the process's resident memory, threads and open file descriptors; at the
-# end it prints a summary and keeps a screenshot whose header shows the real snapshot count.
+# end it prints a summary (growth per snapshot counted from the first period on, after start-up)
+# and keeps a screenshot whose header shows the exact snapshot count.
 #
 # Usage: bench/soak.sh [seconds]   (default 3600)
 # The program is build/release/src/telvix (PROGRAM overrides it), built with the release preset
@@ -104,17 +105,20 @@ import -window "$window" -crop 820x30+0+17 "$workdir/end_header.png"
 hwm_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status")
 awk -F'\t' -v hwm="$hwm_kib" -v header="$workdir/end_header.png" '
   NR == 2 { t0 = $1; r0 = $2; th0 = $3; f0 = $4 }
+  NR == 3 { tw = $1; rw = $2; thw = $3; fw = $4 }
   NR > 1 { t1 = $1; r1 = $2; th1 = $3; f1 = $4; if ($2 > rmax) rmax = $2 }
   END {
+    if (NR < 4) { print "soak: too short for a summary; see the samples above"; exit }
     # "Run snapshot immediately on start" plus one capture per second.
     snaps = t1 + 1
-    printf "\n%-34s %14s %14s\n", "", "start", "end"
-    printf "%-34s %14.1f %14.1f\n", "resident memory (VmRSS, MiB)", r0 / 1024, r1 / 1024
-    printf "%-34s %14d %14d\n", "threads", th0, th1
-    printf "%-34s %14d %14d\n", "open file descriptors", f0, f1
-    printf "\n%-34s %d s\n", "duration", t1 - t0
-    printf "%-34s ~%d (exact count in %s)\n", "snapshots (1 s interval)", snaps, header
-    printf "%-34s %+.1f MiB\n", "RSS growth", (r1 - r0) / 1024
-    printf "%-34s %+.0f B\n", "RSS growth per snapshot", (r1 - r0) * 1024 / (snaps > 1 ? snaps - 1 : 1)
-    printf "%-34s %.1f MiB / %.1f MiB\n", "largest sampled RSS / VmHWM", rmax / 1024, hwm / 1024
+    printf "\n%-30s %10s %14s %10s\n", "", "start", "after " tw " s", "end"
+    printf "%-30s %10.1f %14.1f %10.1f\n", "resident memory (VmRSS, MiB)", r0 / 1024, rw / 1024, r1 / 1024
+    printf "%-30s %10d %14d %10d\n", "threads", th0, thw, th1
+    printf "%-30s %10d %14d %10d\n", "open file descriptors", f0, fw, f1
+    printf "\n%-30s %d s\n", "duration", t1
+    printf "%-30s ~%d (exact count in %s)\n", "snapshots (1 s interval)", snaps, header
+    printf "%-30s %+.2f MiB\n", "RSS growth, start to end", (r1 - r0) / 1024
+    # From the first period on, so start-up allocations do not count.
+    printf "%-30s %+.0f B\n", "RSS growth per snapshot", (r1 - rw) * 1024 / (t1 - tw)
+    printf "%-30s %.1f MiB / %.1f MiB\n", "largest sampled RSS / VmHWM", rmax / 1024, hwm / 1024
   }' "$samples"

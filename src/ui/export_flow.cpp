@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <utility>
 
@@ -33,6 +34,12 @@ void exportToChosenFile(QWidget* parent, const QString& title, const QString& de
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // A name typed without an extension still gets the format's one.
+    const QString suffix = QFileInfo(defaultName).suffix();
+    dialog->setNameFilters({QStringLiteral("%1 files (*.%2)").arg(suffix.toUpper(), suffix),
+                            QStringLiteral("All files (*)")});
+    dialog->setDefaultSuffix(suffix);
+    dialog->resize(760, 480);
     dialog->selectFile(defaultName);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [parent, title, write = std::move(write)](const QString& path) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMessageBox>
@@ -170,6 +171,18 @@ TEST_F(ExportActionsTest, ConfirmedExportWritesTheWholeListOldestFirst) {
     }
     umask(previousMask);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(ExportActionsTest, ANameTypedWithoutExtensionGetsTheFormatsOne) {
+    captureThree();
+    selectMiddleRow();
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.title);
+        acceptSave(clickAndWaitForSaveDialog(format), path(QStringLiteral("report")));
+        EXPECT_TRUE(QFileInfo::exists(
+            path(QStringLiteral("report.") + QString::fromLatin1(format.extension))));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("report"))));
 }
 
 TEST_F(ExportActionsTest, ReplacingAFileKeepsItsPermissions) {

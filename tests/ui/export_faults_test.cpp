@@ -107,7 +107,8 @@ protected:
 
     // The failure left the window able to export: the same export to a good folder works.
     void expectNextExportWorks(const Format& format) {
-        const QString target = good.filePath(QString::fromLatin1(format.title).section(u' ', 1));
+        const QString extension = QString::fromLatin1(format.title).section(u' ', 1).toLower();
+        const QString target = good.filePath(QStringLiteral("next.") + extension);
         acceptSave(openSaveDialog(format), target);
         EXPECT_TRUE(noneVisible<QMessageBox>(w.widget.get()));
         EXPECT_GT(fileBytes(target).size(), 200 * 1024);
@@ -169,7 +170,8 @@ TEST_F(ExportFaultsTest, FullDevice) {
     if (!device.error().empty()) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << device.error();
     }
-    const QString existing = device.path(QStringLiteral("kept"));
+    // An extension of its own, so the dialog adds none and every format aims at this file.
+    const QString existing = device.path(QStringLiteral("kept.out"));
     writeFile(existing, kOldContents);
 
     for (const Format& format : kFormats) {
@@ -179,7 +181,7 @@ TEST_F(ExportFaultsTest, FullDevice) {
         EXPECT_EQ(fileBytes(existing), kOldContents);
         // No partial temporary file is left to hold the space.
         EXPECT_EQ(QDir(device.path({})).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("kept")});
+                  QStringList{QStringLiteral("kept.out")});
         expectNextExportWorks(format);
     }
 }

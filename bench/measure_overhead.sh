@@ -13,54 +13,16 @@ fill_seconds=${FILL_SECONDS:-125}
 measure_seconds=${MEASURE_SECONDS:-60}
 program=${1:-build/release/src/telvix}
 
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "measure_overhead: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
-done
-if [ "$#" -eq 0 ] && [ ! -x "$program" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target telvix
-fi
-[ -x "$program" ] || { echo "measure_overhead: no program at $program" >&2; exit 1; }
-
-display=
-for n in $(seq 90 130); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "measure_overhead: no free X display number" >&2; exit 1; }
-
+tag=measure_overhead
 workdir=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+# shellcheck source=bench/xvfb_app.sh
+source bench/xvfb_app.sh
+xvfb_app_program "$program" "${1:-}"
+xvfb_app_start "$program" 90
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$program" >"$workdir/telvix.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Telvix 2\.0$' | head -1) || true
-[ -n "$window" ] || { echo "measure_overhead: the window did not appear; see $workdir/telvix.log" >&2; exit 1; }
-sleep 1
-
-# Window-relative positions of the 820x860 window's controls with Debian's default fonts.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.5; }
-click 194 75   # CPU tab
-click 28 319   # Show Per-Core CPU
-click 414 32   # Start
-
-lamp=$(import -window "$window" -crop 1x1+25+32 -depth 8 txt:- | tail -1 | grep -o '#[0-9A-Fa-f]\{6\}')
-if [ "$lamp" != "#00FFC6" ]; then
-  import -window "$window" "$workdir/window.png"
-  echo "measure_overhead: Start did not take (lamp $lamp); see $workdir/window.png" >&2
-  exit 1
-fi
+click "$POS_TAB_CPU"
+click "$POS_CPU_PER_CORE"
+press_start
 
 echo "Monitoring with per-core bars on the CPU tab; filling the histories for ${fill_seconds} s..."
 sleep "$fill_seconds"

@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Sourced by the scripts that measure the real program under a private X server: starts Xvfb and
 # Telvix, finds the window and drives it by clicks. Callers set `tag` (their name, for messages)
 # and `workdir` first.
 
 # Window-relative positions in the 820x860 window with Debian's default fonts.
+# shellcheck disable=SC2034 # used by the scripts that source this file
 readonly POS_START_BTN="421 36"
 readonly POS_TAB_LOGGING="127 82"
 readonly POS_TAB_CPU="194 82"

@@ -12,37 +12,18 @@
 #include <thread>
 
 #include "profile/runner.h"
+#include "script_folder.h"
 
 namespace telvix::profile {
 namespace {
 
+using testing::endsSoon;
+using testing::isGone;
+using testing::readPid;
+
 using namespace std::chrono;
 
 constexpr std::size_t kFlood = 100u << 20;
-
-pid_t readPid(const std::string& path) {
-    pid_t pid = 0;
-    std::ifstream(path) >> pid;
-    return pid;
-}
-
-// A process that is gone, or a zombie nobody reaped yet.
-bool isGone(pid_t pid) {
-    if (::kill(pid, 0) != 0) {
-        return true;
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-bool endsSoon(pid_t pid) {
-    for (int i = 0; i < 200 && !isGone(pid); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    return isGone(pid);
-}
 
 Runner makeRunner(nanoseconds timeout) {
     Runner runner;
@@ -50,33 +31,7 @@ Runner makeRunner(nanoseconds timeout) {
     return runner;
 }
 
-// Scripts of the test's own, searched first along PATH.
-class RunnerFaultsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "telvix-faults-XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        const char* path = std::getenv("PATH");
-        m_path = path ? path : "";
-        ::setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
-    }
-    void TearDown() override {
-        ::setenv("PATH", m_path.c_str(), 1);
-        std::filesystem::remove_all(m_dir);
-    }
-
-    std::string file(const std::string& name) const { return m_dir + "/" + name; }
-
-    // $DIR in the body is the test's folder.
-    void script(const std::string& name, const std::string& body) const {
-        std::ofstream(file(name)) << "#!/bin/sh\nDIR='" << m_dir << "'\n" << body << "\n";
-        ASSERT_EQ(::chmod(file(name).c_str(), 0755), 0);
-    }
-
-    std::string m_dir;
-    std::string m_path;
-};
+class RunnerFaultsTest : public testing::ScriptFolderTest {};
 
 // The whole output is held in memory by design; it arrives complete and trimmed.
 TEST_F(RunnerFaultsTest, HundredMebibyteFloodArrivesWhole) {

@@ -17,8 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "script_folder.h"
+
 namespace telvix::profile {
 namespace {
+
+using testing::endsSoon;
+using testing::readPid;
 
 using namespace std::chrono;
 
@@ -32,29 +37,6 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-pid_t readPid(const std::string& path) {
-    pid_t pid = 0;
-    std::ifstream(path) >> pid;
-    return pid;
-}
-
-// True once pid names no process, or only a zombie that nobody has reaped yet; a killed
-// process may take a moment to go.
-bool endsSoon(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        if (::kill(pid, 0) != 0) {
-            return true;
-        }
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-        const auto close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
 Runner makeRunner(bool useSudo, nanoseconds timeout = {}, std::stop_token stop = {}) {
     Runner runner;
     runner.UseSudo = useSudo;
@@ -63,30 +45,8 @@ Runner makeRunner(bool useSudo, nanoseconds timeout = {}, std::stop_token stop =
     return runner;
 }
 
-// Each test gets a folder of its own scripts, searched first along PATH.
-class RunnerTest : public ::testing::Test {
+class RunnerTest : public testing::ScriptFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "telvix-runner-XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        const char* path = std::getenv("PATH");
-        m_path = path ? path : "";
-        ::setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
-    }
-    void TearDown() override {
-        ::setenv("PATH", m_path.c_str(), 1);
-        std::filesystem::remove_all(m_dir);
-    }
-
-    std::string file(const std::string& name) const { return m_dir + "/" + name; }
-
-    // A /bin/sh script on PATH; $DIR in the body is the test's folder.
-    void script(const std::string& name, const std::string& body, mode_t mode = 0755) const {
-        std::ofstream(file(name)) << "#!/bin/sh\nDIR='" << m_dir << "'\n" << body << "\n";
-        ASSERT_EQ(::chmod(file(name).c_str(), mode), 0);
-    }
-
     // A stand-in for sudo: records its arguments, then refuses with the text of sudo.msg if
     // there is one, or runs what it was given.
     void fakeSudo() const {
@@ -96,9 +56,6 @@ protected:
                "shift\n"
                "exec \"$@\"");
     }
-
-    std::string m_dir;
-    std::string m_path;
 };
 
 TEST_F(RunnerTest, TryRunOutcomes) {

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "common/app_info.h"
 #include "common/number_format.h"
 #include "snapshot/export_support.h"
 #include "snapshot/json_encoding.h"
@@ -7,11 +8,6 @@
 
 namespace telvix::snapshot {
 namespace {
-
-// The application's title, version and build label as the reports show them.
-constexpr std::string_view kAppTitle = "Telvix 2.0";
-constexpr std::string_view kAppVersion = "2.1.3";
-constexpr std::string_view kBuildInfo = "Developer";
 
 constexpr std::string_view kHead =
     "<!doctype html><html><head><meta charset='utf-8'><title>Telvix Snapshots</title><style>"
@@ -57,7 +53,7 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 void appendPageHeading(std::string& out) {
     out += "<h1>";
-    appendEscaped(out, kAppTitle);
+    appendEscaped(out, AppTitle);
     out += " Snapshots</h1>";
 }
 
@@ -117,9 +113,9 @@ std::optional<common::Error> writeSnapshotsHTML(ByteSink& out, std::span<const S
     doc += kBodyStart;
     appendPageHeading(doc);
     doc += "<div class='accent'>Version: ";
-    appendEscaped(doc, kAppVersion);
+    appendEscaped(doc, AppVersion);
     doc += " | Build: ";
-    appendEscaped(doc, kBuildInfo);
+    appendEscaped(doc, BuildInfo);
     doc += "</div><div class='accent'>Generated: ";
     doc += generatedAt.displayForm();
     doc += "</div><h2>System Profile</h2><pre>";

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/app_info.h"
 #include "common/bounded_queue.h"
 #include "common/wait_group.h"
 #include "graph/ring_buffer.h"
@@ -35,9 +36,6 @@ class GuiDispatcher;
 class Lamp;
 class SnapshotListModel;
 
-inline constexpr const char* AppTitle = "Telvix 2.0";
-inline constexpr const char* AppVersion = "2.1.3";
-inline constexpr const char* BuildInfo = "Developer";
 inline constexpr const char* kInitialProfileText = "(press Refresh to collect profile)";
 inline constexpr std::size_t kHistorySize = 240;
 

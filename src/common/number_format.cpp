@@ -50,7 +50,8 @@ void appendShortest(std::string& out, double value) {
         digits.erase(1, 1);  // the decimal point after the first digit
     }
     int exponent = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(),
+                    exponent);
 
     const int pointAt = exponent + 1;  // digits before the decimal point
     const int count = static_cast<int>(digits.size());

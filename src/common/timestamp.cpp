@@ -21,8 +21,10 @@ CivilTime civil(const Timestamp& ts) {
     const year_month_day ymd{day};
     const auto sinceMidnight = duration_cast<nanoseconds>(shifted - day);
     const hh_mm_ss<nanoseconds> clock{sinceMidnight};
-    return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-            static_cast<unsigned>(ymd.day()),  static_cast<unsigned>(clock.hours().count()),
+    return {static_cast<int>(ymd.year()),
+            static_cast<unsigned>(ymd.month()),
+            static_cast<unsigned>(ymd.day()),
+            static_cast<unsigned>(clock.hours().count()),
             static_cast<unsigned>(clock.minutes().count()),
             static_cast<unsigned>(clock.seconds().count()),
             static_cast<long>(clock.subseconds().count())};
@@ -67,7 +69,9 @@ std::string dateTime(const CivilTime& c, char separator) {
 
 }  // namespace
 
-Timestamp Timestamp::now() { return local(system_clock::now()); }
+Timestamp Timestamp::now() {
+    return local(system_clock::now());
+}
 
 Timestamp Timestamp::local(system_clock::time_point time) {
     const std::time_t seconds = system_clock::to_time_t(time);
@@ -85,7 +89,9 @@ std::string Timestamp::fileNameForm() const {
     return out;
 }
 
-std::string Timestamp::displayForm() const { return dateTime(civil(*this), ' '); }
+std::string Timestamp::displayForm() const {
+    return dateTime(civil(*this), ' ');
+}
 
 std::string Timestamp::csvForm() const {
     std::string out = dateTime(civil(*this), 'T');

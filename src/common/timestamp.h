@@ -16,7 +16,9 @@ struct Timestamp {
     // The given instant with the offset the local zone has at that instant.
     static Timestamp local(std::chrono::system_clock::time_point time);
 
-    bool isZero() const { return time == std::chrono::system_clock::time_point{} && offset.count() == 0; }
+    bool isZero() const {
+        return time == std::chrono::system_clock::time_point{} && offset.count() == 0;
+    }
 
     // YYYYMMDD_hhmmss, for default file names.
     std::string fileNameForm() const;

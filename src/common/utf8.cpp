@@ -3,9 +3,13 @@
 namespace telvix::common {
 namespace {
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
-DecodedRune invalid() { return {kInvalidRune, 1, false}; }
+DecodedRune invalid() {
+    return {kInvalidRune, 1, false};
+}
 
 }  // namespace
 

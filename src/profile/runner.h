@@ -22,8 +22,8 @@ struct RunError {
 extern const RunError ErrSudoRequired;
 
 struct RunResult {
-    std::string output;              // trimmed standard output on success, empty on failure
-    std::optional<RunError> error;   // none on success
+    std::string output;             // trimmed standard output on success, empty on failure
+    std::optional<RunError> error;  // none on success
 };
 
 // Runs one program at a time with a deadline; no shell, standard input from /dev/null, the

@@ -16,7 +16,9 @@ public:
     explicit SharedText(std::string text)
         : m_text(std::make_shared<const std::string>(std::move(text))) {}
 
-    std::string_view view() const { return m_text ? std::string_view(*m_text) : std::string_view(); }
+    std::string_view view() const {
+        return m_text ? std::string_view(*m_text) : std::string_view();
+    }
     bool empty() const { return view().empty(); }
     // True when both share the very same text object.
     bool sameAs(const SharedText& other) const { return m_text == other.m_text; }

@@ -45,8 +45,11 @@ TEST(ToLowerSimple, MapsCharacterByCharacter) {
     EXPECT_EQ(toLowerSimple("CPU MHz"), "cpu mhz");
     EXPECT_EQ(toLowerSimple("\u00c9T\u00c9"), "\u00e9t\u00e9");
     EXPECT_EQ(toLowerSimple("\u212a"), "k");  // Kelvin sign folds to a plain k
-    EXPECT_EQ(toLowerSimple("\u0130"), "i");   // simple mapping, no combining dot
-    EXPECT_EQ(toLowerSimple("A\xff" "B"), "a\xff" "b");
+    EXPECT_EQ(toLowerSimple("\u0130"), "i");  // simple mapping, no combining dot
+    EXPECT_EQ(toLowerSimple("A\xff"
+                            "B"),
+              "a\xff"
+              "b");
 }
 
 TEST(ReplaceAll, ReplacesEveryOccurrence) {

@@ -23,9 +23,9 @@ TEST(Ticker, KeepsAtMostOnePendingTickAndTheRhythm) {
     Ticker ticker(40ms);
     const auto start = Clock::now();
     std::this_thread::sleep_for(150ms);  // ticks at 40, 80 and 120 fall due meanwhile
-    ASSERT_TRUE(ticker.wait({}));         // one of them is pending
+    ASSERT_TRUE(ticker.wait({}));        // one of them is pending
     EXPECT_LT(Clock::now() - start, 155ms + 100ms);
-    ASSERT_TRUE(ticker.wait({}));         // the next falls on the rhythm, at 160
+    ASSERT_TRUE(ticker.wait({}));  // the next falls on the rhythm, at 160
     const auto second = Clock::now() - start;
     EXPECT_GE(second, 160ms);
     EXPECT_LT(second, 160ms + 100ms);

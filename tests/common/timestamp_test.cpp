@@ -8,8 +8,8 @@ namespace {
 using namespace std::chrono;
 
 // 2026-03-05 07:08:09.5 UTC
-constexpr auto kInstant = sys_days{year{2026} / 3 / 5} + hours(7) + minutes(8) + seconds(9) +
-                          milliseconds(500);
+constexpr auto kInstant =
+    sys_days{year{2026} / 3 / 5} + hours(7) + minutes(8) + seconds(9) + milliseconds(500);
 
 TEST(Timestamp, FormsWithZeroOffset) {
     const Timestamp ts{kInstant, seconds(0)};

@@ -21,7 +21,7 @@ TEST(DecodeRune, AcceptsValidAndRejectsEachBadByte) {
         {"\xc0\x80", kInvalidRune, 1, false},      // overlong
         {"\xed\xa0\x80", kInvalidRune, 1, false},  // surrogate
         {"\xf4\x90\x80\x80", kInvalidRune, 1, false},
-        {"\xe2\x82", kInvalidRune, 1, false},      // truncated
+        {"\xe2\x82", kInvalidRune, 1, false},  // truncated
         {"\x80", kInvalidRune, 1, false},
     };
     for (const auto& c : cases) {

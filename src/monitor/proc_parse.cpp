@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "monitor/net_interfaces.h"
+
 namespace telvix::monitor {
 namespace {
 
@@ -179,46 +181,12 @@ std::optional<double> parseMemoryUsedPercent(std::string_view meminfo) {
     return std::clamp(used / total * 100, 0.0, 100.0);
 }
 
-// /proc/net/dev: two heading lines, then one line per interface, loopback included:
-//   Inter-|   Receive                                                |  Transmit
-//    face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs ...
-//       lo:    3267      29    0    0    0     0          0         0     3267      29    0 ...
-// Eight receive counters, then eight transmit counters. The name is padded on the left and a
-// long first counter touches the colon ("eth0:123456789 ...").
 std::optional<NetTotals> parseNetDev(std::string_view netDev) {
-    for (int heading = 0; heading < 2; ++heading) {
-        if (nextLine(netDev).find('|') == std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
-    NetTotals totals;
-    bool anyInterface = false;
-    while (!netDev.empty()) {
-        const auto line = nextLine(netDev);
-        if (line.empty()) {
-            continue;
-        }
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            return std::nullopt;
-        }
-        auto head = line.substr(0, colon);
-        if (nextToken(head).empty() || !nextToken(head).empty()) {
-            return std::nullopt;
-        }
-        const auto counters = leadingNumbers<16>(line.substr(colon + 1));
-        if (!counters) {
-            return std::nullopt;
-        }
-        totals.received += (*counters)[0];
-        totals.sent += (*counters)[8];
-        anyInterface = true;
-    }
-    // Every network namespace has at least its loopback interface: an empty list is no reading.
-    if (!anyInterface) {
+    const auto interfaces = parseNetInterfaces(netDev);
+    if (!interfaces) {
         return std::nullopt;
     }
-    return totals;
+    return externalTotals(*interfaces);
 }
 
 }  // namespace telvix::monitor

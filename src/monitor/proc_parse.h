@@ -21,7 +21,7 @@ double busyPercent(const CpuTimes& previous, const CpuTimes& current);
 // Used memory percentage from /proc/meminfo, 0..100.
 std::optional<double> parseMemoryUsedPercent(std::string_view meminfo);
 
-// Byte totals over every interface of /proc/net/dev.
+// Byte totals over every interface of /proc/net/dev but loopback.
 std::optional<NetTotals> parseNetDev(std::string_view netDev);
 
 }  // namespace telvix::monitor

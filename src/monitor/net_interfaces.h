@@ -10,29 +10,9 @@
 
 #include "common/error.h"
 #include "monitor/counter_rates.h"
-#include "monitor/proc_reader.h"
+#include "monitor/proc_parse.h"
 
 namespace telvix::monitor {
-
-// Byte counters of one interface of /proc/net/dev, since it came up.
-struct InterfaceCounters {
-    std::string name;
-    std::uint64_t received = 0;
-    std::uint64_t sent = 0;
-
-    friend bool operator==(const InterfaceCounters&, const InterfaceCounters&) = default;
-};
-
-// Every interface line of /proc/net/dev, in the kernel's order. Fails on a missing heading,
-// a line without a colon or with fewer than sixteen counters, or no interface at all.
-std::expected<std::vector<InterfaceCounters>, common::Error> parseNetInterfaces(
-    std::string_view netDev);
-
-// Traffic over the loopback interface never leaves the machine, so it is no network traffic.
-bool isLoopback(std::string_view name);
-
-// Byte totals over every interface but loopback.
-NetTotals externalTotals(const std::vector<InterfaceCounters>& interfaces);
 
 struct NetInterface {
     InterfaceCounters counters;

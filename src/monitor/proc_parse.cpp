@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cstdint>
 
-#include "monitor/net_interfaces.h"
-
 namespace telvix::monitor {
 namespace {
 
@@ -179,6 +177,61 @@ std::optional<double> parseMemoryUsedPercent(std::string_view meminfo) {
     // Figures are sampled one after another, so on a busy machine they need not add up.
     const double used = total - free - buffers - (cached + reclaimable);
     return std::clamp(used / total * 100, 0.0, 100.0);
+}
+
+// /proc/net/dev: two heading lines, then one line per interface, loopback included:
+//   Inter-|   Receive                                                |  Transmit
+//    face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs ...
+//       lo:    3267      29    0    0    0     0          0         0     3267      29    0 ...
+// Eight receive counters, then eight transmit counters. The name is padded on the left and a
+// long first counter touches the colon ("eth0:123456789 ...").
+std::optional<std::vector<InterfaceCounters>> parseNetInterfaces(std::string_view netDev) {
+    for (int heading = 0; heading < 2; ++heading) {
+        if (nextLine(netDev).find('|') == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    std::vector<InterfaceCounters> interfaces;
+    while (!netDev.empty()) {
+        const auto line = nextLine(netDev);
+        if (line.empty()) {
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            return std::nullopt;
+        }
+        auto head = line.substr(0, colon);
+        const auto name = nextToken(head);
+        if (name.empty() || !nextToken(head).empty()) {
+            return std::nullopt;
+        }
+        const auto counters = leadingNumbers<16>(line.substr(colon + 1));
+        if (!counters) {
+            return std::nullopt;
+        }
+        interfaces.push_back(InterfaceCounters{std::string(name), (*counters)[0], (*counters)[8]});
+    }
+    // Every network namespace has at least its loopback interface: an empty list is no reading.
+    if (interfaces.empty()) {
+        return std::nullopt;
+    }
+    return interfaces;
+}
+
+bool isLoopback(std::string_view name) {
+    return name == "lo";
+}
+
+NetTotals externalTotals(const std::vector<InterfaceCounters>& interfaces) {
+    NetTotals totals;
+    for (const auto& interface : interfaces) {
+        if (!isLoopback(interface.name)) {
+            totals.received += interface.received;
+            totals.sent += interface.sent;
+        }
+    }
+    return totals;
 }
 
 std::optional<NetTotals> parseNetDev(std::string_view netDev) {

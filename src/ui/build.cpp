@@ -17,7 +17,7 @@
 #include "theme/sith_theme.h"
 #include "ui/accessibility.h"
 #include "ui/dashboard.h"
-#include "ui/export_actions.h"
+#include "ui/export/export_actions.h"
 #include "ui/fraction_bar.h"
 #include "ui/graph_slot.h"
 #include "ui/lamp.h"

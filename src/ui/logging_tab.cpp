@@ -18,7 +18,7 @@
 #include "common/timestamp.h"
 #include "common/utf8.h"
 #include "scheduler/config.h"
-#include "ui/export_flow.h"
+#include "ui/export/export_flow.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"

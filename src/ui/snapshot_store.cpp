@@ -11,8 +11,8 @@
 #include <mutex>
 
 #include "snapshot/profile_parser.h"
+#include "ui/export/snapshot_list_model.h"
 #include "ui/gui_dispatcher.h"
-#include "ui/snapshot_list_model.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {

@@ -13,8 +13,8 @@
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/dashboard.h"
-#include "ui/graph_slot.h"
 #include "ui/main_window.h"
+#include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <utility>
 
-#include "ui/fraction_bar.h"
-#include "ui/graph_slot.h"
-#include "ui/lamp.h"
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
+#include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {

@@ -18,14 +18,14 @@
 #include "ui/accessibility.h"
 #include "ui/dashboard.h"
 #include "ui/export/export_actions.h"
-#include "ui/fraction_bar.h"
-#include "ui/graph_slot.h"
-#include "ui/lamp.h"
 #include "ui/logging_tab.h"
 #include "ui/main_window.h"
 #include "ui/session.h"
 #include "ui/snapshot_store.h"
 #include "ui/system_tab.h"
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
+#include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {

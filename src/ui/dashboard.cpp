@@ -10,9 +10,9 @@
 #include "common/number_format.h"
 #include "common/ticker.h"
 #include "monitor/proc_reader.h"
-#include "ui/fraction_bar.h"
-#include "ui/graph_slot.h"
 #include "ui/gui_dispatcher.h"
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {

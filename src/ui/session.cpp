@@ -8,7 +8,7 @@
 #include "common/handoff.h"
 #include "monitor/sampler.h"
 #include "ui/dashboard.h"
-#include "ui/lamp.h"
+#include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {

@@ -6,7 +6,7 @@
 #include "built_window.h"
 #include "gui_test_support.h"
 #include "ui/dashboard.h"
-#include "ui/fraction_bar.h"
+#include "ui/widgets/fraction_bar.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {

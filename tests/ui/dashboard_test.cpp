@@ -11,9 +11,9 @@
 #include "built_window.h"
 #include "monitor/proc_reader.h"
 #include "theme/sith_theme.h"
-#include "ui/fraction_bar.h"
-#include "ui/graph_slot.h"
 #include "ui/session.h"
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
 
 namespace telvix::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "built_window.h"
-#include "ui/lamp.h"
+#include "ui/widgets/lamp.h"
 
 namespace telvix::ui {
 namespace {

@@ -15,7 +15,7 @@ void GuiDispatcher::post(std::function<void()> update) {
         }
         m_wakeQueued = true;
     }
-    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &GuiDispatcher::drain, Qt::QueuedConnection);
 }
 
 void GuiDispatcher::drain() {

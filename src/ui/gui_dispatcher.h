@@ -21,7 +21,7 @@ public:
     void post(std::function<void()> update);
 
 private:
-    Q_INVOKABLE void drain();
+    void drain();
 
     std::mutex m_mutex;
     std::vector<std::function<void()>> m_pending;

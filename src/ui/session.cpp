@@ -40,7 +40,8 @@ bool onScreen(WindowContext& ctx, const SessionCollector& collector) {
 // Brings the page-bound collectors of a running session in line with the current tab.
 void followCurrentPage(WindowContext& ctx) {
     Session& session = ctx.session;
-    for (std::size_t i = 0; i < session.collectors.size(); ++i) {
+    // pageGroups covers the collectors registered when the session started.
+    for (std::size_t i = 0; i < session.pageGroups.size(); ++i) {
         common::CollectorGroup* group = session.pageGroups[i].get();
         if (!group) {
             continue;

@@ -44,7 +44,7 @@ QColor lampColor(QStringView state);
 // The header's status text and lamp. GUI thread only, like everything here.
 void setStatus(WindowContext& ctx, const QString& state);
 
-// Adds a collector to every session started from now on. GUI thread, before the window shows.
+// Adds a collector to every session started from now on. GUI thread.
 void addCollector(WindowContext& ctx, SessionCollector collector);
 
 // Start begins a monitoring session unless one runs: the sampler, which forwards each sample

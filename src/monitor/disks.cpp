@@ -104,7 +104,7 @@ std::optional<std::string> DiskReader::lookUp(const std::string& name) const {
 std::expected<std::vector<Disk>, common::Error> DiskReader::read() {
     const auto text = readKernelFile(m_diskstats);
     if (!text) {
-        return std::unexpected(text.error());
+        return std::unexpected(common::Error{m_diskstats.string() + ": cannot be read"});
     }
     auto counters = parseDiskstats(*text);
     if (!counters) {

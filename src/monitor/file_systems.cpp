@@ -116,9 +116,10 @@ std::vector<MountEntry> realFileSystems(const std::vector<MountEntry>& mounts) {
 
 std::expected<std::vector<MountEntry>, common::Error> readRealFileSystems(
     const std::filesystem::path& procRoot) {
-    const auto text = readKernelFile(procRoot / "self/mountinfo");
+    const auto path = procRoot / "self/mountinfo";
+    const auto text = readKernelFile(path);
     if (!text) {
-        return std::unexpected(text.error());
+        return std::unexpected(common::Error{path.string() + ": cannot be read"});
     }
     const auto mounts = parseMountinfo(*text);
     if (!mounts) {

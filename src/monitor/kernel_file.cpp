@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace telvix::monitor {
 
-std::expected<std::string, common::Error> readKernelFile(const std::filesystem::path& path) {
+std::optional<std::string> readKernelFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::unexpected(common::Error{path.string() + ": " + std::strerror(errno)});
+        return std::nullopt;
     }
     std::string text;
     char chunk[4096];
@@ -22,9 +21,8 @@ std::expected<std::string, common::Error> readKernelFile(const std::filesystem::
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            const int error = errno;
             ::close(fd);
-            return std::unexpected(common::Error{path.string() + ": " + std::strerror(error)});
+            return std::nullopt;
         }
     }
     ::close(fd);

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
-
 namespace telvix::monitor {
 
-// The whole text of a /proc or /sys file. Those files report a size of 0 (or one page), so
-// they are read until end of file.
-std::expected<std::string, common::Error> readKernelFile(const std::filesystem::path& path);
+// The whole text of a /proc or /sys file; none when it cannot be opened or read. Those files
+// report a size of 0 (or one page), so they are read until end of file.
+std::optional<std::string> readKernelFile(const std::filesystem::path& path);
 
 // The text of a one-value /sys file without its trailing white space ("up\n" reads "up");
 // empty when the file is missing or cannot be read.

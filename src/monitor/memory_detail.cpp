@@ -62,9 +62,10 @@ std::expected<MemoryDetail, common::Error> parseMemoryDetail(std::string_view me
 }
 
 std::expected<MemoryDetail, common::Error> readMemoryDetail(const std::filesystem::path& procRoot) {
-    const auto text = readKernelFile(procRoot / "meminfo");
+    const auto path = procRoot / "meminfo";
+    const auto text = readKernelFile(path);
     if (!text) {
-        return std::unexpected(text.error());
+        return std::unexpected(common::Error{path.string() + ": cannot be read"});
     }
     return parseMemoryDetail(*text);
 }

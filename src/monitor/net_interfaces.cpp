@@ -14,7 +14,7 @@ NetInterfaceReader::NetInterfaceReader(std::filesystem::path procRoot,
 std::expected<std::vector<NetInterface>, common::Error> NetInterfaceReader::read() const {
     const auto text = readKernelFile(m_netDev);
     if (!text) {
-        return std::unexpected(text.error());
+        return std::unexpected(common::Error{m_netDev.string() + ": cannot be read"});
     }
     auto counters = parseNetInterfaces(*text);
     if (!counters) {

@@ -22,15 +22,6 @@ double busyPercent(const CpuTimes& previous, const CpuTimes& current);
 // Used memory percentage from /proc/meminfo, 0..100.
 std::optional<double> parseMemoryUsedPercent(std::string_view meminfo);
 
-// Byte counters of one interface of /proc/net/dev, since it came up.
-struct InterfaceCounters {
-    std::string name;
-    std::uint64_t received = 0;
-    std::uint64_t sent = 0;
-
-    friend bool operator==(const InterfaceCounters&, const InterfaceCounters&) = default;
-};
-
 // Every interface of /proc/net/dev, in the kernel's order; at least one.
 std::optional<std::vector<InterfaceCounters>> parseNetInterfaces(std::string_view netDev);
 

@@ -152,4 +152,11 @@ std::vector<DiskActivity> DiskRates::update(
     return activity;
 }
 
+DiskSampler::DiskSampler(std::filesystem::path procRoot, std::filesystem::path sysRoot)
+    : m_reader(std::move(procRoot), std::move(sysRoot)) {}
+
+std::vector<DiskActivity> DiskSampler::sample(std::chrono::steady_clock::time_point at) {
+    return m_rates.update(m_reader.read(), at);
+}
+
 }  // namespace telvix::monitor

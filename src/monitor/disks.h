@@ -74,4 +74,18 @@ private:
     CounterRates<3> m_rates;
 };
 
+// A DiskReader and its DiskRates: what each disk did since the previous sample. Used by one
+// thread.
+class DiskSampler {
+public:
+    explicit DiskSampler(std::filesystem::path procRoot = "/proc",
+                         std::filesystem::path sysRoot = "/sys");
+
+    std::vector<DiskActivity> sample(std::chrono::steady_clock::time_point at);
+
+private:
+    DiskReader m_reader;
+    DiskRates m_rates;
+};
+
 }  // namespace telvix::monitor

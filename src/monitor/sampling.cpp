@@ -31,7 +31,7 @@ NetRates::Rates NetRates::update(const std::optional<NetTotals>& totals,
     return rates;
 }
 
-Stats sampleOnce(ProcReader& reader, NetRates& rates) {
+Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
     const auto at = std::chrono::steady_clock::now();
     Stats stats;
     stats.TS = common::Timestamp::now();
@@ -42,6 +42,10 @@ Stats sampleOnce(ProcReader& reader, NetRates& rates) {
     const auto net = rates.update(reader.netTotals(), at);
     stats.NetUpBps = net.up;
     stats.NetDownBps = net.down;
+    for (const auto& disk : disks.sample(at)) {
+        stats.DiskReadBps += disk.readBps;
+        stats.DiskWriteBps += disk.writeBps;
+    }
     return stats;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "monitor/disks.h"
 #include "monitor/proc_reader.h"
 #include "monitor/stats.h"
 
@@ -26,7 +27,7 @@ private:
     std::chrono::steady_clock::time_point m_lastAt;
 };
 
-// One sampler cycle: reads the three files and builds the record, time-stamped now.
-Stats sampleOnce(ProcReader& reader, NetRates& rates);
+// One sampler cycle: reads the kernel's files and builds the record, time-stamped now.
+Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks);
 
 }  // namespace telvix::monitor

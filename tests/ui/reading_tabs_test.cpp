@@ -226,6 +226,7 @@ TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
     ASSERT_TRUE(waitUntil([&] { return table->rowCount() == 4; }));
     EXPECT_TRUE(table->isVisibleTo(s.page));
     EXPECT_FALSE(s.find<QLabel>("sensorNoneLabel")->isVisibleTo(s.page));
+    EXPECT_TRUE(s.find<GraphSlot>("tempGraphBox")->isVisibleTo(s.page));
     const std::vector<std::vector<const char*>> expected = {
         {"coretemp-isa-0000", "Package id 0", "61.0 \u00b0C", "100.0 \u00b0C", "100.0 \u00b0C"},
         {"coretemp-isa-0000", "Core 1", "64.5 \u00b0C", "100.0 \u00b0C", "-"},
@@ -259,6 +260,7 @@ TEST(SensorsTab, AMachineWithoutSensorsSaysSoInOneLine) {
         EXPECT_TRUE(waitUntil([&] { return none->isVisibleTo(s.page); }));
         EXPECT_EQ(none->text(), q("No temperature sensors found."));
         EXPECT_FALSE(s.find<ReadingTable>("sensorTable")->isVisibleTo(s.page));
+        EXPECT_FALSE(s.find<GraphSlot>("tempGraphBox")->isVisibleTo(s.page));
     }
 }
 

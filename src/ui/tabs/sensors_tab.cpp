@@ -1,6 +1,7 @@
 #include "ui/tabs/sensors_tab.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <chrono>
 #include <utility>
@@ -33,6 +34,7 @@ QString celsius(const std::optional<double>& value) {
 struct SensorsView {
     ReadingTable* table = nullptr;
     QLabel* none = nullptr;
+    QWidget* graphPart = nullptr;  // the graph and its caption, shown once a CPU reading came
     GraphSlot* graphBox = nullptr;
     graph::RingBuffer hottest{kTempHistory};
     std::vector<double> values;
@@ -44,6 +46,7 @@ struct SensorsView {
         none->setVisible(!any);
         if (!any) {
             table->setRows({});
+            graphPart->hide();
             return;
         }
         std::vector<QStringList> rows;
@@ -54,6 +57,7 @@ struct SensorsView {
         }
         table->setRows(rows);
         if (const auto hot = sensors::hottestCpu(*readings)) {
+            graphPart->show();
             hottest.Add(*hot);
             hottest.ValuesInto(values);
             if (graph::DrawSparklineInto(drawing, values, kGraphWidth, kGraphHeight,
@@ -112,13 +116,16 @@ Tab sensorsTab(WindowContext& ctx, TemperatureSourceFactory open) {
     view->graphBox = named(new GraphSlot, "tempGraphBox");
     view->table->setAccessibleName(QStringLiteral("Temperatures"));
     view->graphBox->setAccessibleName(QStringLiteral("Hottest processor temperature graph"));
+    view->graphPart =
+        stack({new QLabel(QStringLiteral("Hottest CPU Temperature History")), view->graphBox});
+    view->graphPart->layout()->setContentsMargins(0, 0, 0, 0);
     view->table->hide();
     view->none->hide();
+    view->graphPart->hide();
 
-    auto* page = verticalScroll(
-        "sensorsTab", 720, 520,
-        stack({new QLabel(QStringLiteral("Temperatures")), view->table, view->none,
-               new QLabel(QStringLiteral("Hottest CPU Temperature History")), view->graphBox}));
+    auto* page = verticalScroll("sensorsTab", 720, 520,
+                                stack({new QLabel(QStringLiteral("Temperatures")), view->table,
+                                       view->none, view->graphPart}));
     page->setAccessibleName(QStringLiteral("Sensors"));
     addCollector(ctx, sensorCollector(ctx, view, open ? std::move(open) : libsensors(), page));
     return {page, QStringLiteral("Sensors")};

@@ -143,7 +143,7 @@ std::expected<FsUsage, common::Error> statFileSystem(const std::string& path) {
 
 struct FsUsageProbe::Question {
     std::mutex mutex;
-    std::condition_variable answered;
+    std::condition_variable_any answered;
     bool done = false;                               // guarded by mutex
     std::expected<FsUsage, common::Error> answer{};  // guarded by mutex
 };
@@ -151,7 +151,8 @@ struct FsUsageProbe::Question {
 FsUsageProbe::FsUsageProbe(Stat stat, std::chrono::milliseconds deadline)
     : m_stat(std::move(stat)), m_deadline(deadline) {}
 
-std::vector<FileSystem> FsUsageProbe::probe(const std::vector<MountEntry>& mounts) {
+std::vector<FileSystem> FsUsageProbe::probe(const std::vector<MountEntry>& mounts,
+                                            std::stop_token stop) {
     const auto deadline = std::chrono::steady_clock::now() + m_deadline;
     std::vector<std::shared_ptr<Question>> questions;
     questions.reserve(mounts.size());
@@ -183,7 +184,7 @@ std::vector<FileSystem> FsUsageProbe::probe(const std::vector<MountEntry>& mount
         FileSystem row;
         row.mount = mounts[i];
         std::unique_lock lock(question.mutex);
-        if (!question.answered.wait_until(lock, deadline, [&] { return question.done; })) {
+        if (!question.answered.wait_until(lock, stop, deadline, [&] { return question.done; })) {
             row.state = FileSystem::State::notResponding;
             unanswered.emplace(mounts[i].mountPoint, questions[i]);
         } else if (!question.answer) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,9 @@ public:
                           std::chrono::milliseconds deadline = std::chrono::milliseconds(1000));
 
     // One row per mount, in their order; file systems of size 0 (pseudo ones not known by
-    // name) are left out.
-    std::vector<FileSystem> probe(const std::vector<MountEntry>& mounts);
+    // name) are left out. A stop request ends the wait early, the unanswered reported as not
+    // responding, so whoever stops the caller's thread does not wait out the deadline.
+    std::vector<FileSystem> probe(const std::vector<MountEntry>& mounts, std::stop_token stop = {});
 
 private:
     struct Question;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "monitor/file_systems.h"
 
@@ -91,6 +92,23 @@ TEST(FsUsageProbe, AHungMountIsNotRespondingWithinTheDeadlineAndIsNotAskedAgainM
     EXPECT_EQ(share->timesAsked(), 1);
     probe.probe(mounts);
     EXPECT_EQ(share->timesAsked(), 2);
+}
+
+TEST(FsUsageProbe, AStopEndsTheWaitBeforeTheDeadline) {
+    const auto share = std::make_shared<HangingShare>();
+    FsUsageProbe probe(statWith(share), std::chrono::hours(1));
+    std::stop_source stop;
+    const std::jthread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        stop.request_stop();
+    });
+    const auto started = Clock::now();
+    const auto rows = probe.probe(mounts, stop.get_token());
+    EXPECT_LT(Clock::now() - started, 5s);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].state, FileSystem::State::ok);
+    EXPECT_EQ(rows[1].state, FileSystem::State::notResponding);
+    share->release();
 }
 
 TEST(FsUsageProbe, AProbeDestroyedWhileAMountHangsLeavesNothingDangling) {

@@ -4,11 +4,13 @@
 #include <QScrollArea>
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/number_format.h"
+#include "common/ticker.h"
 #include "common/units.h"
 #include "graph/sparkline.h"
 #include "monitor/disks.h"
@@ -34,28 +36,34 @@ QString bytes(std::uint64_t count) {
     return QString::fromStdString(common::readableBytes(static_cast<double>(count)));
 }
 
+// Shows each sample as it arrives. The label is not eased from frame to frame like the
+// network's: a label whose text changes 30 times a second lays its page out again each time,
+// which costs the program more than all its reading.
 struct DiskView {
     QWidget* page;
     QLabel* label;
     GraphSlot* graphBox;
-    double curRead = 0;
-    double curWrite = 0;
+    common::Timestamp shown;  // the sample on screen
     graph::Drawing drawing;
-    std::string text, scratch;
+    std::string text;
 
     void operator()(const TelemetryFrame& telemetry) {
-        curRead = ease(curRead, telemetry.targets.DiskReadBps);
-        curWrite = ease(curWrite, telemetry.targets.DiskWriteBps);
+        const auto& sample = telemetry.targets;
         if (!page->isVisible()) {
+            shown = {};  // shown again, it catches up at once
             return;
         }
-        scratch.assign("Disk: ");
-        scratch += common::readableBytes(curRead, common::Per::second);
-        scratch += " read | ";
-        scratch += common::readableBytes(curWrite, common::Per::second);
-        scratch += " write";
-        if (scratch != text) {
-            text.swap(scratch);
+        if (sample.TS == shown) {
+            return;
+        }
+        shown = sample.TS;
+        std::string next = "Disk: ";
+        next += common::readableBytes(sample.DiskReadBps, common::Per::second);
+        next += " read | ";
+        next += common::readableBytes(sample.DiskWriteBps, common::Per::second);
+        next += " write";
+        if (next != text) {
+            text = std::move(next);
             label->setText(QString::fromStdString(text));
         }
         if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::DiskReadBps),
@@ -93,20 +101,24 @@ SessionCollector diskCollector(WindowContext& ctx, ReadingTable* table, QWidget*
 }
 
 // The file systems when the tab is shown and every 5 s while it stays shown. A hung mount
-// costs this thread at most the probe's deadline.
+// costs this thread at most the probe's deadline, and hiding the tab cuts even that short.
 SessionCollector fileSystemCollector(WindowContext& ctx, ReadingTable* table, QWidget* page) {
-    return {common::freshEvery(
-                kFileSystemPeriod,
-                [&ctx, table] {
-                    return [&ctx, table, probe = std::make_shared<monitor::FsUsageProbe>()] {
-                        const auto mounts = monitor::readRealFileSystems();
-                        auto systems =
-                            probe->probe(mounts.value_or(std::vector<monitor::MountEntry>{}));
-                        ctx.ui.dispatcher->post([table, systems = std::move(systems)] {
-                            showFileSystems(table, systems);
-                        });
-                    };
-                }),
+    return {{kFileSystemPeriod,
+             [&ctx, table](std::stop_token stop, std::chrono::nanoseconds period) {
+                 common::Ticker ticker(period);
+                 monitor::FsUsageProbe probe;
+                 do {
+                     const auto mounts = monitor::readRealFileSystems();
+                     auto systems =
+                         probe.probe(mounts.value_or(std::vector<monitor::MountEntry>{}), stop);
+                     if (stop.stop_requested()) {
+                         return;
+                     }
+                     ctx.ui.dispatcher->post([table, systems = std::move(systems)] {
+                         showFileSystems(table, systems);
+                     });
+                 } while (ticker.wait(stop));
+             }},
             {},
             page};
 }
@@ -175,7 +187,7 @@ Tab diskTab(WindowContext& ctx) {
                new QLabel(QStringLiteral("Disk History (read=red, write=cyan)")), graphBox, disks,
                separator(), new QLabel(QStringLiteral("File Systems")), systems}));
     page->setAccessibleName(QStringLiteral("Disks"));
-    ui.dashboard->addView(DiskView{page, label, graphBox, 0, 0, {}, {}, {}});
+    ui.dashboard->addView(DiskView{page, label, graphBox, {}, {}, {}});
     addCollector(ctx, diskCollector(ctx, disks, page));
     addCollector(ctx, fileSystemCollector(ctx, systems, page));
     return {page, QStringLiteral("Disks")};

@@ -244,13 +244,36 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
 }
 
-TEST(PerCore, TickedDuringASessionShowsNoNewRows) {
+TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
+    const auto cpus = monitor::systemReader().perCpuPercent();
+    ASSERT_TRUE(cpus && !cpus->empty());
+    const int count = static_cast<int>(cpus->size());
+
     BuiltWindow w;
     onStart(w.ctx);
+    const std::size_t before = w.ctx.session.group.size();
     w.ctx.ui.perCoreToggle->click();
-    waitUntil([] { return false; }, 1200);
+    // The first rows come one period, 500 ms, after the tick; the bound leaves room for load.
+    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; }, 3000);
+    EXPECT_EQ(w.ctx.session.group.size(), before + 1);
+    // Unticking hides the rows and leaves the task; ticking again starts no second one.
+    w.ctx.ui.perCoreToggle->click();
+    EXPECT_TRUE(w.ctx.ui.perCoreBox->isHidden());
+    w.ctx.ui.perCoreToggleSettings->click();
+    EXPECT_EQ(w.ctx.session.group.size(), before + 1);
     onPause(w.ctx);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
+}
+
+TEST(PerCore, TickedBetweenSessionsStartsNothingUntilStart) {
+    BuiltWindow w;
+    onStart(w.ctx);
+    onPause(w.ctx);
+    w.ctx.ui.perCoreToggle->click();
+    EXPECT_EQ(w.ctx.session.group.size(), 0u);
+    waitUntil([] { return false; }, 700);
     EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
 }
 

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <initializer_list>
@@ -61,8 +63,17 @@ QWidget* header(Controls& ui) {
     return result;
 }
 
+// Every page scrolls, so the window can be made far smaller than the pages would like.
 void addTab(QTabWidget* tabs, const Tab& tab) {
-    tabs->addTab(tab.page, tab.title);
+    QWidget* page = tab.page;
+    if (!qobject_cast<QScrollArea*>(page)) {
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(page);
+        page = area;
+    }
+    tabs->addTab(page, tab.title);
 }
 
 // Tabs that set controls of other tabs come after them.
@@ -72,6 +83,8 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     // No framed pane: Fusion would fill it a shade lighter than the background.
     tabs->setDocumentMode(true);
     tabs->setAccessibleName(QStringLiteral("Sections"));
+    // A narrow window scrolls the tab bar instead of growing to hold every title.
+    tabs->setUsesScrollButtons(true);
     addTab(tabs, systemTab(ctx));
     addTab(tabs, loggingTab(ctx));
     addTab(tabs, cpuTab(ctx));
@@ -100,7 +113,8 @@ QWidget* Build(QApplication& app) {
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(header(ui));
     layout->addWidget(ui.tabs, 1);
-    window->resize(820, 860);
+    window->setMinimumSize(kMinimumWindowSize);
+    window->resize(kWindowSize.boundedTo(window->screen()->availableGeometry().size()));
     return window;
 }
 

@@ -34,7 +34,10 @@ common::Collector sampler(Telemetry& telemetry) {
 }
 
 bool onScreen(WindowContext& ctx, const SessionCollector& collector) {
-    return !collector.shownWith || ctx.ui.tabs->currentWidget() == collector.shownWith;
+    // The tab holds the page inside the scroll area that lets it scroll.
+    const QWidget* current = ctx.ui.tabs->currentWidget();
+    return !collector.shownWith || current == collector.shownWith ||
+           (current && current->isAncestorOf(collector.shownWith));
 }
 
 // Runs the collector of that index for the rest of the session; a page-bound one gets its

@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <mutex>
+#include <string>
 
 #include "built_window.h"
 #include "monitor/proc_reader.h"
@@ -155,21 +158,53 @@ TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
     setTargets(w.ctx, 100, 0, 30, 0);
     dashboard.frame();
 
+    // Each graph is drawn at its slot's size.
+    const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
     const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
     expectPoint(cpu[0].from, 0, 108);
-    expectPoint(cpu[0].to, 620, 0);
+    expectPoint(cpu[0].to, width(w.ctx.ui.cpuGraphBox), 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
     const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
     ASSERT_EQ(ram.size(), 1u);
-    expectPoint(ram[0].to, 620, 120);
+    expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), 120);
     // Download first in red, upload over it in cyan, each on its own scale.
     const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
     ASSERT_EQ(net.size(), 2u);
     EXPECT_EQ(net[0].color, graph::kSeriesAColor);
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
-    expectPoint(net[1].to, 620, 0);
+    expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
+}
+
+// On a wide window and on the smallest one, each graph spans its page and is drawn at the
+// width it is shown at.
+TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
+    BuiltWindow w;
+    setTargets(w.ctx, 10, 20, 3, 900);
+    setTargets(w.ctx, 100, 0, 30, 0);
+    w.widget->show();
+    for (const QSize size : {QSize(1400, 700), QSize(640, 480)}) {
+        w.widget->resize(size);
+        for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
+            SCOPED_TRACE(slot->objectName().toStdString() + " at " + std::to_string(size.width()));
+            for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
+                if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(slot)) {
+                    w.ctx.ui.tabs->setCurrentIndex(tab);
+                }
+            }
+            QCoreApplication::processEvents();
+            dashboardOf(w).frame();
+            auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
+            ASSERT_NE(area, nullptr);
+            ASSERT_TRUE(area->isAncestorOf(slot));
+            // Only the page's margins are left beside the graph.
+            EXPECT_GE(slot->width(), area->viewport()->width() - 2 * 12);
+            EXPECT_LE(slot->width(), area->viewport()->width());
+            EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
+            EXPECT_EQ(slot->drawing().height, 120);
+        }
+    }
 }
 
 TEST(Dashboard, ARunningSessionFillsAllThreeGraphs) {
@@ -188,7 +223,8 @@ TEST(Dashboard, ARunningSessionFillsAllThreeGraphs) {
         4000);
     onPause(w.ctx);
     EXPECT_TRUE(drawn);
-    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().width, 620);
+    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().width,
+              static_cast<float>(w.ctx.ui.cpuGraphBox->width()));
     EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().height, 120);
 }
 

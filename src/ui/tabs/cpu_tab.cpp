@@ -32,8 +32,9 @@ struct CpuView {
     void operator()(const TelemetryFrame& telemetry) {
         curCPU = ease(curCPU, telemetry.targets.CPU);
         ui.cpuBar->setFraction(curCPU / 100);
-        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU), kGraphWidth,
-                                     kGraphHeight, 100)) {
+        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU),
+                                     ui.cpuGraphBox->drawingWidth(),
+                                     ui.cpuGraphBox->drawingHeight(), 100)) {
             ui.cpuGraphBox->setDrawing(drawing);
         }
     }

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
 
 #include "common/app_info.h"
@@ -31,9 +32,14 @@ namespace {
 void makeHeaderControls(Controls& ui) {
     ui.led = named(new Lamp, "led");
     ui.statusLabel = named(new QLabel, "statusLabel");
-    // Wide enough for the longest state, so the header does not shift when it changes.
-    ui.statusLabel->setMinimumWidth(
-        ui.statusLabel->fontMetrics().horizontalAdvance(QStringLiteral("RUNNING")));
+    // Wide enough for every state as the label itself measures it (the text's advance can be a
+    // pixel short of that), so the header does not shift when the state changes.
+    int widest = 0;
+    for (const char* state : {"IDLE", "RUNNING", "PAUSED"}) {
+        ui.statusLabel->setText(QString::fromLatin1(state));
+        widest = std::max(widest, ui.statusLabel->sizeHint().width());
+    }
+    ui.statusLabel->setMinimumWidth(widest);
     ui.snapCount = named(new QLabel(QStringLiteral("Snapshots: 0")), "snapCount");
     ui.startBtn = button("startBtn", "Start", true);
     ui.pauseBtn = button("pauseBtn", "Pause", false);

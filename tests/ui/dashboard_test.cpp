@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -175,6 +176,53 @@ TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
     expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
+}
+
+// Counts the paint events a widget receives and the area they cover.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
+                area += static_cast<long>(rect.width()) * rect.height();
+            }
+        }
+        return false;
+    }
+    int paints = 0;
+    long area = 0;
+};
+
+// Each frame's new network text repaints the label once, and of the tab around it no more
+// than lies under the label: a label that asks for a new layout with each text must not make
+// the tab lay out and repaint the whole page again.
+TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
+    BuiltWindow w;
+    w.widget->show();
+    w.ctx.ui.tabs->setCurrentIndex(4);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
+    ASSERT_NE(area, nullptr);
+    PaintCounter label(w.ctx.ui.netLabel);
+    PaintCounter page(area->widget());
+    PaintCounter tabs(w.ctx.ui.tabs);
+    constexpr int kFrames = 10;
+    for (int i = 1; i <= kFrames; ++i) {
+        const QString before = w.ctx.ui.netLabel->text();
+        setTargets(w.ctx, 0, 0, 100.0 * i * i, 1e6 * i * i);
+        dashboardOf(w).frame();
+        ASSERT_NE(w.ctx.ui.netLabel->text(), before);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(label.paints, kFrames);
+    const long labelArea =
+        static_cast<long>(w.ctx.ui.netLabel->width()) * w.ctx.ui.netLabel->height();
+    EXPECT_LE(page.area, kFrames * labelArea);
+    EXPECT_LE(tabs.area, kFrames * labelArea);
 }
 
 // On a wide window and on the smallest one, each graph spans its page and is drawn at the

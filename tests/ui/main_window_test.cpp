@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 
 #include "built_window.h"
+#include "ui/session.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/widgets/lamp.h"
@@ -56,6 +58,35 @@ TEST(MainWindow, HeaderReadsLeftToRight) {
         EXPECT_EQ(got, want) << "header position " << widgetIndex - 1;
     }
     EXPECT_EQ(widgetIndex, static_cast<int>(std::size(expected)));
+}
+
+// At sizes where a text's advance falls a pixel short of the width its label asks for.
+TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
+    const QFont original = QApplication::font();
+    for (const int pixels : {10, 11, 12, 14}) {
+        SCOPED_TRACE(pixels);
+        QFont font = original;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        BuiltWindow w;
+        w.widget->show();
+        auto* header = w.find<QWidget>("header");
+        const auto places = [&] {
+            QCoreApplication::processEvents();
+            std::vector<QRect> rects;
+            for (const QWidget* child :
+                 header->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                rects.push_back(child->geometry());
+            }
+            return rects;
+        };
+        const std::vector<QRect> idle = places();
+        for (const char* state : {"RUNNING", "PAUSED", "IDLE"}) {
+            setStatus(w.ctx, q(state));
+            EXPECT_EQ(places(), idle) << state;
+        }
+    }
+    QApplication::setFont(original);
 }
 
 TEST(MainWindow, StartsIdleWithAGreyLamp) {

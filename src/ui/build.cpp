@@ -48,17 +48,24 @@ void makeHeaderControls(Controls& ui) {
     ui.statusLabel->setAccessibleDescription(QStringLiteral("Monitoring state"));
 }
 
+// Spaces between the header's parts, which give way first when the window is narrow.
+QLabel* spacer(const char* spaces) {
+    auto* label = new QLabel(QString::fromLatin1(spaces));
+    label->setMinimumWidth(1);
+    return label;
+}
+
 QWidget* header(Controls& ui) {
     auto* result = named(new QWidget, "header");
     auto* layout = new QHBoxLayout(result);
     const std::initializer_list<QWidget*> widgets = {
         ui.led,
-        new QLabel(QStringLiteral("  ")),
+        spacer("  "),
         ui.statusLabel,
         new QLabel(QStringLiteral("   ") + text(AppTitle)),
-        new QLabel(QStringLiteral("    ")),
+        spacer("    "),
         ui.snapCount,
-        new QLabel(QStringLiteral("        ")),
+        spacer("        "),
         ui.startBtn,
         ui.pauseBtn,
         ui.quitBtn};

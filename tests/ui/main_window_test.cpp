@@ -13,6 +13,7 @@
 #include <QTabWidget>
 
 #include "built_window.h"
+#include "theme/sith_theme.h"
 #include "ui/session.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
@@ -60,14 +61,31 @@ TEST(MainWindow, HeaderReadsLeftToRight) {
     EXPECT_EQ(widgetIndex, static_cast<int>(std::size(expected)));
 }
 
+// The application's font while it lives.
+class AppFont {
+public:
+    explicit AppFont(const QFont& font) : m_previous(QApplication::font()) {
+        QApplication::setFont(font);
+    }
+    ~AppFont() { QApplication::setFont(m_previous); }
+    AppFont(const AppFont&) = delete;
+    AppFont& operator=(const AppFont&) = delete;
+
+private:
+    const QFont m_previous;
+};
+
+QFont themeFont(int pixels) {
+    QFont font = theme::SithTheme().Font({});
+    font.setPixelSize(pixels);
+    return font;
+}
+
 // At sizes where a text's advance falls a pixel short of the width its label asks for.
 TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
-    const QFont original = QApplication::font();
     for (const int pixels : {10, 11, 12, 14}) {
         SCOPED_TRACE(pixels);
-        QFont font = original;
-        font.setPixelSize(pixels);
-        QApplication::setFont(font);
+        const AppFont font(themeFont(pixels));
         BuiltWindow w;
         w.widget->show();
         auto* header = w.find<QWidget>("header");
@@ -86,7 +104,6 @@ TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
             EXPECT_EQ(places(), idle) << state;
         }
     }
-    QApplication::setFont(original);
 }
 
 TEST(MainWindow, StartsIdleWithAGreyLamp) {
@@ -144,8 +161,7 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
 }
 
-// At 640 by 480 every page scrolls to each of its controls, and none needs sideways scrolling.
-TEST(MainWindow, ShrinksTo640By480WithEveryTabUsable) {
+void expectUsableAt640By480() {
     BuiltWindow w;
     EXPECT_EQ(w.widget->minimumSize(), QSize(640, 480));
     const QSize needed = w.widget->minimumSizeHint();
@@ -155,6 +171,12 @@ TEST(MainWindow, ShrinksTo640By480WithEveryTabUsable) {
     w.widget->resize(640, 480);
     QCoreApplication::processEvents();
     ASSERT_EQ(w.widget->size(), QSize(640, 480));
+    // Only the spaces between them give way in the header.
+    for (const char* name : {"statusLabel", "snapCount", "startBtn", "pauseBtn", "quitBtn"}) {
+        const QWidget* control = w.find<QWidget>(name);
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+        EXPECT_GE(control->width(), control->minimumWidth()) << name;
+    }
     auto* tabs = w.find<QTabWidget>("tabs");
     for (const ControlsOfTab& c : kControlsOfTabs) {
         tabs->setCurrentIndex(c.tab);
@@ -175,6 +197,16 @@ TEST(MainWindow, ShrinksTo640By480WithEveryTabUsable) {
             EXPECT_GT(control->width(), 0) << name;
             EXPECT_GT(control->height(), 0) << name;
         }
+    }
+}
+
+// At 640 by 480 every page scrolls to each of its controls, and none needs sideways scrolling;
+// in the theme's text size and a size larger.
+TEST(MainWindow, ShrinksTo640By480WithEveryTabUsable) {
+    for (const int pixels : {14, 16}) {
+        SCOPED_TRACE(pixels);
+        const AppFont font(themeFont(pixels));
+        expectUsableAt640By480();
     }
 }
 

@@ -13,7 +13,8 @@ constexpr auto commandTimeout = 3s;
 
 constexpr std::string_view sudoNoteOn =
     "Sudo mode is ON (commands run via sudo -n). If you see 'sudo required', run `sudo -v` "
-    "then Refresh.";
+    "then Refresh. This works only when Telvix was started from the terminal where you ran "
+    "`sudo -v`.";
 constexpr std::string_view sudoNoteOff = "Sudo mode is OFF (user-level inspection).";
 constexpr std::string_view securityNote = "Security introspection is ON.";
 

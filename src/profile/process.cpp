@@ -189,7 +189,13 @@ void drain(UniqueFd& fd, std::string& sink, bool& cut) {
             return;
         }
         const auto room = streamLimit - sink.size();
-        sink.append(buffer, std::min(static_cast<std::size_t>(n), room));
+        const auto take = std::min(static_cast<std::size_t>(n), room);
+        if (sink.capacity() - sink.size() < take) {
+            // Grow as the string would, but never past the limit: a flood then holds one
+            // buffer of streamLimit, not a copy on its way to twice that.
+            sink.reserve(std::min(std::max(2 * sink.capacity(), sink.size() + take), streamLimit));
+        }
+        sink.append(buffer, take);
         if (static_cast<std::size_t>(n) > room) {
             cut = true;
             sink.resize(wholeCharacters(sink));

@@ -27,6 +27,8 @@ using namespace std::chrono_literals;
 constexpr std::string_view sudoRefusals[] = {"a password is required", "may not run sudo"};
 
 constexpr std::string_view truncatedLine = "[output truncated at 16 MiB]";
+constexpr std::string_view sudoRequiredText =
+    "sudo required (run `sudo -v` in a terminal, then Refresh)";
 
 // PATH as execvp reads it: the system's default when it is unset.
 std::string inheritedPath() {
@@ -81,7 +83,7 @@ std::string signalName(int signal) {
 
 // The error of a failed run, and whether it shows standard error cut short.
 std::pair<RunError, bool> failure(bool useSudo, const std::string& name, const std::string& program,
-                                  const ProcessOutcome& outcome) {
+                                  ProcessOutcome& outcome) {
     const std::string_view errText = common::trimSpace(outcome.err);
     if (useSudo && std::ranges::any_of(sudoRefusals, [&](std::string_view refusal) {
             return errText.find(refusal) != std::string_view::npos;
@@ -99,7 +101,7 @@ std::pair<RunError, bool> failure(bool useSudo, const std::string& name, const s
         return {{RunError::Kind::Failed, "context canceled"}, false};
     }
     if (!errText.empty()) {
-        return {{RunError::Kind::Failed, std::string(errText)}, outcome.errCut};
+        return {{RunError::Kind::Failed, trimmed(std::move(outcome.err))}, outcome.errCut};
     }
     switch (outcome.end) {
         case End::StartFailed:
@@ -116,13 +118,16 @@ std::pair<RunError, bool> failure(bool useSudo, const std::string& name, const s
 std::string reportText(std::string_view title, RunResult result) {
     std::string text = std::move(result.output);
     if (result.error) {
+        const bool refused = result.error->kind == RunError::Kind::SudoRequired;
+        const std::string_view message = refused ? sudoRequiredText : result.error->message;
+        // One allocation: a row can be two cut streams long.
+        text.reserve(text.size() + title.size() + message.size() + truncatedLine.size() + 16);
         if (!text.empty()) {
             text += '\n';
         }
         text += title;
-        text += result.error->kind == RunError::Kind::SudoRequired
-                    ? ": sudo required (run `sudo -v` in a terminal, then Refresh)"
-                    : ": ERROR: " + result.error->message;
+        text += refused ? ": " : ": ERROR: ";
+        text += message;
     } else if (text.empty()) {
         text = std::string(title) + ": (no output)";
     }

@@ -32,6 +32,14 @@ Runner makeRunner(nanoseconds timeout) {
     return runner;
 }
 
+// Sanitizers keep freed memory in quarantine and shadow what is touched: their resident size
+// says nothing about ours.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnMemory = false;
+#else
+constexpr bool kOwnMemory = true;
+#endif
+
 long statusKiB(const std::string& key) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -40,6 +48,13 @@ long statusKiB(const std::string& key) {
         }
     }
     return -1;
+}
+
+// The peak resident size grew by less than 64 MiB since resetPeakKiB returned before.
+void expectPeakGrowthBelow64MiB(long before) {
+    if (kOwnMemory) {
+        EXPECT_LT(statusKiB("VmHWM") - before, 64 * 1024);
+    }
 }
 
 // The peak resident size from here on: writing 5 to clear_refs resets VmHWM to the current
@@ -74,7 +89,7 @@ TEST_F(RunnerFaultsTest, FloodKeeps16MiBAndSaysSo) {
         const auto started = steady_clock::now();
         const std::string row = makeRunner(3s).tryRun("flood", "flood", {});
         EXPECT_LT(steady_clock::now() - started, 5s);
-        EXPECT_LT(statusKiB("VmHWM") - before, 64 * 1024);
+        expectPeakGrowthBelow64MiB(before);
         EXPECT_EQ(row.size(), c.expected.size());
         // Not EXPECT_EQ: a failure would print 16 MiB.
         EXPECT_TRUE(row == c.expected)
@@ -94,7 +109,7 @@ TEST_F(RunnerFaultsTest, EndlessFloodOnEachStream) {
         const long before = resetPeakKiB();
         const ProcessOutcome outcome =
             runProcess({"endless"}, {m_dir}, steady_clock::now() + 1s, {});
-        EXPECT_LT(statusKiB("VmHWM") - before, 64 * 1024);
+        expectPeakGrowthBelow64MiB(before);
         EXPECT_EQ(outcome.end, ProcessOutcome::End::DeadlineExceeded);
         const std::string& kept = toErr ? outcome.err : outcome.out;
         EXPECT_EQ(kept.size(), whole);

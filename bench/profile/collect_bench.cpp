@@ -58,8 +58,9 @@ double statusMiB(const std::string& key) {
     return 0;
 }
 
-// A collection in which lscpu floods standard output until its deadline and dmidecode writes
-// 256 MiB to each stream and fails; the counters give the peak resident size it reaches.
+// A collection in which lscpu floods standard output until its deadline and, with the
+// argument 1, each of the three dmidecode rows writes 256 MiB to both streams and fails; the
+// counters give the peak resident size it reaches.
 void BM_CollectFlooded(benchmark::State& state) {
     std::string folder = (std::filesystem::temp_directory_path() / "telvix-flood-XXXXXX");
     if (::mkdtemp(folder.data()) == nullptr) {
@@ -72,9 +73,11 @@ void BM_CollectFlooded(benchmark::State& state) {
         ::chmod(path.c_str(), 0755);
     };
     tool("lscpu", "exec tr '\\0' x < /dev/zero");
-    tool("dmidecode",
-         "tr '\\0' e < /dev/zero | head -c 268435456 >&2\n"
-         "tr '\\0' o < /dev/zero | head -c 268435456\nexit 1");
+    if (state.range(0) != 0) {
+        tool("dmidecode",
+             "tr '\\0' e < /dev/zero | head -c 268435456 >&2\n"
+             "tr '\\0' o < /dev/zero | head -c 268435456\nexit 1");
+    }
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (folder + ":" + path).c_str(), 1);
 
@@ -91,7 +94,12 @@ void BM_CollectFlooded(benchmark::State& state) {
     ::setenv("PATH", path.c_str(), 1);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_CollectFlooded)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectFlooded)
+    ->ArgName("dmidecode")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace telvix::profile

@@ -81,7 +81,13 @@ Report collectWith(Options options, common::Timestamp generatedAt,
         auto& list = texts[static_cast<size_t>(feed)];
         return list.empty() ? std::string() : std::move(list.front());
     };
-    const auto section = [&](Feed feed) { return joinSections(texts[static_cast<size_t>(feed)]); };
+    // The rows are dropped once joined, so a flooded collection holds them only once.
+    const auto section = [&](Feed feed) {
+        auto& list = texts[static_cast<size_t>(feed)];
+        std::string joined = joinSections(list);
+        list = {};
+        return joined;
+    };
 
     Report report;
     report.GeneratedAt = generatedAt;

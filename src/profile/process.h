@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
-#include <span>
 #include <stop_token>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace telvix::profile {
@@ -25,19 +23,13 @@ struct ProcessOutcome {
     bool errCut = false;  // ... to standard error
 };
 
-// The folders a program name is looked up in: the absolute entries of path (a PATH value),
-// then those of extra, in that order, each once. Empty and relative entries are skipped, so a
-// file in whatever the working directory is never runs in place of a tool.
-std::vector<std::string> searchFolders(std::string_view path, std::span<const std::string> extra);
-
-// Starts argv[0] with argv[1..] as its arguments: a name holding a "/" as it stands, any other
-// name looked up in folders. No shell, the inherited environment, standard input from
-// /dev/null, the child leading a process group of its own. Returns when the child has exited
-// and both streams are at end of file, or at the deadline or a stop request, whichever comes
-// first. Whatever is left of the group is killed on every way out, so neither the child nor a
-// grandchild outlives the call; at the deadline or a stop the group first gets SIGTERM and a
-// short grace, which lets sudo end the command it runs as another user. argv must not be empty.
-// Blocks the calling thread; any thread may call.
+// Starts argv[0], found by findProgram in folders, with argv[1..] as its arguments. No shell, the
+// inherited environment, standard input from /dev/null, the child leading a process group of its
+// own. Returns when the child has exited and both streams are at end of file, or at the deadline or
+// a stop request, whichever comes first. Whatever is left of the group is killed on every way out,
+// so neither the child nor a grandchild outlives the call; at the deadline or a stop the group
+// first gets SIGTERM and a short grace, which lets sudo end the command it runs as another user.
+// argv must not be empty. Blocks the calling thread; any thread may call.
 ProcessOutcome runProcess(const std::vector<std::string>& argv,
                           const std::vector<std::string>& folders,
                           std::chrono::steady_clock::time_point deadline, std::stop_token stop);

@@ -14,6 +14,7 @@
 
 #include "common/text.h"
 #include "profile/process.h"
+#include "profile/tool_path.h"
 
 namespace telvix::profile {
 

@@ -31,6 +31,13 @@ NetRates::Rates NetRates::update(const std::optional<NetTotals>& totals,
     return rates;
 }
 
+void takeBaseline(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
+    const auto at = std::chrono::steady_clock::now();
+    static_cast<void>(reader.cpuPercent());
+    rates.update(reader.netTotals(), at);
+    static_cast<void>(disks.sample(at));
+}
+
 Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
     const auto at = std::chrono::steady_clock::now();
     Stats stats;

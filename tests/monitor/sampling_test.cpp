@@ -82,7 +82,7 @@ TEST(SampleOnce, FailedReadsGiveZeroAndGoodOnesTheirValues) {
     EXPECT_FALSE(failed.TS.isZero());
 }
 
-TEST(SampleOnce, DiskRatesAreTheSumOverThePhysicalDisks) {
+TEST(SampleOnce, DiskRatesAreTheSumOverThePhysicalDisksSinceTheBaseline) {
     ProcRoot root;
     root.showFixture("typical");
     ProcReader reader(root.path());
@@ -90,15 +90,16 @@ TEST(SampleOnce, DiskRatesAreTheSumOverThePhysicalDisks) {
     ProcRoot diskRoot;
     diskRoot.showFixture("../disks/typical");
     DiskSampler sampler(diskRoot.path() / "proc", diskRoot.path() / "sys");
-    const auto first = sampleOnce(reader, rates, sampler);
-    EXPECT_EQ(first.DiskReadBps, 0);
-    EXPECT_EQ(first.DiskWriteBps, 0);
+    takeBaseline(reader, rates, sampler);
     // sda read 2048 and wrote 4096 sectors; nvme0n1 was reset and sdb is new, so they add 0
     // however large their counters; loop0's 9599 sectors are the bytes of a file on a disk.
     diskRoot.showFixture("../disks/later");
-    const auto later = sampleOnce(reader, rates, sampler);
-    EXPECT_GT(later.DiskReadBps, 0);
-    EXPECT_DOUBLE_EQ(later.DiskWriteBps, 2 * later.DiskReadBps);
+    const auto first = sampleOnce(reader, rates, sampler);
+    EXPECT_GT(first.DiskReadBps, 0);
+    EXPECT_DOUBLE_EQ(first.DiskWriteBps, 2 * first.DiskReadBps);
+    const auto still = sampleOnce(reader, rates, sampler);
+    EXPECT_EQ(still.DiskReadBps, 0);
+    EXPECT_EQ(still.DiskWriteBps, 0);
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
     auto* graph = s.find<GraphSlot>("tempGraphBox");
     ASSERT_TRUE(waitUntil([&] { return !graph->drawing().segments.empty(); }, 6000));
     const std::vector<double> twice = {64.5, 64.5};
-    const auto expectedDrawing = graph::DrawSparkline(twice, kGraphWidth, kGraphHeight, 100);
+    const auto expectedDrawing =
+        graph::DrawSparkline(twice, graph->drawingWidth(), graph->drawingHeight(), 100);
     ASSERT_TRUE(expectedDrawing);
     EXPECT_EQ(graph->drawing().segments, expectedDrawing->segments);
 }

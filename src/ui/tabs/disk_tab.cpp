@@ -67,8 +67,9 @@ struct DiskView {
             label->setText(QString::fromStdString(text));
         }
         if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::DiskReadBps),
-                                         telemetry.of(monitor::Series::DiskWriteBps), kGraphWidth,
-                                         kGraphHeight, 0, 0)) {
+                                         telemetry.of(monitor::Series::DiskWriteBps),
+                                         graphBox->drawingWidth(), graphBox->drawingHeight(), 0,
+                                         0)) {
             graphBox->setDrawing(drawing);
         }
     }

@@ -60,8 +60,8 @@ struct SensorsView {
             graphPart->show();
             hottest.Add(*hot);
             hottest.ValuesInto(values);
-            if (graph::DrawSparklineInto(drawing, values, kGraphWidth, kGraphHeight,
-                                         kTempGraphMax)) {
+            if (graph::DrawSparklineInto(drawing, values, graphBox->drawingWidth(),
+                                         graphBox->drawingHeight(), kTempGraphMax)) {
                 graphBox->setDrawing(drawing);
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stop_token>
@@ -66,10 +67,17 @@ struct DiskView {
             text = std::move(next);
             label->setText(QString::fromStdString(text));
         }
-        if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::DiskReadBps),
-                                         telemetry.of(monitor::Series::DiskWriteBps),
-                                         graphBox->drawingWidth(), graphBox->drawingHeight(), 0,
-                                         0)) {
+        // Both lines on one scale, so equal rates are drawn at equal heights.
+        const auto& reads = telemetry.of(monitor::Series::DiskReadBps);
+        const auto& writes = telemetry.of(monitor::Series::DiskWriteBps);
+        double top = 0;
+        for (const auto* series : {&reads, &writes}) {
+            for (const double value : *series) {
+                top = std::max(top, value);
+            }
+        }
+        if (graph::DrawDualSparklineInto(drawing, reads, writes, graphBox->drawingWidth(),
+                                         graphBox->drawingHeight(), top, top)) {
             graphBox->setDrawing(drawing);
         }
     }

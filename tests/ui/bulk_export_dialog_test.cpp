@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QFileDialog>
+#include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include "common/timestamp.h"
@@ -36,8 +35,19 @@ protected:
         return waitForVisible<BulkExportDialog>(w.widget.get());
     }
 
-    static QList<QCheckBox*> rows(BulkExportDialog* dialog) {
-        return dialog->findChild<QWidget*>(QStringLiteral("listBox"))->findChildren<QCheckBox*>();
+    static QAbstractItemModel* rows(BulkExportDialog* dialog) {
+        return find<QListView>(dialog, "listBox")->model();
+    }
+
+    static bool ticked(BulkExportDialog* dialog, int row) {
+        return rows(dialog)->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() ==
+               Qt::Checked;
+    }
+
+    // What a click on a row's tick box does.
+    static void toggle(BulkExportDialog* dialog, int row) {
+        const Qt::CheckState next = ticked(dialog, row) ? Qt::Unchecked : Qt::Checked;
+        ASSERT_TRUE(rows(dialog)->setData(rows(dialog)->index(row, 0), next, Qt::CheckStateRole));
     }
 
     static void press(BulkExportDialog* dialog, const char* name) {
@@ -73,18 +83,19 @@ TEST_F(BulkExportDialogTest, ListsTheStoreAtTheClickOldestFirstUnticked) {
     BulkExportDialog* dialog = open();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Bulk Export Snapshots"));
-    auto* scroll = find<QScrollArea>(dialog, "scroll");
-    ASSERT_TRUE(scroll);
-    EXPECT_GE(scroll->minimumWidth(), 750);
-    EXPECT_GE(scroll->minimumHeight(), 420);
+    auto* list = find<QListView>(dialog, "listBox");
+    ASSERT_TRUE(list);
+    EXPECT_GE(list->minimumWidth(), 750);
+    EXPECT_GE(list->minimumHeight(), 420);
+    EXPECT_TRUE(rows(dialog)->flags(rows(dialog)->index(0, 0)) & Qt::ItemIsUserCheckable);
 
     setSample(w.ctx, sampleAt(180s));
     buildAndStoreSnapshot(w.ctx);
 
     QStringList labels;
-    for (QCheckBox* row : rows(dialog)) {
-        labels << row->text();
-        EXPECT_FALSE(row->isChecked());
+    for (int row = 0; row < rows(dialog)->rowCount(); ++row) {
+        labels << rows(dialog)->index(row, 0).data().toString();
+        EXPECT_FALSE(ticked(dialog, row));
     }
     EXPECT_EQ(
         labels,
@@ -112,8 +123,8 @@ TEST_F(BulkExportDialogTest, NothingTickedIsToldAndTheDialogStays) {
     const std::function<void()> steps[] = {
         [] {},
         [&] {
-            rows(dialog)[1]->click();
-            rows(dialog)[1]->click();
+            toggle(dialog, 1);
+            toggle(dialog, 1);
         },
         [&] {
             press(dialog, "selectAllBtn");
@@ -132,8 +143,8 @@ TEST_F(BulkExportDialogTest, NothingTickedIsToldAndTheDialogStays) {
             EXPECT_TRUE(dialog->isVisible());
         }
     }
-    for (QCheckBox* row : rows(dialog)) {
-        EXPECT_FALSE(row->isChecked());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_FALSE(ticked(dialog, row));
     }
 }
 
@@ -141,8 +152,8 @@ TEST_F(BulkExportDialogTest, TickedSnapshotsAreWrittenInListOrder) {
     captureThree();
     BulkExportDialog* dialog = open();
     ASSERT_TRUE(dialog);
-    rows(dialog)[2]->click();
-    rows(dialog)[0]->click();
+    toggle(dialog, 2);
+    toggle(dialog, 0);
     const std::vector<snapshot::Snapshot> all = snapshotsCopy(w.ctx);
     const std::vector<snapshot::Snapshot> firstAndThird{all[0], all[2]};
 
@@ -170,9 +181,9 @@ TEST_F(BulkExportDialogTest, TickedSnapshotsAreWrittenInListOrder) {
         EXPECT_EQ(written, expected.text);
         EXPECT_TRUE(dialog->isVisible());
     }
-    EXPECT_TRUE(rows(dialog)[0]->isChecked());
-    EXPECT_FALSE(rows(dialog)[1]->isChecked());
-    EXPECT_TRUE(rows(dialog)[2]->isChecked());
+    EXPECT_TRUE(ticked(dialog, 0));
+    EXPECT_FALSE(ticked(dialog, 1));
+    EXPECT_TRUE(ticked(dialog, 2));
 }
 
 TEST_F(BulkExportDialogTest, SelectAllWritesEverySectionOldestFirst) {
@@ -180,8 +191,8 @@ TEST_F(BulkExportDialogTest, SelectAllWritesEverySectionOldestFirst) {
     BulkExportDialog* dialog = open();
     ASSERT_TRUE(dialog);
     press(dialog, "selectAllBtn");
-    for (QCheckBox* row : rows(dialog)) {
-        EXPECT_TRUE(row->isChecked());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(ticked(dialog, row));
     }
 
     const auto [name, html] = exportAs(dialog, "exportHTML");

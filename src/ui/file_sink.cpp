@@ -175,7 +175,8 @@ Fd createTemporary(const std::string& target, std::string& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath =
             folderOf(target) + "/." + stem + "." + std::to_string(random() % 1000000000) + ".part";
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Readable too: it may be copied over the target afterwards.
+        const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return Fd(fd);
         }
@@ -217,8 +218,10 @@ std::optional<QString> overwriteInPlace(const std::string& target, int temp) {
         return systemCause(errno);
     }
     std::vector<char> buffer(std::size_t{1} << 20);
-    const auto damaged = [](int error) {
-        return QStringLiteral("%1; the file is incomplete").arg(systemCause(error));
+    bool touched = false;
+    const auto damaged = [&touched](int error) {
+        return touched ? QStringLiteral("%1; the file is incomplete").arg(systemCause(error))
+                       : systemCause(error);
     };
     for (off_t at = 0; at < written.st_size;) {
         const ssize_t n = ::pread(temp, buffer.data(), buffer.size(), at);
@@ -234,6 +237,7 @@ std::optional<QString> overwriteInPlace(const std::string& target, int temp) {
         }
         at += n;
     }
+    touched = true;
     if (::ftruncate(out.get(), written.st_size) != 0 || ::fsync(out.get()) != 0) {
         return damaged(errno);
     }

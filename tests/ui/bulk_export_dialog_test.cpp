@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
 #include <QPushButton>
@@ -206,6 +207,31 @@ TEST_F(BulkExportDialogTest, SelectAllWritesEverySectionOldestFirst) {
         EXPECT_NE(at, std::string::npos) << heading;
     }
     EXPECT_NE(html.find("<div class='accent'>Exported: "), std::string::npos);
+}
+
+// A day of logging every second, and more: one flag per row and one change for the view. The
+// bound is far above what it takes, and far below the minutes one widget per row needed.
+TEST_F(BulkExportDialogTest, SelectAllAtAHundredThousandIsQuick) {
+    constexpr int kCount = 100000;
+    setSample(w.ctx, sampleAt(0s));
+    ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+    std::vector<snapshot::Snapshot> many(kCount, snapshotsCopy(w.ctx).front());
+    for (int i = 0; i < kCount; ++i) {
+        many[static_cast<std::size_t>(i)].TS = stampAt(std::chrono::seconds(i));
+    }
+    BulkExportDialog dialog(w.widget.get(), std::move(many));
+    dialog.show();
+    waitUntil([] { return false; }, 100);
+
+    QElapsedTimer took;
+    took.start();
+    press(&dialog, "selectAllBtn");
+    QCoreApplication::processEvents();
+    EXPECT_LT(took.elapsed(), 2000);
+
+    EXPECT_TRUE(ticked(&dialog, 0));
+    EXPECT_TRUE(ticked(&dialog, kCount - 1));
+    EXPECT_EQ(dialog.getSelected().size(), std::size_t{kCount});
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,47 @@ TEST_F(SnapshotStoreTest, ReservedRoomHoldsTheFirst512AndTheStoreGrowsPastIt) {
     EXPECT_EQ(storedCount(w.ctx), 513u);
     EXPECT_EQ(countText(), QStringLiteral("Snapshots: 513"));
     EXPECT_EQ(rows(), 513);
+}
+
+// Counts the rows the view formats: each needs its text for its size or its painting.
+class CountingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int formatted = 0;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        ++formatted;
+        QStyledItemDelegate::initStyleOption(option, index);
+    }
+};
+
+TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
+    QTabWidget* tabs = w.ctx.ui.tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(w.ctx.ui.snapList)) {
+            tabs->setCurrentIndex(i);
+        }
+    }
+    w.widget->show();
+    setSample(w.ctx, sampleAt(0s));
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+    }
+    auto* counting = new CountingDelegate(w.ctx.ui.snapList);
+    w.ctx.ui.snapList->setItemDelegate(counting);
+    ASSERT_TRUE(waitUntil([&] { return counting->formatted > 0; }));
+    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(w.ctx.ui.snapList->isVisible());
+
+    counting->formatted = 0;
+    ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+    waitUntil([&] { return counting->formatted > 0; }, 1000);
+    waitUntil([] { return false; }, 100);
+
+    EXPECT_GT(counting->formatted, 0) << "the new row on top is shown";
+    // A few dozen rows fit the list; measuring every row would format all 2,001.
+    EXPECT_LT(counting->formatted, 200);
 }
 
 TEST_F(SnapshotStoreTest, OneProfileTextIsParsedOnceAndShared) {

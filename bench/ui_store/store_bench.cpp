@@ -2,12 +2,17 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ui/build.h"
+#include "ui/bulk_export_dialog.h"
 #include "ui/main_window.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"
@@ -96,5 +101,70 @@ void BM_MemoryPerSnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoryPerSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Brings the Snapshots tab forward and shows the window, as while logging on that tab.
+void showSnapshotsTab(Window& window) {
+    QTabWidget* tabs = window.ctx.ui.tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(window.ctx.ui.snapList)) {
+            tabs->setCurrentIndex(i);
+        }
+    }
+    window.widget->show();
+    QCoreApplication::processEvents();
+}
+
+// One capture and the view's answer to it (layout and painting), with the list shown and
+// range(0) snapshots already stored.
+void BM_CaptureWithListShown(benchmark::State& state) {
+    Window window;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        ui::buildAndStoreSnapshot(window.ctx);
+    }
+    showSnapshotsTab(window);
+    for (auto _ : state) {
+        ui::buildAndStoreSnapshot(window.ctx);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CaptureWithListShown)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+std::vector<snapshot::Snapshot> storeOf(Window& window, int count) {
+    for (int i = 0; i < count; ++i) {
+        ui::buildAndStoreSnapshot(window.ctx);
+    }
+    return ui::snapshotsCopy(window.ctx);
+}
+
+// From the click's copy of 100,000 snapshots to the painted dialog.
+void BM_BulkDialogOpen(benchmark::State& state) {
+    Window window;
+    const std::vector<snapshot::Snapshot> snaps = storeOf(window, 100000);
+    for (auto _ : state) {
+        ui::BulkExportDialog dialog(window.widget.get(), snaps);
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BulkDialogOpen)->Unit(benchmark::kMillisecond);
+
+// Select All over 100,000 rows and the repaint that follows.
+void BM_BulkSelectAll(benchmark::State& state) {
+    Window window;
+    ui::BulkExportDialog dialog(window.widget.get(), storeOf(window, 100000));
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* selectAll = dialog.findChild<QPushButton*>(QStringLiteral("selectAllBtn"));
+    auto* clear = dialog.findChild<QPushButton*>(QStringLiteral("clearBtn"));
+    for (auto _ : state) {
+        selectAll->click();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        clear->click();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BulkSelectAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,6 +43,8 @@ class EncodingCache {
 public:
     static constexpr std::size_t kBudget = std::size_t{32} << 20;
 
+    explicit EncodingCache(std::size_t budget = kBudget) : m_budget(budget) {}
+
     template <typename Encode>
     std::string_view forMap(const ProfileMap& map, Encode encode) {
         return lookup(m_maps, &map, map, encode);
@@ -63,7 +65,7 @@ private:
         }
         m_scratch.clear();
         encode(m_scratch, value);
-        if (m_kept + m_scratch.size() > kBudget) {
+        if (m_kept + m_scratch.size() > m_budget) {
             return m_scratch;
         }
         m_kept += m_scratch.size();
@@ -73,6 +75,7 @@ private:
     std::unordered_map<const ProfileMap*, std::string> m_maps;
     std::unordered_map<const char*, std::string> m_texts;
     std::string m_scratch;
+    std::size_t m_budget;
     std::size_t m_kept = 0;
 };
 

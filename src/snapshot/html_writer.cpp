@@ -79,12 +79,18 @@ void appendFigures(std::string& out, const Snapshot& s) {
 }
 
 void appendSummaryRows(PieceOut& doc, std::span<const Snapshot> snaps) {
-    std::string row;
+    // Rows are short: they reach the document in batches.
+    constexpr std::size_t kBatch = 64 * 1024;
+    std::string rows;
+    rows.reserve(kBatch + 256);
     for (const Snapshot& s : snaps) {
-        row.clear();
-        appendSummaryRow(row, s);
-        doc.append(row);
+        appendSummaryRow(rows, s);
+        if (rows.size() >= kBatch) {
+            doc.append(rows);
+            rows.clear();
+        }
     }
+    doc.append(rows);
 }
 
 std::optional<common::Error> finish(PieceOut& doc) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "profile_test_support.h"
+#include "snapshot/export_support.h"
 #include "test_sinks.h"
 
 namespace telvix::snapshot {
@@ -340,6 +341,30 @@ TEST(Writers, LargeDocumentsReachTheSinkInBoundedPiecesWithTheSameBytes) {
             EXPECT_LE(piece.size(), std::size_t{1} << 20);
         }
         EXPECT_TRUE(c.sink.text() == c.expected);
+    }
+}
+
+// Past its budget the cache keeps nothing more, yet every call still gets the right bytes.
+TEST(EncodingCache, EncodesAfreshPastItsBudget) {
+    const ProfileMap first{{"a", text("1")}};
+    const ProfileMap second{{"b", text("2")}};
+    const struct {
+        std::size_t budget;
+        int encodings;
+    } cases[] = {{1024, 2}, {10, 3}, {0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        EncodingCache cache(c.budget);
+        int encodings = 0;
+        const auto encode = [&encodings](std::string& out, const ProfileMap& map) {
+            ++encodings;
+            out = mustJSON(&map);
+        };
+        EXPECT_EQ(cache.forMap(first, encode), "{\"a\":\"1\"}");
+        EXPECT_EQ(cache.forMap(second, encode), "{\"b\":\"2\"}");
+        EXPECT_EQ(cache.forMap(first, encode), "{\"a\":\"1\"}");
+        EXPECT_EQ(cache.forMap(second, encode), "{\"b\":\"2\"}");
+        EXPECT_EQ(encodings, c.encodings);
     }
 }
 

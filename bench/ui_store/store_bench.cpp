@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <memory>

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,6 +25,7 @@
 #include "ui/session.h"
 #include "ui/snapshot_store.h"
 #include "ui/system_tab.h"
+#include "ui/uniform_list_view.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -183,7 +183,7 @@ QWidget* snapshotsPage(Controls& ui) {
     ui.exportCSVBtn = button("exportCSVBtn", "Export CSV", false);
     ui.exportHTMLBtn = button("exportHTMLBtn", "Export HTML", false);
     ui.bulkExportBtn = button("bulkExportBtn", "Export Selected...", true);
-    ui.snapList = named(new QListView, "snapList");
+    ui.snapList = named(new UniformListView, "snapList");
     ui.snapListScroll = verticalScroll("snapListScroll", 700, 420, ui.snapList);
     return stack(
         {row({ui.snapBtn, ui.exportJSONBtn, ui.exportCSVBtn, ui.exportHTMLBtn, ui.bulkExportBtn}),

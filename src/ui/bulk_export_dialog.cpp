@@ -1,7 +1,6 @@
 #include "ui/bulk_export_dialog.h"
 
 #include <QHBoxLayout>
-#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "ui/export_flow.h"
 #include "ui/export_formats.h"
 #include "ui/snapshot_list_model.h"
+#include "ui/uniform_list_view.h"
 
 namespace telvix::ui {
 namespace {
@@ -78,13 +78,9 @@ BulkExportDialog::BulkExportDialog(QWidget* parent, std::vector<snapshot::Snapsh
     setWindowTitle(QStringLiteral("Bulk Export Snapshots"));
 
     m_rows = new BulkSelectionModel(m_snapshots, this);
-    auto* listBox = new QListView;
+    auto* listBox = new UniformListView;
     listBox->setObjectName(QStringLiteral("listBox"));
     listBox->setAccessibleName(QStringLiteral("Snapshots to export, oldest first"));
-    // Every row is one line of the same font: the view sizes one and lays out the rest by
-    // arithmetic instead of formatting every label.
-    listBox->setUniformItemSizes(true);
-    listBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listBox->setMinimumSize(750, 420);
     listBox->setModel(m_rows);
 

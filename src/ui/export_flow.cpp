@@ -56,27 +56,27 @@ ExportJob::ExportJob(QWidget* parent, const QString& title, const QString& path,
       m_dispatcher(new GuiDispatcher(this)) {
     setObjectName(QStringLiteral("exportJob"));
     QTimer::singleShot(kQuietMs, this, &ExportJob::showProgress);
-    m_thread = std::jthread(
-        [this, target = fileSystemPath(path), write = std::move(write)](std::stop_token stop) {
-            const SaveControl control{
-                .stop = stop,
-                .progress =
-                    [this](std::uint64_t written) {
-                        m_written = written;
-                        // One update waits at a time: the dialog shows the latest count, and a fast
-                        // export does not flood the GUI thread.
-                        if (!m_writtenPosted.exchange(true)) {
-                            m_dispatcher->post([this] {
-                                m_writtenPosted = false;
-                                showWritten();
-                            });
-                        }
-                    },
-            };
-            const std::optional<QString> cause = saveDocument(target, write, control);
-            m_dispatcher->post(
-                [this, cause, stopped = stop.stop_requested()] { finish(cause, stopped); });
-        });
+    m_thread = std::jthread([this, path, write = std::move(write)](std::stop_token stop) {
+        const SaveControl control{
+            .stop = stop,
+            .progress =
+                [this](std::uint64_t written) {
+                    m_written = written;
+                    // One update waits at a time: the dialog shows the latest count, and a fast
+                    // export does not flood the GUI thread.
+                    if (!m_writtenPosted.exchange(true)) {
+                        m_dispatcher->post([this] {
+                            m_writtenPosted = false;
+                            showWritten();
+                        });
+                    }
+                },
+        };
+        // Even finding the name's bytes reads a folder, which a stalled file system can hold.
+        const std::optional<QString> cause = saveDocument(fileSystemPath(path), write, control);
+        m_dispatcher->post(
+            [this, cause, stopped = stop.stop_requested()] { finish(cause, stopped); });
+    });
 }
 
 ExportJob::~ExportJob() {

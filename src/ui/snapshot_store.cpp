@@ -113,9 +113,6 @@ void attachSnapshotTab(WindowContext& ctx) {
     }
     Controls& ui = ctx.ui;
     ui.snapListModel = new SnapshotListModel(ctx.store, ui.snapList);
-    // Every row is one line of the same font: the view sizes one row and places the rest by
-    // arithmetic, so a capture costs the same however many snapshots are stored.
-    ui.snapList->setUniformItemSizes(true);
     ui.snapList->setModel(ui.snapListModel);
     ui.snapList->setSelectionMode(QAbstractItemView::SingleSelection);
     QItemSelectionModel* selection = ui.snapList->selectionModel();

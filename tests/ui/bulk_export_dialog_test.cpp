@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -45,10 +47,14 @@ protected:
                Qt::Checked;
     }
 
-    // What a click on a row's tick box does.
+    // Space on the row, as a user ticks or unticks it from the keyboard.
     static void toggle(BulkExportDialog* dialog, int row) {
-        const Qt::CheckState next = ticked(dialog, row) ? Qt::Unchecked : Qt::Checked;
-        ASSERT_TRUE(rows(dialog)->setData(rows(dialog)->index(row, 0), next, Qt::CheckStateRole));
+        auto* list = find<QListView>(dialog, "listBox");
+        const bool before = ticked(dialog, row);
+        list->setCurrentIndex(rows(dialog)->index(row, 0));
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(list, &space);
+        ASSERT_NE(ticked(dialog, row), before);
     }
 
     static void press(BulkExportDialog* dialog, const char* name) {

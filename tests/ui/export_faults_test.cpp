@@ -276,8 +276,9 @@ TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
     struct stat info {};
     ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    reader.join();
+    // The last writer gone, a reader still waiting sees the end and the join cannot hang.
     ::close(ends[1]);
+    reader.join();
     ::close(listener);
 }
 

@@ -93,7 +93,17 @@ void UniformListView::reset() {
 void UniformListView::rowsInserted(const QModelIndex& parent, int start, int end) {
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
-    viewport()->update();
+    if (parent != rootIndex()) {
+        return;
+    }
+    // The rows below the new ones only move down: their pixels are moved, and only the new
+    // rows are painted, so a capture formats one row rather than every row on show.
+    const int height = rowHeight();
+    const int from = std::max(0, start * height - verticalOffset());
+    const QRect below(0, from, viewport()->width(), viewport()->height() - from);
+    if (below.height() > 0) {
+        viewport()->scroll(0, (end - start + 1) * height, below);
+    }
 }
 
 void UniformListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <thread>
@@ -176,8 +178,9 @@ TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
         }
     }
     w.widget->show();
-    setSample(w.ctx, sampleAt(0s));
+    // Each row tells its own time, so a row shown out of place shows.
     for (int i = 0; i < 2000; ++i) {
+        setSample(w.ctx, sampleAt(std::chrono::seconds(i)));
         ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
     }
     auto* counting = new CountingDelegate(w.ctx.ui.snapList);
@@ -187,13 +190,24 @@ TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
     ASSERT_TRUE(w.ctx.ui.snapList->isVisible());
 
     counting->formatted = 0;
+    setSample(w.ctx, sampleAt(2000s));
     ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
     waitUntil([&] { return counting->formatted > 0; }, 1000);
     waitUntil([] { return false; }, 100);
 
     EXPECT_GT(counting->formatted, 0) << "the new row on top is shown";
-    // A few dozen rows fit the list; measuring every row would format all 2,001.
-    EXPECT_LT(counting->formatted, 200);
+    // The rows below only move down; measuring every row would format all 2,001.
+    EXPECT_LE(counting->formatted, 5);
+
+    // What the screen shows is what painting the list afresh gives.
+    QWidget* viewport = w.ctx.ui.snapList->viewport();
+    const QImage fresh = viewport->grab().toImage();
+    const QPoint at = viewport->mapTo(w.widget.get(), QPoint(0, 0));
+    const QImage shown =
+        w.widget->screen()
+            ->grabWindow(w.widget->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    EXPECT_TRUE(shown.convertToFormat(fresh.format()) == fresh);
 }
 
 TEST_F(SnapshotStoreTest, OneProfileTextIsParsedOnceAndShared) {

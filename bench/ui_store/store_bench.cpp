@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/build.h"
-#include "ui/bulk_export_dialog.h"
+#include "ui/export/bulk_export_dialog.h"
 #include "ui/main_window.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "snapshot_test_support.h"
-#include "ui/snapshot_list_model.h"
+#include "ui/export/snapshot_list_model.h"
 #include "ui/snapshot_store.h"
 
 namespace telvix::ui {

@@ -16,7 +16,7 @@
 #include "gui_test_support.h"
 #include "monitor/stats.h"
 #include "snapshot/byte_sink.h"
-#include "ui/export_flow.h"
+#include "ui/export/export_flow.h"
 #include "ui/window_context.h"
 
 // Lets test failures show texts as text.
@@ -39,8 +39,7 @@ inline monitor::Stats sampleAt(std::chrono::seconds after, double cpu = 12.34) {
 }
 
 inline void setSample(WindowContext& ctx, const monitor::Stats& sample) {
-    std::lock_guard lock(ctx.telemetry.targetsMu);
-    ctx.telemetry.lastStats = sample;
+    ctx.telemetry.record(sample);
 }
 
 inline void setProfileText(WindowContext& ctx, std::string text) {

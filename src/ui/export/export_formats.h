@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "snapshot/snapshot.h"
-#include "ui/file_sink.h"
+#include "ui/export/file_sink.h"
 
 namespace telvix::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/export_formats.h"
+#include "ui/export/export_formats.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "ui/export_actions.h"
+#include "ui/export/export_actions.h"
 
 #include <QPushButton>
 #include <iterator>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "ui/bulk_export_dialog.h"
-#include "ui/export_flow.h"
-#include "ui/export_formats.h"
-#include "ui/file_sink.h"
+#include "ui/export/bulk_export_dialog.h"
+#include "ui/export/export_flow.h"
+#include "ui/export/export_formats.h"
+#include "ui/export/file_sink.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/file_sink.h"
+#include "ui/export/file_sink.h"
 
 class QProgressDialog;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "ui/uniform_list_view.h"
+#include "ui/widgets/uniform_list_view.h"
 
 #include <QEvent>
 #include <QPaintEvent>

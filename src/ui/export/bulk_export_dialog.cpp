@@ -1,4 +1,4 @@
-#include "ui/bulk_export_dialog.h"
+#include "ui/export/bulk_export_dialog.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "common/timestamp.h"
-#include "ui/export_flow.h"
-#include "ui/export_formats.h"
-#include "ui/snapshot_list_model.h"
-#include "ui/uniform_list_view.h"
+#include "ui/export/export_flow.h"
+#include "ui/export/export_formats.h"
+#include "ui/export/snapshot_list_model.h"
+#include "ui/widgets/uniform_list_view.h"
 
 namespace telvix::ui {
 namespace {

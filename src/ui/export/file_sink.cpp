@@ -14,13 +14,16 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace telvix::ui {
 namespace {
 
+// Saves run on their own threads, where strerror's shared buffer is not safe.
 QString systemCause(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    char buffer[256];
+    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
 }
 
 // Owns one open file descriptor.
@@ -231,13 +234,13 @@ std::optional<QString> overwriteInPlace(const std::string& target, int temp) {
         if (n <= 0) {
             return damaged(n == 0 ? EIO : errno);
         }
+        touched = true;
         if (const int error =
                 writeAllAt(out.get(), buffer.data(), static_cast<std::size_t>(n), at)) {
             return damaged(error);
         }
         at += n;
     }
-    touched = true;
     if (::ftruncate(out.get(), written.st_size) != 0 || ::fsync(out.get()) != 0) {
         return damaged(errno);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,7 +19,16 @@ class PieceOut {
 public:
     PieceOut(ByteSink& sink, std::size_t pieceSize);
 
-    void append(std::string_view bytes);
+    void append(std::string_view bytes) {
+        while (!bytes.empty() && !m_failed) {
+            const std::size_t n = std::min(m_pieceSize - m_buffer.size(), bytes.size());
+            m_buffer.append(bytes.substr(0, n));
+            bytes.remove_prefix(n);
+            if (m_buffer.size() == m_pieceSize) {
+                flush();
+            }
+        }
+    }
     // Sends what is left; false when any write was refused.
     bool finish();
 

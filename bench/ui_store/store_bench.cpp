@@ -42,12 +42,11 @@ std::string profileReport() {
 struct Window {
     Window()
         : widget(ui::Build(app())), ctx(static_cast<ui::MainWindow*>(widget.get())->context()) {
-        std::lock_guard statsLock(ctx.telemetry.targetsMu);
-        ctx.telemetry.lastStats = {.CPU = 12.5,
-                                   .RAM = 40.25,
-                                   .NetUpBps = 2048,
-                                   .NetDownBps = 1e6,
-                                   .TS = common::Timestamp::now()};
+        ctx.telemetry.record({.CPU = 12.5,
+                              .RAM = 40.25,
+                              .NetUpBps = 2048,
+                              .NetDownBps = 1e6,
+                              .TS = common::Timestamp::now()});
         std::lock_guard profileLock(ctx.profile.profileMu);
         ctx.profile.profileText = snapshot::SharedText(profileReport());
     }
@@ -137,12 +136,12 @@ std::vector<snapshot::Snapshot> storeOf(Window& window, int count) {
     return ui::snapshotsCopy(window.ctx);
 }
 
-// From the click's copy of 100,000 snapshots to the painted dialog.
+// From the click (the copy of 100,000 stored snapshots) to the painted dialog.
 void BM_BulkDialogOpen(benchmark::State& state) {
     Window window;
-    const std::vector<snapshot::Snapshot> snaps = storeOf(window, 100000);
+    storeOf(window, 100000);
     for (auto _ : state) {
-        ui::BulkExportDialog dialog(window.widget.get(), snaps);
+        ui::BulkExportDialog dialog(window.widget.get(), ui::snapshotsCopy(window.ctx));
         dialog.show();
         QCoreApplication::processEvents();
     }

@@ -214,7 +214,8 @@ TEST_F(ExportFaultsTest, LinkToAFullDevice) {
 // Targets that are not files: each answers at once, the window stays, and a pipe that closes
 // under the export is a reported write error rather than the end of the program.
 TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
-    const QString fifo = good.filePath(QStringLiteral("pipe.json"));
+    // Typed without an extension: the save dialog must not turn them into new files.
+    const QString fifo = good.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0) << std::strerror(errno);
 
     int ends[2];
@@ -234,7 +235,7 @@ TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
     const QString closingPipe = good.filePath(QStringLiteral("reader.json"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/fd/%1").arg(ends[1]), closingPipe));
 
-    const QString socketPath = good.filePath(QStringLiteral("socket.json"));
+    const QString socketPath = good.filePath(QStringLiteral("socket"));
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un address{};
@@ -249,6 +250,7 @@ TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
 
     const QString null = good.filePath(QStringLiteral("null.json"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), null));
+    const QString devNull = QStringLiteral("/dev/null");
 
     const struct {
         QString target;
@@ -258,6 +260,7 @@ TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
         {closingPipe, systemMessage(EPIPE)},
         {socketPath, QStringLiteral("it is a socket")},
         {null, {}},
+        {devNull, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
@@ -276,6 +279,12 @@ TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
     struct stat info {};
     ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (const QString& added :
+         {fifo + QStringLiteral(".json"), socketPath + QStringLiteral(".json"),
+          devNull + QStringLiteral(".json")}) {
+        EXPECT_FALSE(QFileInfo::exists(added)) << added.toStdString();
+        QFile::remove(added);
+    }
     // The last writer gone, a reader still waiting sees the end and the join cannot hang.
     ::close(ends[1]);
     reader.join();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
@@ -36,6 +37,29 @@ QString byteCount(std::uint64_t bytes) {
     return QStringLiteral("%1 %2").arg(QString::fromStdString(common::formatFixed(value, 1)),
                                        QString::fromLatin1(kUnits[unit]));
 }
+
+// Qt's dialog gives a name typed without an extension the format's one, which would turn a
+// device typed by its name (/dev/null) into a new file beside it. A typed name that already is
+// a device, pipe or socket is taken as it is; the question before replacing does not apply, as
+// nothing is replaced.
+class SaveDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (typed && !typed->text().isEmpty()) {
+            const QFileInfo target(QDir(directory()).filePath(typed->text()));
+            if (target.exists() && !target.isFile() && !target.isDir()) {
+                Q_EMIT fileSelected(target.absoluteFilePath());
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
 
 }  // namespace
 
@@ -127,7 +151,7 @@ void ExportJob::finish(const std::optional<QString>& cause, bool stopped) {
 
 void exportToChosenFile(QWidget* parent, const QString& title, const QString& defaultName,
                         DocumentWriter write) {
-    auto* dialog = new QFileDialog(parent, title);
+    auto* dialog = new SaveDialog(parent, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Qt's own dialog behaves the same on every desktop and asks before replacing a file.
     dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QVariant>
 #include <utility>
 
 #include "common/number_format.h"
@@ -36,6 +38,28 @@ QString byteCount(std::uint64_t bytes) {
     }
     return QStringLiteral("%1 %2").arg(QString::fromStdString(common::formatFixed(value, 1)),
                                        QString::fromLatin1(kUnits[unit]));
+}
+
+// The folder of the last confirmed export lives on the outermost window, so the main window
+// and the dialogs over it share it, and each window starts afresh.
+constexpr const char* kLastFolderProperty = "telvixLastExportFolder";
+
+QWidget* outermost(QWidget* widget) {
+    while (widget->parentWidget()) {
+        widget = widget->parentWidget();
+    }
+    return widget;
+}
+
+// The folder of the last confirmed export while it exists, else the user's documents folder,
+// else the home folder; never the working folder the program happens to start in.
+QString startFolder(QWidget* parent) {
+    const QString last = outermost(parent)->property(kLastFolderProperty).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        return last;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 // Qt's dialog gives a name typed without an extension the format's one, which would turn a
@@ -163,9 +187,12 @@ void exportToChosenFile(QWidget* parent, const QString& title, const QString& de
                             QStringLiteral("All files (*)")});
     dialog->setDefaultSuffix(suffix);
     dialog->resize(760, 480);
+    dialog->setDirectory(startFolder(parent));
     dialog->selectFile(defaultName);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [parent, title, write = std::move(write)](const QString& path) {
+                         outermost(parent)->setProperty(kLastFolderProperty,
+                                                        QFileInfo(path).absolutePath());
                          new ExportJob(parent, title, path, write);
                      });
     dialog->open();

@@ -55,9 +55,10 @@ private:
     std::jthread m_thread;
 };
 
-// Opens a save dialog over parent proposing defaultName; when the user confirms a file, starts
-// an ExportJob for it. Cancel does nothing. Returns at once; write is kept until the dialog
-// completes. GUI thread.
+// Opens a save dialog over parent proposing defaultName, in the folder of the window's last
+// confirmed export (the documents folder the first time); when the user confirms a file,
+// starts an ExportJob for it. Cancel does nothing. Returns at once; write is kept until the
+// dialog completes. GUI thread.
 void exportToChosenFile(QWidget* parent, const QString& title, const QString& defaultName,
                         DocumentWriter write);
 

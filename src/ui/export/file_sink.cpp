@@ -39,6 +39,12 @@ public:
     Fd& operator=(const Fd&) = delete;
 
     int get() const { return m_fd; }
+    void reset(int fd) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
     // The result of close(2): 0, or the errno that says the last bytes did not make it.
     int close() {
         const int fd = std::exchange(m_fd, -1);
@@ -188,6 +194,19 @@ Fd createTemporary(const std::string& target, std::string& tempPath) {
     return Fd();
 }
 
+// A private file in the system's temporary folder with no name left behind, for a document
+// whose own folder takes no temporary file.
+int createAnonymousTemporary() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(folder && *folder ? folder : "/tmp") + "/telvix-export-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::unlink(pattern.c_str());
+    }
+    return fd;
+}
+
 int writeAllAt(int fd, const char* bytes, std::size_t size, off_t at) {
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, bytes, size, at);
@@ -262,20 +281,30 @@ std::optional<QString> replaceFile(const std::string& path, const struct stat* e
     }
     std::string tempPath;
     Fd temp = createTemporary(target, tempPath);
-    if (temp.get() < 0) {
-        return systemCause(errno);
+    const bool beside = temp.get() >= 0;
+    if (!beside) {
+        const int besideError = errno;
+        // A folder the user may not write to can still hold a file the user may write: the
+        // document is completed elsewhere, then copied in place.
+        if (existing) {
+            temp.reset(createAnonymousTemporary());
+        }
+        if (temp.get() < 0) {
+            return systemCause(besideError);
+        }
+        tempPath.clear();
     }
     struct Remove {
         const std::string& path;
         bool done = false;
         ~Remove() {
-            if (!done) {
+            if (!done && !path.empty()) {
                 ::unlink(path.c_str());
             }
         }
     } removeTemp{tempPath};
 
-    if (existing && ::fchmod(temp.get(), existing->st_mode & 07777) != 0) {
+    if (beside && existing && ::fchmod(temp.get(), existing->st_mode & 07777) != 0) {
         return systemCause(errno);
     }
     FdSink sink(temp.get(), control);
@@ -296,8 +325,8 @@ std::optional<QString> replaceFile(const std::string& path, const struct stat* e
     // the old one and the new one has the same owner and group. chown could not give a file
     // back to another user without privileges, so such a file is overwritten in place.
     const bool renameKeepsIdentity =
-        !existing || (existing->st_nlink == 1 && existing->st_uid == made.st_uid &&
-                      existing->st_gid == made.st_gid);
+        beside && (!existing || (existing->st_nlink == 1 && existing->st_uid == made.st_uid &&
+                                 existing->st_gid == made.st_gid));
     if (!renameKeepsIdentity) {
         return overwriteInPlace(target, temp.get());
     }

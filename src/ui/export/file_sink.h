@@ -30,7 +30,9 @@ struct SaveControl {
 // be the same file, is written to a temporary file in the same folder that then takes its
 // place. An existing file with other links, another owner or another group is overwritten in
 // place once the temporary file holds the whole document, so it keeps its links, owner and
-// group. A failure or a stop leaves an existing file as it was and no partial file behind;
+// group; so is a writable file in a folder that takes no temporary file, the document then
+// completed in the system's temporary folder first. A failure or a stop leaves an existing
+// file as it was and no partial file behind;
 // only an I/O error during the overwrite in place can leave that file incomplete, as its
 // message then says.
 // Devices and pipes already open in this process are written into; named pipes and sockets

@@ -2,16 +2,72 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPushButton>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 
 namespace telvix::app {
+namespace {
 
-int Run(int argc, char** argv) {
+constexpr const char* kNoDisplay =
+    "telvix: cannot open a display; the window needs a graphical session (telvix profile, "
+    "snapshot and serve need none)\n";
+
+bool displayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Messages of the window-system start-up, held back until it is known to have worked: when no
+// platform plugin starts, the toolkit aborts after several lines that say less than ours.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, context.category ? context.category : "", text});
+}
+
+void releaseStartupMessages(QtMessageHandler previous) {
+    qInstallMessageHandler(previous);
+    for (const auto& message : heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        qt_message_output(message.type, context, message.text);
+    }
+    heldMessages.clear();
+}
+
+}  // namespace
+
+int Run(int& argc, char** argv, const WindowOptions& options) {
+    if (!displayNamed()) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    // The window's class on X11; the desktop entry's StartupWMClass names the same.
+    QCoreApplication::setApplicationName(QStringLiteral("telvix"));
+    const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     QApplication app(argc, argv);
+    releaseStartupMessages(previous);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvix.svg")));
     // Lets Wayland match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.telvix.Telvix"));
@@ -19,6 +75,11 @@ int Run(int argc, char** argv) {
     // Destroyed before the application object: the window stops its background tasks first.
     const std::unique_ptr<QWidget> window(ui::Build(app));
     window->show();
+    if (options.startMonitoring) {
+        if (auto* start = window->findChild<QPushButton*>(QStringLiteral("startBtn"))) {
+            start->click();
+        }
+    }
     return app.exec();
 }
 

@@ -134,8 +134,8 @@ int runSnapshot(const QStringList& args) {
     Parser p;
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"),
                                     QStringLiteral("json"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QString(), QStringLiteral("FILE"));
     p.parser.addOptions({format, output});
     if (const auto error = p.parse(args)) {
         return *error;

@@ -105,9 +105,8 @@ QByteArray scrape(const metrics::Readings* readings, metrics::Format format) {
 }
 
 QByteArray indexPage() {
-    return QByteArray(
-               "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") +
-           AppTitle + "</title></head>\n<body><h1>" + AppTitle +
+    return QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + AppTitle +
+           "</title></head>\n<body><h1>" + AppTitle +
            "</h1><p><a href=\"/metrics\">Metrics</a></p></body></html>\n";
 }
 
@@ -137,9 +136,11 @@ bool MetricsServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     } else if (path == QStringLiteral("/metrics")) {
         const auto format = metrics::negotiateFormat(acceptHeader(request).toStdString());
         const auto readings = m_latest();
-        responder.write(scrape(readings.get(), format),
-                        {{"Content-Type", QByteArray(metrics::contentType(format).data(),
-                                                    static_cast<qsizetype>(metrics::contentType(format).size()))}});
+        responder.write(
+            scrape(readings.get(), format),
+            {{"Content-Type",
+              QByteArray(metrics::contentType(format).data(),
+                         static_cast<qsizetype>(metrics::contentType(format).size()))}});
     } else if (path == QStringLiteral("/")) {
         responder.write(indexPage(), {{"Content-Type", "text/html; charset=utf-8"}});
     } else {

@@ -54,8 +54,9 @@ protected:
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             if (const auto it = find(socket); it != m_open.end()) {
-                it->deadline->stop();
+                m_open.erase(it);
             }
+            socket->deleteLater();
         });
         while (static_cast<int>(m_open.size()) >= m_limits.maxConnections) {
             QTcpSocket* oldest = m_open.front().socket;
@@ -84,17 +85,18 @@ private:
 
 namespace {
 
-QByteArray acceptHeader(const QHttpServerRequest& request) {
-    QByteArray accept;
+// The values of every header of that name, joined by commas.
+QByteArray headerValue(const QHttpServerRequest& request, const char* wanted) {
+    QByteArray joined;
     for (const auto& [name, value] : request.headers()) {
-        if (name.compare("accept", Qt::CaseInsensitive) == 0) {
-            if (!accept.isEmpty()) {
-                accept += ',';
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
+            if (!joined.isEmpty()) {
+                joined += ',';
             }
-            accept += value;
+            joined += value;
         }
     }
-    return accept;
+    return joined;
 }
 
 QByteArray scrape(const metrics::Readings* readings, metrics::Format format) {
@@ -134,7 +136,7 @@ bool MetricsServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     if (request.method() != QHttpServerRequest::Method::Get) {
         responder.write(QHttpServerResponder::StatusCode::NotFound);
     } else if (path == QStringLiteral("/metrics")) {
-        const auto format = metrics::negotiateFormat(acceptHeader(request).toStdString());
+        const auto format = metrics::negotiateFormat(headerValue(request, "accept").toStdString());
         const auto readings = m_latest();
         responder.write(
             scrape(readings.get(), format),
@@ -148,6 +150,12 @@ bool MetricsServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     }
     if (m_connections) {
         m_connections->answered(socket);
+    }
+    // The library keeps every connection open; a client that asked to close it waits for that.
+    // Closed from the event loop: a socket that disconnects while its request is handled is
+    // never released by the library.
+    if (headerValue(request, "connection").toLower().contains("close")) {
+        QMetaObject::invokeMethod(socket, &QTcpSocket::disconnectFromHost, Qt::QueuedConnection);
     }
     return true;
 }

@@ -174,6 +174,13 @@ TEST_F(MetricsServerTest, KeepsAConnectionForTheNextScrape) {
     }
 }
 
+TEST_F(MetricsServerTest, ClosesTheConnectionAfterTheReplyWhenAskedTo) {
+    Client client(start());
+    client.send(get("/metrics", "Connection: close\r\n"));
+    ASSERT_TRUE(client.reply());
+    EXPECT_TRUE(client.closedByServer(1s));
+}
+
 TEST_F(MetricsServerTest, ClosesIdleAndSlowConnectionsAtTheDeadline) {
     const quint16 port = start({.deadline = 300ms});
     Client idle(port);

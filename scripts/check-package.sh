@@ -25,7 +25,7 @@ rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr
 share=$stage/usr/share
 for f in "$stage/usr/bin/telvix" "$share/applications/$appId.desktop" "$share/metainfo/$appId.metainfo.xml" \
-  "$share/icons/hicolor/scalable/apps/$appId.svg"; do
+  "$share/icons/hicolor/scalable/apps/$appId.svg" "$stage/usr/lib/systemd/user/telvix-serve.service"; do
   [ -f "$f" ] || fail "cmake --install did not install ${f#"$stage"}"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -33,6 +33,8 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$png" ] || fail "cmake --install did not install ${png#"$stage"}"
   [ "$(identify -format '%wx%h' "$png")" = "${size}x$size" ] || fail "${png#"$stage"} is not $size by $size pixels"
 done
+grep -qx 'ExecStart=/usr/bin/telvix serve' "$stage/usr/lib/systemd/user/telvix-serve.service" \
+  || fail "the user unit does not start /usr/bin/telvix serve"
 
 echo "== Validate the desktop entry and the metainfo"
 desktop-file-validate "$share/applications/$appId.desktop" || fail "desktop-file-validate rejected the desktop entry"
@@ -51,14 +53,14 @@ echo "$deb"
 
 contents=$(dpkg-deb -c "$deb")
 for f in usr/bin/telvix "usr/share/applications/$appId.desktop" "usr/share/metainfo/$appId.metainfo.xml" \
-  "usr/share/icons/hicolor/scalable/apps/$appId.svg"; do
+  "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/lib/systemd/user/telvix-serve.service; do
   grep -q " \./$f\$" <<<"$contents" || fail "$deb does not contain /$f"
 done
 
 # Each name must stand as a whole package name in the comma-separated list.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6; do
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6httpserver6 qt6-qpa-plugins libqt6svg6; do
   grep -Eq "(^|, )$p(t64)?( |,|$)" <<<"$depends" || fail "the package does not depend on $p"
 done
 

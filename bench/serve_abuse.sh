@@ -37,16 +37,17 @@ done
 [ -n "$port" ] || { cat "$workdir/serve.log" >&2; exit 1; }
 url=http://127.0.0.1:$port/metrics
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$server/stat"; }
-hz=$(getconf CLK_TCK)
+# Nanoseconds on a CPU, summed over the threads; finer than the clock ticks of /proc/PID/stat.
+cpu_ns() { cat /proc/"$server"/task/*/schedstat | awk '{ sum += $1 } END { print sum }'; }
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$server/status"; }
 sleep 2
-start_ticks=$(ticks)
+start_cpu=$(cpu_ns)
 start_ns=$(date +%s%N)
 sleep "$idle_seconds"
-end_ticks=$(ticks)
+end_cpu=$(cpu_ns)
 end_ns=$(date +%s%N)
-awk -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v ns="$((end_ns - start_ns))" -v s="$idle_seconds" 'BEGIN {
-  printf "idle: %.3f %% of one core over %d s (%d clock ticks)\n", 100 * t / hz / (ns / 1e9), s, t }'
+awk -v c="$((end_cpu - start_cpu))" -v ns="$((end_ns - start_ns))" -v s="$idle_seconds" -v kib="$(rss_kib)" 'BEGIN {
+  printf "idle: %.4f %% of one core over %d s (%.1f ms on a CPU), resident memory %d KiB\n", 100 * c / ns, s, c / 1e6, kib }'
 
 held=()
 for _ in $(seq 1000); do

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
+#include "app/window_settings.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 
@@ -74,6 +76,13 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
     theme::applyTheme(app);
     // Destroyed before the application object: the window stops its background tasks first.
     const std::unique_ptr<QWidget> window(ui::Build(app));
+    const QString settingsFile = settingsPath();
+    const Settings settings = loadSettings(settingsFile);
+    applySettings(*window, settings);
+    // Both ways out, closing the window and Quit, end the event loop while the window still
+    // stands; a settings file that cannot be written leaves the next start at its defaults.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window.get(),
+                     [&] { saveSettings(settingsFile, captureSettings(*window, settings)); });
     window->show();
     if (options.startMonitoring) {
         if (auto* start = window->findChild<QPushButton*>(QStringLiteral("startBtn"))) {

@@ -88,4 +88,27 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 trap - EXIT
 
+echo "== The window's class is the desktop entry's StartupWMClass"
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$unpacked/usr/share/applications/$appId.desktop")
+[ -n "$wmclass" ] || fail "the desktop entry names no StartupWMClass"
+display=
+for n in $(seq 140 180); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$pid" "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display XDG_CONFIG_HOME=$build/config "$unpacked/usr/bin/telvix" >"$log" 2>&1 &
+pid=$!
+window=$(DISPLAY=$display timeout 20 xdotool search --sync --name '^Telvix 2\.0$' | head -1) || true
+[ -n "$window" ] || fail "the packaged program showed no window under Xvfb; see $log"
+class=$(DISPLAY=$display xprop -id "$window" WM_CLASS)
+echo "$class"
+grep -q "\"$wmclass\"\$" <<<"$class" || fail "the window's class is not $wmclass"
+kill "$pid" "$xvfb"
+wait "$pid" "$xvfb" 2>/dev/null || true
+trap - EXIT
+
 echo "check-package: all checks passed for $deb"

@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "app/window_settings.h"
+#include "common/app_info.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 
@@ -65,14 +66,14 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
-    // The window's class on X11; the desktop entry's StartupWMClass names the same.
-    QCoreApplication::setApplicationName(QStringLiteral("telvix"));
+    // The window's class on X11 whatever the program file is called.
+    QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     QApplication app(argc, argv);
     releaseStartupMessages(previous);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvix.svg")));
     // Lets Wayland match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.telvix.Telvix"));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(AppId));
     theme::applyTheme(app);
     // Destroyed before the application object: the window stops its background tasks first.
     const std::unique_ptr<QWidget> window(ui::Build(app));

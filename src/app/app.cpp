@@ -85,7 +85,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, window.get(),
                      [&] { saveSettings(settingsFile, captureSettings(*window, settings)); });
     window->show();
-    if (options.startMonitoring) {
+    if (options.startMonitoring || settings.startMonitoring) {
         if (auto* start = window->findChild<QPushButton*>(QStringLiteral("startBtn"))) {
             start->click();
         }

@@ -28,6 +28,7 @@ constexpr CheckBinding kChecks[] = {
     {"includeRawCheck", &Settings::includeRawInProfileJSON},
     {"wrapCheck", &Settings::wrapProfileText},
     {"runOnStartCheck", &Settings::runOnStart},
+    {"startOnOpenCheck", &Settings::startMonitoring},
 };
 
 struct TextBinding {

@@ -33,6 +33,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.stopAfter = QStringLiteral("120");
     settings.runOnStart = false;
     settings.lastExportFolder = QStringLiteral("/srv/exports");
+    settings.startMonitoring = true;
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -41,6 +42,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "perCoreToggleSettings")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "includeTextCheck")->isChecked());
     EXPECT_EQ(find<QLineEdit>(w.widget.get(), "intervalEntry")->text(), QStringLiteral("15"));
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "startOnOpenCheck")->isChecked());
 
     const Settings captured = captureSettings(*w.widget, settings);
     Settings expected = settings;

@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "app/headless_commands.h"
 #include "app/metrics_server.h"
-#include "common/ticker.h"
+#include "common/collector.h"
 #include "metrics/collector.h"
 
 namespace telvix::app {
@@ -82,13 +81,9 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     std::fprintf(stderr, "telvix: serving metrics at http://%s/metrics\n", where.constData());
 
-    std::jthread sampling([&latest](std::stop_token stop) {
-        metrics::Collector collector;
-        common::Ticker ticker(kSamplePeriod);
-        while (ticker.wait(stop)) {
-            latest.store(collector.collect());
-        }
-    });
+    metrics::Collector collector;  // used on the sampling thread only
+    common::CollectorGroup sampling;
+    sampling.start(common::every(kSamplePeriod, [&] { latest.store(collector.collect()); }));
     const int code = app.exec();
     ::close(signals);
     return code;

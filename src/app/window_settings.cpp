@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/export/export_flow.h"
+
 namespace telvix::app {
 namespace {
 
@@ -84,6 +86,7 @@ void applySettings(QWidget& window, const Settings& settings) {
             entry->setText(settings.*text.value);
         }
     }
+    ui::setLastExportFolder(window, settings.lastExportFolder);
 }
 
 Settings captureSettings(const QWidget& window, Settings base) {
@@ -101,6 +104,7 @@ Settings captureSettings(const QWidget& window, Settings base) {
             base.*text.value = entry->text();
         }
     }
+    base.lastExportFolder = ui::lastExportFolder(window);
     return base;
 }
 

@@ -59,7 +59,8 @@ xvfb_app_start() {
   xvfb_pid=$!
   export DISPLAY=$display
   for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-  "$program" >"$workdir/telvix.log" 2>&1 &
+  # A settings file of its own, so every run starts from the window's defaults.
+  XDG_CONFIG_HOME="$workdir/config" "$program" >"$workdir/telvix.log" 2>&1 &
   app_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^Telvix 2\.0$' | head -1) || true
   [ -n "$window" ] || fail "the window did not appear; see $workdir/telvix.log"

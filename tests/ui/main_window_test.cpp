@@ -146,7 +146,9 @@ const ControlsOfTab kControlsOfTabs[] = {
     {5,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {6, {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings"}},
+    {6,
+     {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
+      "startOnOpenCheck"}},
 };
 
 TEST(MainWindow, EveryControlSitsInItsTab) {
@@ -252,6 +254,8 @@ TEST(MainWindow, CheckBoxesTextsAndStates) {
         {"includeRawCheck", "Include raw profiler dump inside profile JSON", false},
         {"wrapCheck", "Wrap profiler text (word wrap)", true},
         {"perCoreToggleSettings", "Show Per-Core CPU", false},
+        // Off, so the window opens IDLE unless the user asks otherwise.
+        {"startOnOpenCheck", "Start monitoring when Telvix opens", false},
     };
     for (const auto& c : cases) {
         auto* box = w.find<QCheckBox>(c.name);

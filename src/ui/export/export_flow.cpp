@@ -198,4 +198,12 @@ void exportToChosenFile(QWidget* parent, const QString& title, const QString& de
     dialog->open();
 }
 
+QString lastExportFolder(const QWidget& window) {
+    return window.property(kLastFolderProperty).toString();
+}
+
+void setLastExportFolder(QWidget& window, const QString& folder) {
+    window.setProperty(kLastFolderProperty, folder);
+}
+
 }  // namespace telvix::ui

@@ -62,4 +62,9 @@ private:
 void exportToChosenFile(QWidget* parent, const QString& title, const QString& defaultName,
                         DocumentWriter write);
 
+// The folder of the window's last confirmed export, empty before the first; kept between runs
+// by the settings. GUI thread.
+QString lastExportFolder(const QWidget& window);
+void setLastExportFolder(QWidget& window, const QString& folder);
+
 }  // namespace telvix::ui

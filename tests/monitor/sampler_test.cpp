@@ -73,7 +73,7 @@ std::string meminfo(int usedPercent) {
 }
 
 std::string netDev(std::uint64_t received, std::uint64_t sent) {
-    return "Inter-|   Receive |  Transmit\n face |bytes |bytes\n    lo: " +
+    return "Inter-|   Receive |  Transmit\n face |bytes |bytes\n  eth0: " +
            std::to_string(received) + " 0 0 0 0 0 0 0 " + std::to_string(sent) + " 0 0 0 0 0 0 0\n";
 }
 

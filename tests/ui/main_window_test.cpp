@@ -118,8 +118,8 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System",  "Logging",   "CPU",     "Memory",
-                            "Network", "Snapshots", "Settings"};
+    const char* titles[] = {"System", "Logging", "CPU",       "Memory",  "Network",
+                            "Disks",  "Sensors", "Snapshots", "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -141,12 +141,14 @@ const ControlsOfTab kControlsOfTabs[] = {
      {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
       "schedStopBtn", "schedScroll", "schedLog"}},
     {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
-    {3, {"ramBar", "memGraphBox"}},
-    {4, {"netLabel", "netGraphBox"}},
-    {5,
+    {3, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
+    {4, {"netLabel", "netGraphBox", "netIfaceTable"}},
+    {5, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
+    {6, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
+    {7,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {6,
+    {8,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck"}},
 };
@@ -161,6 +163,8 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
         }
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
+    EXPECT_EQ(tabs->widget(5)->objectName(), q("diskTab"));
+    EXPECT_EQ(tabs->widget(6)->objectName(), q("sensorsTab"));
 }
 
 void expectUsableAt640By480() {

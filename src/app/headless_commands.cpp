@@ -129,18 +129,18 @@ int profileCommand(bool useSudo, bool useSecurity) {
 }
 
 int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
-    // The reader takes its CPU baseline now and the rates their network baseline, so the one
-    // sample covers the second that follows.
+    // The baselines are taken now, so the one sample covers the second that follows.
     monitor::ProcReader reader;
     monitor::NetRates rates;
-    rates.update(reader.netTotals(), std::chrono::steady_clock::now());
+    monitor::DiskSampler disks;
+    monitor::takeBaseline(reader, rates, disks);
     std::string profileText;
     monitor::Stats stats;
     {
         const std::jthread collection(
             [&profileText] { profileText = profile::Collect(profile::Options{}).String(); });
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        stats = monitor::sampleOnce(reader, rates);
+        stats = monitor::sampleOnce(reader, rates, disks);
     }
     // As the window captures with its default settings: the text kept, no raw dump in the map.
     const snapshot::SharedText text(std::move(profileText));

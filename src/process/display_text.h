@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace telvix::process {
+
+// Process names, arguments and user names are bytes chosen by whoever started the process.
+// Shown as one line of valid UTF-8 that says what the bytes were: a backslash as \\, tab,
+// newline and carriage return as \t, \n and \r, other control bytes and bytes that are not
+// UTF-8 as \xHH, and C1 controls and the bidirectional overrides (which would reorder the
+// rest of the row) as \uHHHH. Spaces and parentheses stay as they are.
+std::string escapeForDisplay(std::string_view bytes);
+
+}  // namespace telvix::process

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,36 +62,56 @@ KernelUnits KernelUnits::system() {
     return units;
 }
 
-ProcessReader::ProcessReader(std::filesystem::path root, UserNames users, KernelUnits units)
-    : m_root(std::move(root)), m_users(std::move(users)), m_units(units) {}
-
-// Reads the whole of name (relative to folder) into m_buffer. The kernel's files report a
-// size of 0, so they are read until end of file; a process that ends in the middle fails the
-// open (ENOENT) or a read (ESRCH).
-bool ProcessReader::readFile(int folder, const char* name) {
-    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return false;
+ProcessReader::File& ProcessReader::File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = std::exchange(other.m_fd, -1);
     }
+    return *this;
+}
+
+ProcessReader::File::~File() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+ProcessReader::ProcessReader(std::filesystem::path root, UserNames users, KernelUnits units)
+    : m_root(std::move(root)), m_users(std::move(users)), m_units(units) {
+    rlimit limit{};
+    m_heldLimit = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                      ? static_cast<std::size_t>(limit.rlim_cur / 2)
+                      : 512;
+}
+
+// Reads the whole of file from its start into m_buffer. The kernel's files report a size of
+// 0, so they are read until end of file; a process that has ended fails the read (ESRCH).
+bool ProcessReader::readWhole(const File& file) {
     std::size_t length = 0;
-    bool ok = true;
     for (;;) {
         if (m_buffer.size() - length < 1024) {
             m_buffer.resize(std::max<std::size_t>(4096, m_buffer.size() * 2));
         }
-        const ssize_t n = ::read(fd, m_buffer.data() + length, m_buffer.size() - length);
+        const ssize_t n = ::pread(file.get(), m_buffer.data() + length, m_buffer.size() - length,
+                                  static_cast<off_t>(length));
         if (n > 0) {
             length += static_cast<std::size_t>(n);
         } else if (n == 0) {
-            break;
+            m_buffer.resize(length);
+            return true;
         } else if (errno != EINTR) {
-            ok = false;
-            break;
+            m_buffer.clear();
+            return false;
         }
     }
-    ::close(fd);
-    m_buffer.resize(ok ? length : 0);
-    return ok;
+}
+
+// A process that has ended fails the open (ENOENT) or the read.
+bool ProcessReader::readFile(int folder, const char* name) {
+    const File file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return file && readWhole(file);
 }
 
 std::vector<Process> ProcessReader::read() {
@@ -101,6 +122,7 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
     const std::unique_ptr<DIR, FolderCloser> folder(::opendir(m_root.c_str()));
     if (!folder) {
         m_entries.clear();
+        m_held = 0;
         m_lastRead.reset();
         return {};
     }
@@ -120,24 +142,38 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
     std::vector<Entry> entries;
     entries.reserve(m_pids.size());
     auto previous = m_entries.begin();
+    std::size_t held = 0;
+    std::size_t opened = 0;
     char path[32];
     for (const pid_t pid : m_pids) {
+        while (previous != m_entries.end() && previous->key.pid < pid) {
+            ++previous;
+        }
         const auto pidEnd = std::to_chars(path, path + 16, pid).ptr;
         std::copy_n("/stat", 6, pidEnd);
-        if (!readFile(folderFd, path)) {
-            continue;
+        Entry entry;
+        if (previous != m_entries.end() && previous->key.pid == pid && previous->stat &&
+            readWhole(previous->stat)) {
+            if (held < m_heldLimit) {
+                entry.stat = std::move(previous->stat);
+            }
+        } else {
+            File file(::openat(folderFd, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            if (!file || !readWhole(file)) {
+                continue;
+            }
+            // The previous refresh's files stay open until its entries go, so they count too.
+            if (held < m_heldLimit && m_held + opened < m_heldLimit) {
+                entry.stat = std::move(file);
+                ++opened;
+            }
         }
         auto stat = parseStat(m_buffer);
         if (!stat || stat->pid != pid) {
             continue;
         }
-        while (previous != m_entries.end() && previous->key.pid < pid) {
-            ++previous;
-        }
         const ProcessKey key{pid, stat->startTicks};
         const bool known = previous != m_entries.end() && previous->key == key;
-
-        Entry entry;
         entry.key = key;
         entry.cpuTicks = stat->cpuTicks;
         const bool detailsDue =
@@ -179,9 +215,11 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
                                  static_cast<double>(m_units.ticksPerSecond) / elapsedSeconds * 100;
         }
         entry.comm = std::move(stat->comm);
+        held += entry.stat ? 1 : 0;
         entries.push_back(std::move(entry));
     }
     m_entries = std::move(entries);
+    m_held = held;
     return processes;
 }
 

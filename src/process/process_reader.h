@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process/process.h"
@@ -26,8 +27,9 @@ struct KernelUnits {
 // than the list shows.
 //
 // Between refreshes it keeps one entry per process it listed (CPU time, name, user, command
-// line), so its memory follows the number of processes, not the number of refreshes. Owned and
-// called by one thread at a time.
+// line, and the open stat file while descriptors allow), so its memory and descriptors follow
+// the number of processes, not the number of refreshes. Owned and called by one thread at a
+// time.
 class ProcessReader {
 public:
     explicit ProcessReader(std::filesystem::path root = "/proc", UserNames users = UserNames(),
@@ -40,6 +42,12 @@ public:
 
     const std::filesystem::path& root() const { return m_root; }
     std::size_t tracked() const { return m_entries.size(); }
+    std::size_t heldFiles() const { return m_held; }
+
+    // Reading a stat file kept open costs a third of opening it again, and a held file of an
+    // ended process fails to read even when its PID is reused. At most this many are held;
+    // half the descriptor limit by default.
+    void limitHeldFiles(std::size_t count) { m_heldLimit = count; }
 
     // A process's status and command line are read when it is first seen, when its name
     // changes (an exec), and otherwise on every this-many-th refresh, staggered by PID: they
@@ -47,14 +55,31 @@ public:
     static constexpr std::uint64_t kDetailPeriod = 8;
 
 private:
+    class File {
+    public:
+        File() = default;
+        explicit File(int fd) : m_fd(fd) {}
+        File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+        File& operator=(File&& other) noexcept;
+        ~File();
+
+        int get() const { return m_fd; }
+        explicit operator bool() const { return m_fd >= 0; }
+
+    private:
+        int m_fd = -1;
+    };
+
     struct Entry {
         ProcessKey key;
         std::uint64_t cpuTicks = 0;
         std::string comm;
         uid_t uid = 0;
         std::string commandLine;
+        File stat;
     };
 
+    bool readWhole(const File& file);
     bool readFile(int folder, const char* name);
 
     const std::filesystem::path m_root;
@@ -65,6 +90,8 @@ private:
     std::vector<Entry> m_entries;  // sorted by PID
     std::optional<std::chrono::steady_clock::time_point> m_lastRead;
     std::uint64_t m_refreshes = 0;
+    std::size_t m_held = 0;
+    std::size_t m_heldLimit;
     std::vector<pid_t> m_pids;  // kept to reuse its storage
     std::string m_buffer;       // likewise
 };

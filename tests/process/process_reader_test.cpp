@@ -215,6 +215,30 @@ TEST(ProcessReader, StatusAndCommandLineAreReadAgainAfterAnExecOrWithinAFewRefre
     EXPECT_EQ(processes[1].user, "ada");
 }
 
+TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
+    ProcTree tree;
+    tree.addMany(50, 100);
+    ProcessReader holding(tree.path(), fixedUsers(), kUnits);
+    holding.limitHeldFiles(20);
+    ProcessReader opening(tree.path(), fixedUsers(), kUnits);
+    opening.limitHeldFiles(0);
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        SCOPED_TRACE(refresh);
+        const auto now = kT0 + refresh * 1s;
+        EXPECT_EQ(holding.read(now), opening.read(now));
+        EXPECT_LE(holding.heldFiles(), 20u);
+        EXPECT_GE(holding.heldFiles(), 19u);
+        EXPECT_EQ(opening.heldFiles(), 0u);
+        // Rewritten in place, as the kernel's files change under an open descriptor.
+        tree.add({.pid = 100, .utime = 100u * static_cast<unsigned>(refresh + 1)});
+        tree.add({.pid = 149, .utime = 100u * static_cast<unsigned>(refresh + 1)});
+        tree.remove(static_cast<pid_t>(101 + refresh));
+    }
+    holding.limitHeldFiles(5);
+    holding.read(kT0 + 10s);
+    EXPECT_EQ(holding.heldFiles(), 5u);
+}
+
 TEST(ProcessReader, ReadsTheRealProc) {
     ProcessReader reader;
     const auto processes = reader.read();

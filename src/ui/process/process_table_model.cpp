@@ -179,8 +179,11 @@ void ProcessTableModel::update(std::vector<process::Process> processes) {
     for (const auto& range : diff.changed) {
         std::move(processes.begin() + first(range), processes.begin() + end(range),
                   m_processes.begin() + first(range));
-        Q_EMIT dataChanged(index(static_cast<int>(range.first), 0),
-                           index(static_cast<int>(range.last), ColumnCount - 1));
+    }
+    // One signal over the span: the proxy re-sorts it in one pass, not once per run.
+    if (!diff.changed.empty()) {
+        Q_EMIT dataChanged(index(static_cast<int>(diff.changed.front().first), 0),
+                           index(static_cast<int>(diff.changed.back().last), ColumnCount - 1));
     }
 }
 

@@ -61,4 +61,18 @@ std::string escapeForDisplay(std::string_view bytes) {
     return out;
 }
 
+std::string_view leadingCharacters(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    // Steps back over at most three continuation bytes to the lead byte they follow; when that
+    // lead byte's sequence does not fit, it is left out too.
+    std::size_t end = maxBytes;
+    while (end > 0 && maxBytes - end < 3 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace telvix::process

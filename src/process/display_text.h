@@ -12,4 +12,7 @@ namespace telvix::process {
 // rest of the row) as \uHHHH. Spaces and parentheses stay as they are.
 std::string escapeForDisplay(std::string_view bytes);
 
+// The longest start of text of at most maxBytes that does not end inside a UTF-8 sequence.
+std::string_view leadingCharacters(std::string_view text, std::size_t maxBytes);
+
 }  // namespace telvix::process

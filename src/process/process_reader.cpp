@@ -86,18 +86,23 @@ ProcessReader::ProcessReader(std::filesystem::path root, UserNames users, Kernel
                       : 512;
 }
 
-// Reads the whole of file from its start into m_buffer. The kernel's files report a size of
-// 0, so they are read until end of file; a process that has ended fails the read (ESRCH).
-bool ProcessReader::readWhole(const File& file) {
+// Reads file from its start into m_buffer, up to end of file (the kernel's files report a size
+// of 0) or limit bytes, whichever comes first. A process that has ended fails the read (ESRCH).
+bool ProcessReader::readWhole(const File& file, std::size_t limit) {
     std::size_t length = 0;
     for (;;) {
         if (m_buffer.size() - length < 1024) {
             m_buffer.resize(std::max<std::size_t>(4096, m_buffer.size() * 2));
         }
-        const ssize_t n = ::pread(file.get(), m_buffer.data() + length, m_buffer.size() - length,
-                                  static_cast<off_t>(length));
+        const ssize_t n =
+            ::pread(file.get(), m_buffer.data() + length,
+                    std::min(m_buffer.size() - length, limit - length), static_cast<off_t>(length));
         if (n > 0) {
             length += static_cast<std::size_t>(n);
+            if (length == limit) {
+                m_buffer.resize(length);
+                return true;
+            }
         } else if (n == 0) {
             m_buffer.resize(length);
             return true;
@@ -109,9 +114,9 @@ bool ProcessReader::readWhole(const File& file) {
 }
 
 // A process that has ended fails the open (ENOENT) or the read.
-bool ProcessReader::readFile(int folder, const char* name) {
+bool ProcessReader::readFile(int folder, const char* name, std::size_t limit) {
     const File file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    return file && readWhole(file);
+    return file && readWhole(file, limit);
 }
 
 std::vector<Process> ProcessReader::read() {
@@ -183,13 +188,19 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
             std::copy_n("/status", 8, pidEnd);
             const auto uid = readFile(folderFd, path) ? parseEffectiveUid(m_buffer) : std::nullopt;
             std::copy_n("/cmdline", 9, pidEnd);
-            if (!uid || !readFile(folderFd, path)) {
+            if (!uid || !readFile(folderFd, path, kCommandLineLimit + 1)) {
                 continue;
             }
             entry.uid = *uid;
             const auto joined = joinCommandLine(m_buffer);
-            entry.commandLine = joined.empty() ? "[" + escapeForDisplay(stat->comm) + "]"
-                                               : escapeForDisplay(joined);
+            if (joined.empty()) {
+                entry.commandLine = "[" + escapeForDisplay(stat->comm) + "]";
+            } else if (m_buffer.size() > kCommandLineLimit) {
+                entry.commandLine =
+                    escapeForDisplay(leadingCharacters(joined, kCommandLineLimit)) + "…";
+            } else {
+                entry.commandLine = escapeForDisplay(joined);
+            }
         } else {
             entry.uid = previous->uid;
             entry.commandLine = std::move(previous->commandLine);

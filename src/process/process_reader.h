@@ -53,6 +53,8 @@ public:
     // changes (an exec), and otherwise on every this-many-th refresh, staggered by PID: they
     // rarely change, and reading them costs more than its stat.
     static constexpr std::uint64_t kDetailPeriod = 8;
+    // Longer command lines (class paths run to megabytes) are cut there and end in "…".
+    static constexpr std::size_t kCommandLineLimit = 4096;
 
 private:
     class File {
@@ -79,8 +81,9 @@ private:
         File stat;
     };
 
-    bool readWhole(const File& file);
-    bool readFile(int folder, const char* name);
+    static constexpr std::size_t kNoLimit = SIZE_MAX;
+    bool readWhole(const File& file, std::size_t limit = kNoLimit);
+    bool readFile(int folder, const char* name, std::size_t limit = kNoLimit);
 
     const std::filesystem::path m_root;
     UserNames m_users;

@@ -30,5 +30,22 @@ TEST(EscapeForDisplay, ShowsEveryByteOnOneLineOfValidUtf8) {
     }
 }
 
+TEST(LeadingCharacters, NeverEndsInsideACharacter) {
+    struct Case {
+        const char* text;
+        std::size_t maxBytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"abc", 5, "abc"},       {"abcdef", 3, "abc"}, {"a€b", 1, "a"},
+        {"a€b", 2, "a"},         {"a€b", 3, "a"},      {"a€b", 4, "a€"},
+        {"🙂🙂", 7, "🙂"}, {"", 0, ""},          {"\x80", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(leadingCharacters(c.text, c.maxBytes), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace telvix::process

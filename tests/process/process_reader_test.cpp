@@ -93,6 +93,8 @@ TEST(ProcessReader, OddNamesAndCommandLinesAreShownEscaped) {
         {"bad \xff", "bad \xff\0"s, "bad \\xff", "bad \\xff"},
         {"kworker/0:1-events", "", "kworker/0:1-events", "[kworker/0:1-events]"},
         {"odd\nkthread", "", "odd\\nkthread", "[odd\\nkthread]"},
+        {"java", "java\0-cp\0"s + std::string(9000, 'x') + '\0', "java",
+         "java -cp " + std::string(ProcessReader::kCommandLineLimit - 9, 'x') + "…"},
     };
     ProcTree tree;
     pid_t pid = 10;

@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -80,6 +82,49 @@ void BM_RefreshRealProc(benchmark::State& state) {
     refresh(state, "/proc");
 }
 BENCHMARK(BM_RefreshRealProc)->Unit(benchmark::kMillisecond);
+
+// Sleeping children that make the real /proc hold about total processes while they live.
+class Sleepers {
+public:
+    explicit Sleepers(std::size_t total) {
+        const auto present = pidFolders("/proc").size();
+        for (auto i = present; i < total; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::pause();
+                ::_exit(0);
+            }
+            if (pid > 0) {
+                m_pids.push_back(pid);
+            }
+        }
+    }
+    ~Sleepers() {
+        for (const pid_t pid : m_pids) {
+            ::kill(pid, SIGKILL);
+        }
+        for (const pid_t pid : m_pids) {
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Sleepers(const Sleepers&) = delete;
+    Sleepers& operator=(const Sleepers&) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+void BM_RefreshRealProcOf1000(benchmark::State& state) {
+    const Sleepers sleepers(1000);
+    refresh(state, "/proc");
+}
+BENCHMARK(BM_RefreshRealProcOf1000)->Unit(benchmark::kMillisecond);
+
+void BM_BareReadRealProcOf1000(benchmark::State& state) {
+    const Sleepers sleepers(1000);
+    bareRead(state, "/proc", {"/stat", "/status", "/cmdline"});
+}
+BENCHMARK(BM_BareReadRealProcOf1000)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshFixture(benchmark::State& state) {
     refresh(state, fixtureOf(static_cast<int>(state.range(0))));

@@ -68,8 +68,8 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System",  "Logging",   "CPU",     "Memory",
-                            "Network", "Snapshots", "Settings"};
+    const char* titles[] = {"System", "Logging", "CPU",       "Processes",
+                            "Memory", "Network", "Snapshots", "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -92,12 +92,13 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
          {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
           "schedStopBtn", "schedScroll", "schedLog"}},
         {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
-        {3, {"ramBar", "memGraphBox"}},
-        {4, {"netLabel", "netGraphBox"}},
-        {5,
+        {3, {"procFilter", "procView", "procEndBtn", "procKillBtn"}},
+        {4, {"ramBar", "memGraphBox"}},
+        {5, {"netLabel", "netGraphBox"}},
+        {6,
          {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
           "snapListScroll", "snapList"}},
-        {6, {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings"}},
+        {7, {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings"}},
     };
     for (const auto& c : cases) {
         for (const char* name : c.names) {
@@ -106,6 +107,7 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
         }
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
+    EXPECT_EQ(tabs->widget(3)->objectName(), q("procTab"));
 }
 
 TEST(MainWindow, ButtonsTextsAndEnabledStates) {

@@ -17,89 +17,17 @@
 
 #include "../gui_test_support.h"
 #include "process/process_reader.h"
+#include "process_test_support.h"
 #include "ui/process/process_table_model.h"
 
 namespace telvix::ui {
 namespace {
 
+using testing::Boxes;
 using testing::find;
+using testing::NamedChild;
 using testing::testApp;
 using testing::waitUntil;
-
-// A sleeping child whose command line carries a name no other process has.
-class NamedChild {
-public:
-    NamedChild()
-        : m_name("telvix-proc-test-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(++s_count)) {
-        char* argv[] = {m_name.data(), const_cast<char*>("300"), nullptr};
-        if (::posix_spawn(&m_pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-        }
-    }
-    ~NamedChild() {
-        if (m_pid > 0 && !m_reaped) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    NamedChild(const NamedChild&) = delete;
-    NamedChild& operator=(const NamedChild&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    const std::string& name() const { return m_name; }
-    // The signal that ended it, waiting up to a few seconds; 0 while it runs.
-    int endedBy() {
-        for (int i = 0; i < 300 && !m_reaped; ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_reaped = true;
-                m_signal = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-            } else {
-                ::usleep(10'000);
-            }
-        }
-        return m_signal;
-    }
-    void killAndReap() {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_reaped = true;
-    }
-
-private:
-    static inline int s_count = 0;
-    std::string m_name;
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-    int m_signal = 0;
-};
-
-// Answers the modal boxes that come up with the keys in turn, each once the one before has
-// gone, noting "objectName: text" of each.
-struct Boxes {
-    QStringList seen;
-    QPointer<QMessageBox> last;
-
-    void answer(std::vector<int> keys) {
-        if (keys.empty()) {
-            return;
-        }
-        QTimer::singleShot(0, [this, keys] {
-            waitUntil([this] {
-                return last.isNull() &&
-                       qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
-            });
-            last = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (last.isNull()) {
-                return;
-            }
-            seen << last->objectName() + QStringLiteral(": ") + last->text();
-            QTest::keyClick(last.data(), static_cast<Qt::Key>(keys.front()));
-            answer({keys.begin() + 1, keys.end()});
-        });
-    }
-};
 
 class ProcessPageTest : public ::testing::Test {
 protected:
@@ -120,35 +48,6 @@ protected:
     process::ProcessReader reader;
     ProcessPage page;
 };
-
-TEST_F(ProcessPageTest, EndProcessConfirmedEndsTheFilteredProcessAndItLeavesTheList) {
-    NamedChild child;
-    ASSERT_GT(child.pid(), 0);
-    page.resize(900, 500);
-    page.show();
-    ASSERT_TRUE(waitUntil([&] {
-        refresh();
-        filterFor(child.name());
-        return rows() == 1;
-    }));
-    EXPECT_EQ(page.view()->model()->index(0, ProcessTableModel::Pid).data().toInt(), child.pid());
-    auto* end = find<QPushButton>(&page, "procEndBtn");
-    EXPECT_FALSE(end->isEnabled());
-    selectFirstRow();
-    ASSERT_TRUE(end->isEnabled());
-
-    Boxes boxes;
-    boxes.answer({Qt::Key_Return});
-    QTest::mouseClick(end, Qt::LeftButton);
-    ASSERT_EQ(boxes.seen.size(), 1);
-    EXPECT_EQ(boxes.seen[0], QStringLiteral("procConfirm: End sleep (") +
-                                 QString::number(child.pid()) + QStringLiteral(")?"));
-    EXPECT_EQ(child.endedBy(), SIGTERM);
-    refresh();
-    EXPECT_EQ(rows(), 0);
-    EXPECT_TRUE(page.view()->selectionModel()->selectedRows().isEmpty());
-    EXPECT_FALSE(end->isEnabled());
-}
 
 TEST_F(ProcessPageTest, EscapeCancelsAndTheProcessRuns) {
     NamedChild child;

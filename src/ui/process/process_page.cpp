@@ -75,20 +75,25 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     m_view->setSortingEnabled(true);
     m_view->sortByColumn(ProcessTableModel::Cpu, Qt::DescendingOrder);
     m_view->setWordWrap(false);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setTextElideMode(Qt::ElideRight);
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setStretchLastSection(true);
+    // The stretched command line may shrink to what is left, rather than to its title's width.
+    m_view->horizontalHeader()->setMinimumSectionSize(m_view->fontMetrics().height() * 2);
     m_view->horizontalHeader()->setSectionsMovable(false);
-    const int digit = m_view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const std::pair<int, int> widths[] = {
-        {ProcessTableModel::Pid, 8},     {ProcessTableModel::Name, 18},
-        {ProcessTableModel::User, 10},   {ProcessTableModel::Cpu, 7},
-        {ProcessTableModel::Memory, 11}, {ProcessTableModel::Threads, 8},
-        {ProcessTableModel::State, 12},  {ProcessTableModel::Started, 20},
+    // Wide enough for a typical value (names and command lines are elided), so the command
+    // line keeps a good share of the width.
+    const std::pair<int, const char*> widths[] = {
+        {ProcessTableModel::Pid, "4194304"},      {ProcessTableModel::Name, "gnome-shell"},
+        {ProcessTableModel::User, "username"},    {ProcessTableModel::Cpu, "CPU %  "},
+        {ProcessTableModel::Memory, "999.9 MiB"}, {ProcessTableModel::Threads, "Threads"},
+        {ProcessTableModel::State, "Sleeping"},   {ProcessTableModel::Started, "2026-12-31"},
     };
-    for (const auto& [column, digits] : widths) {
-        m_view->setColumnWidth(column, digits * digit + 16);
+    for (const auto& [column, sample] : widths) {
+        m_view->setColumnWidth(
+            column, m_view->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + 12);
     }
     m_endButton->setEnabled(false);
     m_killButton->setEnabled(false);

@@ -19,13 +19,13 @@ QString stateName(char state) {
         case 'S':
             return QStringLiteral("Sleeping");
         case 'D':
-            return QStringLiteral("Waiting for I/O");
+            return QStringLiteral("Disk sleep");
         case 'Z':
             return QStringLiteral("Zombie");
         case 'T':
             return QStringLiteral("Stopped");
         case 't':
-            return QStringLiteral("Traced");
+            return QStringLiteral("Tracing stop");
         case 'I':
             return QStringLiteral("Idle");
         case 'X':
@@ -39,13 +39,6 @@ QString stateName(char state) {
         default:
             return QString(QLatin1Char(state));
     }
-}
-
-QString startedText(std::chrono::system_clock::time_point started) {
-    if (started == std::chrono::system_clock::time_point{}) {
-        return {};
-    }
-    return QString::fromStdString(common::Timestamp::local(started).displayForm());
 }
 
 QVariant displayed(const process::Process& p, int column) {
@@ -65,7 +58,7 @@ QVariant displayed(const process::Process& p, int column) {
         case ProcessTableModel::State:
             return stateName(p.state);
         case ProcessTableModel::Started:
-            return startedText(p.started);
+            return startedText(p.started, std::chrono::system_clock::now());
         case ProcessTableModel::CommandLine:
             return QString::fromStdString(p.commandLine);
         default:
@@ -98,6 +91,18 @@ bool isNumeric(int column) {
 }
 
 }  // namespace
+
+QString startedText(std::chrono::system_clock::time_point started,
+                    std::chrono::system_clock::time_point now) {
+    if (started == std::chrono::system_clock::time_point{}) {
+        return {};
+    }
+    // "YYYY-MM-DD hh:mm:ss"
+    const std::string shown = common::Timestamp::local(started).displayForm();
+    const std::string today = common::Timestamp::local(now).displayForm();
+    const bool sameDay = shown.compare(0, 10, today, 0, 10) == 0;
+    return QString::fromStdString(sameDay ? shown.substr(11) : shown.substr(0, 10));
+}
 
 QString readableBytes(std::uint64_t bytes) {
     static constexpr const char* units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
@@ -133,7 +138,13 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return displayed(*p, index.column());
         case Qt::ToolTipRole:
-            return index.column() == CommandLine ? displayed(*p, index.column()) : QVariant();
+            if (index.column() == Started &&
+                p->started != std::chrono::system_clock::time_point{}) {
+                return QString::fromStdString(common::Timestamp::local(p->started).displayForm());
+            }
+            return index.column() == CommandLine || index.column() == Name
+                       ? displayed(*p, index.column())
+                       : QVariant();
         case SortRole:
             return sortKey(*p, index.column());
         case Qt::TextAlignmentRole:

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <chrono>
 #include <vector>
 
 #include "process/process.h"
@@ -11,6 +12,11 @@ namespace telvix::ui {
 // Bytes in IEC units with one decimal from KiB on, full stop whatever the locale ("512 B",
 // "1.5 KiB", "12.3 MiB").
 QString readableBytes(std::uint64_t bytes);
+
+// When a process started, in local time: the time of day for one started on now's day, the
+// date for an older one (the full instant is the cell's tool tip). Empty for an unknown start.
+QString startedText(std::chrono::system_clock::time_point started,
+                    std::chrono::system_clock::time_point now);
 
 // The process list as a table, one row per process in PID order. Each refresh is applied in
 // place (rows removed, inserted and changed, never a reset), so a view over it, or over a

@@ -190,14 +190,26 @@ TEST(ProcessTableModel, ShowsReadableValues) {
     EXPECT_EQ(shown(0, ProcessTableModel::Cpu), "12.2");  // ties to even, as printf
     EXPECT_EQ(shown(0, ProcessTableModel::Memory), "1.5 MiB");
     EXPECT_EQ(shown(0, ProcessTableModel::Threads), "31");
-    EXPECT_EQ(shown(0, ProcessTableModel::State), "Waiting for I/O");
+    EXPECT_EQ(shown(0, ProcessTableModel::State), "Disk sleep");
     EXPECT_EQ(shown(0, ProcessTableModel::Started),
-              common::Timestamp::local(p.started).displayForm());
+              startedText(p.started, std::chrono::system_clock::now()).toStdString());
+    EXPECT_EQ(
+        model.index(0, ProcessTableModel::Started).data(Qt::ToolTipRole).toString().toStdString(),
+        common::Timestamp::local(p.started).displayForm());
     EXPECT_EQ(shown(0, ProcessTableModel::CommandLine), "/usr/lib/firefox/firefox -contentproc");
     EXPECT_EQ(shown(1, ProcessTableModel::State), "Q");
     EXPECT_EQ(shown(1, ProcessTableModel::Started), "");
     EXPECT_EQ(model.headerData(ProcessTableModel::Cpu, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("CPU %"));
+}
+
+TEST(StartedText, TimeOfDayForTodayDateBefore) {
+    using namespace std::chrono_literals;
+    const auto started = std::chrono::system_clock::time_point(std::chrono::seconds(1766390000));
+    const std::string full = common::Timestamp::local(started).displayForm();
+    EXPECT_EQ(startedText(started, started + 1min).toStdString(), full.substr(11));
+    EXPECT_EQ(startedText(started, started + 48h).toStdString(), full.substr(0, 10));
+    EXPECT_EQ(startedText({}, started).toStdString(), "");
 }
 
 TEST(ReadableBytes, UsesIecUnitsWithOneDecimal) {

@@ -6,12 +6,19 @@
 # Usage: bench/measure_overhead.sh [path/to/telvix]
 # Default program: build/release/src/telvix, built with the release preset when missing.
 # FILL_SECONDS (default 125) and MEASURE_SECONDS (default 60) change the two phases.
+# TAB=processes measures with the Processes tab shown instead of the CPU tab; the threads line
+# shows whether the process collector runs (one thread more while its tab is shown).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fill_seconds=${FILL_SECONDS:-125}
 measure_seconds=${MEASURE_SECONDS:-60}
 program=${1:-build/release/src/telvix}
+tab=${TAB:-cpu}
+case "$tab" in
+  cpu | processes) ;;
+  *) echo "measure_overhead: TAB must be cpu or processes" >&2; exit 2 ;;
+esac
 
 tag=measure_overhead
 workdir=$(mktemp -d)
@@ -23,8 +30,9 @@ xvfb_app_start "$program" 90
 click "$POS_TAB_CPU"
 click "$POS_CPU_PER_CORE"
 press_start
+if [ "$tab" = processes ]; then click "$POS_TAB_PROCESSES"; fi
 
-echo "Monitoring with per-core bars on the CPU tab; filling the histories for ${fill_seconds} s..."
+echo "Monitoring with per-core bars, the $tab tab shown; filling the histories for ${fill_seconds} s..."
 sleep "$fill_seconds"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
@@ -35,10 +43,12 @@ sleep "$measure_seconds"
 end_ticks=$(ticks)
 end_ns=$(date +%s%N)
 hwm_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status")
+threads=$(find "/proc/$app_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
 import -window "$window" "$workdir/window.png"
 
 awk -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v ns="$((end_ns - start_ns))" -v kib="$hwm_kib" 'BEGIN {
   printf "CPU share of one core: %.2f %% (over %.0f s)\n", 100 * t / hz / (ns / 1e9), ns / 1e9
   printf "Peak resident memory (VmHWM): %.1f MiB\n", kib / 1024
 }'
+echo "Threads at the end: $threads"
 echo "Screenshot of the window at the end: $workdir/window.png"

@@ -119,6 +119,27 @@ bool ProcessReader::readFile(int folder, const char* name, std::size_t limit) {
     return file && readWhole(file, limit);
 }
 
+// Reads status and cmdline of the process whose folder path names up to pidEnd.
+bool ProcessReader::readDetails(int folder, char* path, char* pidEnd, const std::string& comm,
+                                Entry& entry) {
+    std::copy_n("/status", 8, pidEnd);
+    const auto uid = readFile(folder, path) ? parseEffectiveUid(m_buffer) : std::nullopt;
+    std::copy_n("/cmdline", 9, pidEnd);
+    if (!uid || !readFile(folder, path, kCommandLineLimit + 1)) {
+        return false;
+    }
+    entry.uid = *uid;
+    const auto joined = joinCommandLine(m_buffer);
+    if (joined.empty()) {
+        entry.commandLine = "[" + escapeForDisplay(comm) + "]";
+    } else if (m_buffer.size() > kCommandLineLimit) {
+        entry.commandLine = escapeForDisplay(leadingCharacters(joined, kCommandLineLimit)) + "…";
+    } else {
+        entry.commandLine = escapeForDisplay(joined);
+    }
+    return true;
+}
+
 std::vector<Process> ProcessReader::read() {
     return read(std::chrono::steady_clock::now());
 }
@@ -185,21 +206,8 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
             !known || previous->comm != stat->comm ||
             (m_refreshes + static_cast<std::uint64_t>(pid)) % kDetailPeriod == 0;
         if (detailsDue) {
-            std::copy_n("/status", 8, pidEnd);
-            const auto uid = readFile(folderFd, path) ? parseEffectiveUid(m_buffer) : std::nullopt;
-            std::copy_n("/cmdline", 9, pidEnd);
-            if (!uid || !readFile(folderFd, path, kCommandLineLimit + 1)) {
+            if (!readDetails(folderFd, path, pidEnd, stat->comm, entry)) {
                 continue;
-            }
-            entry.uid = *uid;
-            const auto joined = joinCommandLine(m_buffer);
-            if (joined.empty()) {
-                entry.commandLine = "[" + escapeForDisplay(stat->comm) + "]";
-            } else if (m_buffer.size() > kCommandLineLimit) {
-                entry.commandLine =
-                    escapeForDisplay(leadingCharacters(joined, kCommandLineLimit)) + "…";
-            } else {
-                entry.commandLine = escapeForDisplay(joined);
             }
         } else {
             entry.uid = previous->uid;

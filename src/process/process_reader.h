@@ -84,6 +84,7 @@ private:
     static constexpr std::size_t kNoLimit = SIZE_MAX;
     bool readWhole(const File& file, std::size_t limit = kNoLimit);
     bool readFile(int folder, const char* name, std::size_t limit = kNoLimit);
+    bool readDetails(int folder, char* path, char* pidEnd, const std::string& comm, Entry& entry);
 
     const std::filesystem::path m_root;
     UserNames m_users;

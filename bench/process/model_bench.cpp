@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 
+#include "theme/sith_theme.h"
+#include "ui/process/process_page.h"
 #include "ui/process/process_sort_filter_model.h"
 #include "ui/process/process_table_model.h"
 
@@ -51,6 +55,42 @@ void BM_ModelUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ModelUpdate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "telvix_ui_process_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* application = new QApplication(argc, argv);
+        theme::applyTheme(*application);
+        return application;
+    }();
+    return *instance;
+}
+
+// One refresh as the shown page takes it, sorted by CPU: the update, then the repaint of what
+// changed on the offscreen platform.
+void BM_PageRefreshShown(benchmark::State& state) {
+    app();
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::vector<process::Process>> generations;
+    for (int g = 0; g < 20; ++g) {
+        generations.push_back(generation(count, g));
+    }
+    ProcessPage page;
+    page.resize(800, 700);
+    page.show();
+    page.showProcesses(generations[0]);
+    QCoreApplication::processEvents();
+    std::size_t g = 1;
+    for (auto _ : state) {
+        page.showProcesses(generations[g]);
+        QCoreApplication::processEvents();
+        g = (g + 1) % generations.size();
+    }
+}
+BENCHMARK(BM_PageRefreshShown)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace telvix::ui

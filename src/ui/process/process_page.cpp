@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "ui/process/process_item_delegate.h"
 #include "ui/process/process_sort_filter_model.h"
 #include "ui/process/process_table_model.h"
 
@@ -70,6 +71,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     m_view->setAccessibleName(QStringLiteral("Processes"));
 
     m_view->setModel(m_proxy);
+    m_view->setItemDelegate(new ProcessItemDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setSortingEnabled(true);

@@ -63,7 +63,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
       m_endButton(named(new QPushButton(QStringLiteral("End Process")), "procEndBtn")),
       m_killButton(named(new QPushButton(QStringLiteral("Kill Process")), "procKillBtn")),
       m_countLabel(named(new QLabel, "procCount")) {
-    setObjectName(QStringLiteral("procTab"));
+    setObjectName(QStringLiteral("procPage"));
     setAccessibleName(QStringLiteral("Processes"));
     m_filter->setPlaceholderText(QStringLiteral("Filter by name, command line, user or PID"));
     m_filter->setClearButtonEnabled(true);

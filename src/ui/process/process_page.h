@@ -18,10 +18,10 @@ namespace telvix::ui {
 class ProcessSortFilterModel;
 class ProcessTableModel;
 
-// The Processes page: the filter procFilter, the table procView (sorted by CPU at first), and
-// procEndBtn / procKillBtn, which signal the selected process after a confirmation naming it
-// (Enter confirms, Escape cancels). The processes it shows are handed to it; it reads none
-// itself. GUI thread only.
+// The Processes page (procPage): the filter procFilter, the table procView (sorted by CPU at
+// first), and procEndBtn / procKillBtn, which signal the selected process after a confirmation
+// naming it (Enter confirms, Escape cancels). The processes it shows are handed to it; it reads
+// none itself. GUI thread only.
 class ProcessPage final : public QWidget {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "ui/tabs/processes_tab.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <chrono>
 #include <utility>
 
@@ -17,9 +18,9 @@ constexpr auto kRefreshPeriod = std::chrono::seconds(1);
 constexpr const char* kProcRoot = "/proc";
 
 // Reads the processes at once and then every period, each list posted to the page; never
-// waits for the GUI thread. The reader lives as long as one showing of the page, so a hidden
+// waits for the GUI thread. The reader lives as long as one showing of the tab, so a hidden
 // tab keeps neither its entries nor its open files.
-SessionCollector processCollector(WindowContext& ctx, ProcessPage* page) {
+SessionCollector processCollector(WindowContext& ctx, ProcessPage* page, QWidget* tab) {
     QPointer<ProcessPage> target(page);
     common::Collector collector{
         kRefreshPeriod, [&ctx, target](std::stop_token stop, std::chrono::nanoseconds period) {
@@ -33,7 +34,7 @@ SessionCollector processCollector(WindowContext& ctx, ProcessPage* page) {
                 });
             } while (ticker.wait(stop));
         }};
-    return {std::move(collector), {}, page};
+    return {std::move(collector), {}, tab};
 }
 
 }  // namespace
@@ -41,8 +42,11 @@ SessionCollector processCollector(WindowContext& ctx, ProcessPage* page) {
 Tab processesTab(WindowContext& ctx) {
     auto* page = new ProcessPage(kProcRoot);
     page->setHint(QStringLiteral("Press Start to list the processes."));
-    addCollector(ctx, processCollector(ctx, page));
-    return {page, QStringLiteral("Processes")};
+    // The table scrolls itself; the area only lets a small window shrink the page.
+    QScrollArea* tab = verticalScroll("procTab", 720, 520, page);
+    tab->setAccessibleName(QStringLiteral("Processes"));
+    addCollector(ctx, processCollector(ctx, page, tab));
+    return {tab, QStringLiteral("Processes")};
 }
 
 }  // namespace telvix::ui

@@ -28,7 +28,8 @@ using testing::waitUntil;
 struct ProcessesWindow {
     BuiltWindow w;
     QTabWidget* tabs = w.find<QTabWidget>("tabs");
-    ProcessPage* page = w.find<ProcessPage>("procTab");
+    QWidget* tab = w.find<QWidget>("procTab");
+    ProcessPage* page = w.find<ProcessPage>("procPage");
     QTableView* view = w.find<QTableView>("procView");
 
     ProcessesWindow() {
@@ -37,7 +38,7 @@ struct ProcessesWindow {
     }
     ~ProcessesWindow() { onPause(w.ctx); }
 
-    void showTab() { tabs->setCurrentWidget(page); }
+    void showTab() { tabs->setCurrentWidget(tab); }
     int rows() const { return view->model()->rowCount(); }
     bool lists(pid_t pid) const {
         const auto& all = page->model().processes();
@@ -48,7 +49,7 @@ struct ProcessesWindow {
     std::size_t collectorThreads() const {
         const auto& session = w.ctx.session;
         for (std::size_t i = 0; i < session.collectors.size(); ++i) {
-            if (session.collectors[i].shownWith == page && session.pageGroups[i]) {
+            if (session.collectors[i].shownWith == tab && session.pageGroups[i]) {
                 return session.pageGroups[i]->size();
             }
         }

@@ -8,6 +8,7 @@
 readonly POS_START_BTN="421 36"
 readonly POS_TAB_LOGGING="127 82"
 readonly POS_TAB_CPU="194 82"
+readonly POS_TAB_PROCESSES="267 82"
 readonly POS_TAB_MEMORY="261 82"
 readonly POS_TAB_NETWORK="343 82"
 readonly POS_TAB_DISKS="416 82"

@@ -118,7 +118,7 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System", "Logging", "CPU",       "Memory",  "Network",
+    const char* titles[] = {"System", "Logging", "CPU",     "Processes", "Memory", "Network",
                             "Disks",  "Sensors", "Snapshots", "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
@@ -141,14 +141,15 @@ const ControlsOfTab kControlsOfTabs[] = {
      {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
       "schedStopBtn", "schedScroll", "schedLog"}},
     {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
-    {3, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
-    {4, {"netLabel", "netGraphBox", "netIfaceTable"}},
-    {5, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
-    {6, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
-    {7,
+    {3, {"procFilter", "procView", "procEndBtn", "procKillBtn"}},
+    {4, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
+    {5, {"netLabel", "netGraphBox", "netIfaceTable"}},
+    {6, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
+    {7, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
+    {8,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {8,
+    {9,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck"}},
 };
@@ -163,8 +164,9 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
         }
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
-    EXPECT_EQ(tabs->widget(5)->objectName(), q("diskTab"));
-    EXPECT_EQ(tabs->widget(6)->objectName(), q("sensorsTab"));
+    EXPECT_EQ(tabs->widget(3)->objectName(), q("procTab"));
+    EXPECT_EQ(tabs->widget(6)->objectName(), q("diskTab"));
+    EXPECT_EQ(tabs->widget(7)->objectName(), q("sensorsTab"));
 }
 
 void expectUsableAt640By480() {

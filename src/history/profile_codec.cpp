@@ -94,8 +94,11 @@ public:
         ProfileMap out;
         for (std::uint64_t i = 0; i < *count; ++i) {
             auto key = string();
-            auto value = key ? this->value(depth) : std::nullopt;
-            if (!value || !out.emplace(std::move(*key), std::move(*value)).second) {
+            if (!key) {
+                return std::nullopt;
+            }
+            auto [entry, fresh] = out.try_emplace(std::move(*key));
+            if (!fresh || !value(depth, entry->second)) {
                 return std::nullopt;
             }
         }
@@ -103,37 +106,42 @@ public:
     }
 
 private:
-    std::optional<ProfileValue> value(int depth) {
+    // Fills target in place; false when the bytes are not a value.
+    bool value(int depth, ProfileValue& target) {
         switch (tag().value_or('\0')) {
-            case kString:
-                if (auto s = string()) {
-                    return ProfileValue{std::move(*s)};
+            case kString: {
+                auto s = string();
+                if (s) {
+                    target.value = std::move(*s);
                 }
-                return std::nullopt;
+                return s.has_value();
+            }
             case kList: {
                 const auto count = length();
                 // Each item takes at least one byte, which bounds a damaged count.
                 if (!count || *count > m_rest.size()) {
-                    return std::nullopt;
+                    return false;
                 }
-                ProfileList list;
+                auto& list = target.value.emplace<ProfileList>();
                 list.reserve(*count);
                 for (std::uint64_t i = 0; i < *count; ++i) {
                     auto item = string();
                     if (!item) {
-                        return std::nullopt;
+                        return false;
                     }
                     list.push_back(std::move(*item));
                 }
-                return ProfileValue{std::move(list)};
+                return true;
             }
-            case kMap:
-                if (auto nested = map(depth + 1)) {
-                    return ProfileValue{std::move(*nested)};
+            case kMap: {
+                auto nested = map(depth + 1);
+                if (nested) {
+                    target.value = std::move(*nested);
                 }
-                return std::nullopt;
+                return nested.has_value();
+            }
             default:
-                return std::nullopt;
+                return false;
         }
     }
 

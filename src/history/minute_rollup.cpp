@@ -1,10 +1,69 @@
 #include "history/minute_rollup.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace telvix::history {
 
 using namespace std::chrono;
+
+namespace {
+
+void putDouble(std::string& out, double v) {
+    auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) {
+        out += static_cast<char>(bits & 0xff);
+        bits >>= 8;
+    }
+}
+
+double getDouble(std::string_view bytes) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) {
+        bits = (bits << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    }
+    return std::bit_cast<double>(bits);
+}
+
+}  // namespace
+
+std::string encodeSpreads(const Spreads& spreads) {
+    std::string out;
+    out.reserve(kValueCount * 25);
+    for (const auto& spread : spreads) {
+        out += spread ? '\1' : '\0';
+        if (spread) {
+            putDouble(out, spread->avg);
+            putDouble(out, spread->min);
+            putDouble(out, spread->max);
+        }
+    }
+    return out;
+}
+
+std::optional<Spreads> decodeSpreads(std::string_view bytes) {
+    Spreads out{};
+    for (auto& spread : out) {
+        if (bytes.empty() || static_cast<unsigned char>(bytes.front()) > 1) {
+            return std::nullopt;
+        }
+        const bool present = bytes.front() == 1;
+        bytes.remove_prefix(1);
+        if (!present) {
+            continue;
+        }
+        if (bytes.size() < 24) {
+            return std::nullopt;
+        }
+        spread = Spread{getDouble(bytes), getDouble(bytes.substr(8)), getDouble(bytes.substr(16))};
+        bytes.remove_prefix(24);
+    }
+    if (!bytes.empty()) {
+        return std::nullopt;
+    }
+    return out;
+}
 
 std::int64_t minuteStartNs(system_clock::time_point t) {
     return duration_cast<nanoseconds>(floor<minutes>(t).time_since_epoch()).count();

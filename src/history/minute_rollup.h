@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "history/sample_row.h"
 
@@ -32,6 +34,15 @@ private:
     std::int64_t m_lastId = 0;
     std::array<Sum, kValueCount> m_sums{};
 };
+
+using Spreads = std::array<std::optional<Spread>, kValueCount>;
+
+// A minute's spreads as stored: one byte per value saying whether it is there, then its
+// average, minimum and maximum as little-endian doubles. One column instead of 24: reading a
+// month of minutes for a graph is bound by the per-column cost in SQLite.
+std::string encodeSpreads(const Spreads& spreads);
+// Empty when the bytes are not encoded spreads.
+std::optional<Spreads> decodeSpreads(std::string_view bytes);
 
 // Start of the UTC minute holding t, in nanoseconds since the epoch.
 std::int64_t minuteStartNs(std::chrono::system_clock::time_point t);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "history/minute_rollup.h"
 #include "history/profile_codec.h"
 #include "history/time_columns.h"
 
@@ -25,17 +26,26 @@ double snapshotNumber(const sql::Statement& s, int column) {
     return s.optionalReal(column).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
-// Our own column names only; the range and bucket are bound.
-std::string seriesSql() {
-    std::string sql = "SELECT (start_ns - ?1) / ?3 AS bucket";
-    for (std::string_view name : kValueNames) {
-        const std::string n(name);
-        sql += ", SUM(" + n + "_avg * samples) / SUM(CASE WHEN " + n +
-               "_avg IS NOT NULL THEN samples END), MIN(" + n + "_min), MAX(" + n + "_max)";
+// Buckets are formed here, not with GROUP BY: SQLite's aggregates over a month of minute rows
+// take several times longer than reading them.
+constexpr const char* kSeriesSql =
+    "SELECT start_ns, samples, spreads FROM minutes WHERE start_ns >= ?1 AND start_ns < ?2 "
+    "ORDER BY start_ns";
+
+// Sums of one value over the minutes of a bucket.
+struct BucketSum {
+    double weighted = 0;
+    double weight = 0;
+    double min = 0;
+    double max = 0;
+
+    void add(double avg, double lo, double hi, double samples) {
+        min = weight == 0 ? lo : std::min(min, lo);
+        max = weight == 0 ? hi : std::max(max, hi);
+        weighted += avg * samples;
+        weight += samples;
     }
-    return sql +
-           " FROM minutes WHERE start_ns >= ?1 AND start_ns < ?2 GROUP BY bucket ORDER BY bucket";
-}
+};
 
 // Runs a day query whose run filter is ?2 (or none when excludeRun is empty).
 std::int64_t runFilter(std::optional<std::int64_t> excludeRun) {
@@ -48,6 +58,10 @@ sql::Result<Reader> Reader::open(const std::filesystem::path& file) {
     auto db = sql::Database::open(file, sql::Database::Access::ReadOnly);
     if (!db) {
         return failed<Reader>(db.error());
+    }
+    // Graph queries read a month of minute rows: mapped pages spare a copy of each one per query.
+    if (auto mapped = db->exec("PRAGMA mmap_size = 268435456"); !mapped) {
+        return failed<Reader>(mapped.error());
     }
     return Reader(std::move(*db));
 }
@@ -156,34 +170,57 @@ sql::Result<std::vector<snapshot::Snapshot>> Reader::loadSnapshots(
 sql::Result<std::vector<SeriesPoint>> Reader::series(system_clock::time_point from,
                                                      system_clock::time_point to,
                                                      std::chrono::seconds bucket) {
-    static const std::string text = seriesSql();
-    auto s = m_db.prepare(text);
+    auto s = m_db.prepare(kSeriesSql);
     if (!s) {
         return failed<std::vector<SeriesPoint>>(s.error());
     }
+    const std::int64_t firstNs = toNs(from);
     const std::int64_t bucketNs =
         duration_cast<nanoseconds>(std::max(bucket, std::chrono::seconds(60))).count();
-    s->bind(1, toNs(from));
+    s->bind(1, firstNs);
     s->bind(2, toNs(to));
-    s->bind(3, bucketNs);
     std::vector<SeriesPoint> out;
+    std::optional<std::int64_t> current;
+    std::array<BucketSum, kValueCount> sums{};
+    const auto close = [&] {
+        SeriesPoint point{.start = fromNs(firstNs + *current * bucketNs), .values = {}};
+        for (std::size_t i = 0; i < kValueCount; ++i) {
+            if (sums[i].weight > 0) {
+                point.values[i] =
+                    Spread{sums[i].weighted / sums[i].weight, sums[i].min, sums[i].max};
+            }
+        }
+        out.push_back(point);
+        sums = {};
+    };
     for (auto row = s->step();; row = s->step()) {
         if (!row) {
             return failed<std::vector<SeriesPoint>>(row.error());
         }
         if (!*row) {
-            return out;
+            break;
         }
-        SeriesPoint point{.start = fromNs(toNs(from) + s->int64(0) * bucketNs), .values = {}};
+        const std::int64_t index = (s->int64(0) - firstNs) / bucketNs;
+        if (current && *current != index) {
+            close();
+        }
+        current = index;
+        const auto samples = static_cast<double>(s->int64(1));
+        const auto spreads = decodeSpreads(s->blob(2));
+        if (!spreads) {
+            return failed<std::vector<SeriesPoint>>(
+                sql::DbError{SQLITE_CORRUPT, "a stored minute is damaged"});
+        }
         for (std::size_t i = 0; i < kValueCount; ++i) {
-            const int at = 1 + static_cast<int>(3 * i);
-            const auto avg = s->optionalReal(at);
-            if (avg) {
-                point.values[i] = Spread{*avg, s->real(at + 1), s->real(at + 2)};
+            if (const auto& spread = (*spreads)[i]) {
+                sums[i].add(spread->avg, spread->min, spread->max, samples);
             }
         }
-        out.push_back(point);
     }
+    if (current) {
+        close();
+    }
+    return out;
 }
 
 std::uintmax_t sizeOnDisk(const std::filesystem::path& file) {

@@ -1,6 +1,7 @@
 #include "history/sample_csv.h"
 
 #include "common/number_format.h"
+#include "history/minute_rollup.h"
 #include "history/time_columns.h"
 
 namespace telvix::history {
@@ -35,13 +36,6 @@ void appendMillisecondForm(std::string& out, const common::Timestamp& ts) {
     out.append(seconds, kZoneAt);
 }
 
-void appendValue(std::string& out, const sql::Statement& s, int column, std::size_t value) {
-    out += ',';
-    if (const auto v = s.optionalReal(column)) {
-        common::appendFixed(out, *v, decimalsOf(value));
-    }
-}
-
 std::string header(Resolution resolution) {
     std::string line = "time";
     for (std::string_view name : kValueNames) {
@@ -60,23 +54,23 @@ std::string header(Resolution resolution) {
 }
 
 std::string query(Resolution resolution) {
-    std::string sql = resolution == Resolution::PerSample ? "SELECT ts_ns, utc_offset"
-                                                          : "SELECT start_ns, utc_offset";
-    for (std::string_view name : kValueNames) {
-        if (resolution == Resolution::PerSample) {
-            sql += ", ";
-            sql += name;
-            continue;
-        }
-        for (std::string_view stat : {"_avg", "_min", "_max"}) {
-            sql += ", ";
-            sql += name;
-            sql += stat;
-        }
+    if (resolution == Resolution::PerMinute) {
+        return "SELECT start_ns, utc_offset, spreads FROM minutes "
+               "WHERE start_ns >= ? AND start_ns < ? ORDER BY id";
     }
-    return sql + (resolution == Resolution::PerSample
-                      ? " FROM samples WHERE ts_ns >= ? AND ts_ns < ? ORDER BY id"
-                      : " FROM minutes WHERE start_ns >= ? AND start_ns < ? ORDER BY id");
+    std::string sql = "SELECT ts_ns, utc_offset";
+    for (std::string_view name : kValueNames) {
+        sql += ", ";
+        sql += name;
+    }
+    return sql + " FROM samples WHERE ts_ns >= ? AND ts_ns < ? ORDER BY id";
+}
+
+void appendNumber(std::string& out, std::optional<double> v, std::size_t value) {
+    out += ',';
+    if (v) {
+        common::appendFixed(out, *v, decimalsOf(value));
+    }
 }
 
 }  // namespace
@@ -90,7 +84,6 @@ std::optional<common::Error> writeSamplesCSV(Reader& reader, snapshot::ByteSink&
     }
     s->bind(1, toNs(from));
     s->bind(2, toNs(to));
-    const int perValue = resolution == Resolution::PerSample ? 1 : 3;
     std::string buffer = header(resolution);
     buffer.reserve(kChunk + 512);
     for (auto row = s->step();; row = s->step()) {
@@ -103,12 +96,20 @@ std::optional<common::Error> writeSamplesCSV(Reader& reader, snapshot::ByteSink&
         const common::Timestamp ts = timestampAt(*s, 0);
         if (resolution == Resolution::PerSample) {
             appendMillisecondForm(buffer, ts);
+            for (std::size_t v = 0; v < kValueCount; ++v) {
+                appendNumber(buffer, s->optionalReal(2 + static_cast<int>(v)), v);
+            }
         } else {
             buffer += ts.csvForm();
-        }
-        for (std::size_t v = 0; v < kValueCount; ++v) {
-            for (int k = 0; k < perValue; ++k) {
-                appendValue(buffer, *s, 2 + static_cast<int>(v) * perValue + k, v);
+            const auto spreads = decodeSpreads(s->blob(2));
+            if (!spreads) {
+                return common::Error{"The history could not be read: a stored minute is damaged"};
+            }
+            for (std::size_t v = 0; v < kValueCount; ++v) {
+                const auto& spread = (*spreads)[v];
+                appendNumber(buffer, spread ? std::optional(spread->avg) : std::nullopt, v);
+                appendNumber(buffer, spread ? std::optional(spread->min) : std::nullopt, v);
+                appendNumber(buffer, spread ? std::optional(spread->max) : std::nullopt, v);
             }
         }
         buffer += '\n';

@@ -25,14 +25,7 @@ CREATE TABLE minutes(
     utc_offset INTEGER NOT NULL,
     samples INTEGER NOT NULL,
     last_sample INTEGER NOT NULL,
-    cpu_pct_avg REAL, cpu_pct_min REAL, cpu_pct_max REAL,
-    ram_pct_avg REAL, ram_pct_min REAL, ram_pct_max REAL,
-    swap_pct_avg REAL, swap_pct_min REAL, swap_pct_max REAL,
-    net_up_bps_avg REAL, net_up_bps_min REAL, net_up_bps_max REAL,
-    net_down_bps_avg REAL, net_down_bps_min REAL, net_down_bps_max REAL,
-    disk_read_bps_avg REAL, disk_read_bps_min REAL, disk_read_bps_max REAL,
-    disk_write_bps_avg REAL, disk_write_bps_min REAL, disk_write_bps_max REAL,
-    temp_c_avg REAL, temp_c_min REAL, temp_c_max REAL);
+    spreads BLOB NOT NULL);
 CREATE INDEX minutes_by_time ON minutes(start_ns);
 CREATE TABLE rollup(
     id INTEGER PRIMARY KEY CHECK (id = 1),

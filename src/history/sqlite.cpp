@@ -84,6 +84,10 @@ void Statement::reset() {
     sqlite3_clear_bindings(m_statement);
 }
 
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
 std::int64_t Statement::int64(int column) const {
     return sqlite3_column_int64(m_statement, column);
 }

@@ -55,6 +55,7 @@ public:
     // Makes the statement ready for new bindings and a new run.
     void reset();
 
+    bool isNull(int column) const;
     std::int64_t int64(int column) const;
     double real(int column) const;
     std::optional<double> optionalReal(int column) const;

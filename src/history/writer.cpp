@@ -24,22 +24,6 @@ std::string sampleInsertSql() {
     return sql + ")";
 }
 
-std::string minuteInsertSql() {
-    std::string sql = "INSERT INTO minutes(start_ns, utc_offset, samples, last_sample";
-    for (std::string_view name : kValueNames) {
-        for (std::string_view stat : {"_avg", "_min", "_max"}) {
-            sql += ", ";
-            sql += name;
-            sql += stat;
-        }
-    }
-    sql += ") VALUES (?, ?, ?, ?";
-    for (std::size_t i = 0; i < 3 * kValueCount; ++i) {
-        sql += ", ?";
-    }
-    return sql + ")";
-}
-
 std::optional<double> reading(std::optional<double> v) {
     return v && !std::isnan(*v) ? v : std::nullopt;
 }
@@ -82,7 +66,9 @@ sql::Result<Writer> Writer::start(sql::Database db, const common::Timestamp& run
     auto st = std::make_unique<Statements>();
     const std::pair<sql::Statement*, std::string> prepared[] = {
         {&st->insertSample, sampleInsertSql()},
-        {&st->insertMinute, minuteInsertSql()},
+        {&st->insertMinute,
+         "INSERT INTO minutes(start_ns, utc_offset, samples, last_sample, spreads) "
+         "VALUES (?, ?, ?, ?, ?)"},
         {&st->setRolledThrough, "UPDATE rollup SET through_sample = ? WHERE id = 1"},
         {&st->insertSnapshot,
          "INSERT INTO snapshots(run, ts_ns, utc_offset, day, cpu_pct, ram_pct, net_up_bps, "
@@ -155,18 +141,7 @@ sql::Result<void> Writer::insertMinute(const MinuteRow& row) {
     s.bind(2, static_cast<std::int64_t>(row.start.offset.count()));
     s.bind(3, row.samples);
     s.bind(4, row.lastSampleId);
-    for (std::size_t i = 0; i < kValueCount; ++i) {
-        const int at = 5 + static_cast<int>(3 * i);
-        if (const auto& spread = row.values[i]) {
-            s.bind(at, spread->avg);
-            s.bind(at + 1, spread->min);
-            s.bind(at + 2, spread->max);
-        } else {
-            s.bindNull(at);
-            s.bindNull(at + 1);
-            s.bindNull(at + 2);
-        }
-    }
+    s.bindBlob(5, encodeSpreads(row.values));
     if (auto ran = s.run(); !ran) {
         return ran;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "../snapshot/profile_test_support.h"
@@ -123,6 +125,23 @@ TEST(ProfileCodecTest, RefusesDamagedBytes) {
     }
     deep += '\0';
     EXPECT_FALSE(decodeProfile(deep));
+}
+
+TEST(SpreadCodecTest, ReadsBackExactlyAndRefusesDamage) {
+    Spreads spreads{};
+    spreads[0] = Spread{1.5, -0.0, 1e300};
+    spreads[7] = Spread{std::numeric_limits<double>::denorm_min(), 2, 3};
+    const std::string bytes = encodeSpreads(spreads);
+    EXPECT_EQ(bytes.size(), 8u + 2 * 24);
+    const auto decoded = decodeSpreads(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, spreads);
+    EXPECT_TRUE(std::signbit((*decoded)[0]->min));
+    EXPECT_EQ(bytes.substr(1, 8), "\0\0\0\0\0\0\xf8\x3f"sv);  // 1.5, little-endian
+    EXPECT_FALSE(decodeSpreads(bytes.substr(0, bytes.size() - 1)));
+    EXPECT_FALSE(decodeSpreads(bytes + '\0'));
+    EXPECT_FALSE(decodeSpreads(std::string(8, '\2')));
+    EXPECT_TRUE(decodeSpreads(std::string(8, '\0')));
 }
 
 TEST(ProfileCodecTest, HashIsStable) {

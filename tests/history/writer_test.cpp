@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "history/minute_rollup.h"
 #include "history_test_support.h"
 #include "snapshot/profile_parser.h"
 
@@ -21,14 +22,19 @@ struct StoredMinute {
 };
 
 std::vector<StoredMinute> storedMinutes(Reader& reader) {
-    auto s = reader.database().prepare(
-        "SELECT start_ns, samples, cpu_pct_avg, cpu_pct_min, cpu_pct_max, ram_pct_avg "
-        "FROM minutes ORDER BY id");
+    auto s =
+        reader.database().prepare("SELECT start_ns, samples, spreads FROM minutes ORDER BY id");
     EXPECT_TRUE(s);
     std::vector<StoredMinute> out;
     while (s->step().value_or(false)) {
-        out.push_back({s->int64(0), s->int64(1), s->optionalReal(2), s->optionalReal(3),
-                       s->optionalReal(4), s->optionalReal(5)});
+        const auto spreads = decodeSpreads(s->blob(2));
+        EXPECT_TRUE(spreads);
+        const auto& cpu = (*spreads)[static_cast<std::size_t>(Value::Cpu)];
+        const auto& ram = (*spreads)[static_cast<std::size_t>(Value::Ram)];
+        out.push_back({s->int64(0), s->int64(1), cpu ? std::optional(cpu->avg) : std::nullopt,
+                       cpu ? std::optional(cpu->min) : std::nullopt,
+                       cpu ? std::optional(cpu->max) : std::nullopt,
+                       ram ? std::optional(ram->avg) : std::nullopt});
     }
     return out;
 }

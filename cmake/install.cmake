@@ -5,7 +5,6 @@ endif()
 
 include(GNUInstallDirs)
 
-set(TELVIX_APP_ID io.telvix.Telvix)
 set(TELVIX_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 set(TELVIX_ICON_SVG ${TELVIX_DATA_DIR}/icons/telvix.svg)
 

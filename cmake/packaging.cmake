@@ -4,8 +4,8 @@ if(NOT TELVIX_BUILD_GUI OR NOT PROJECT_IS_TOP_LEVEL)
 endif()
 
 set(CPACK_PACKAGE_NAME telvix)
-set(CPACK_PACKAGE_VENDOR "The Telvix developers")
-set(CPACK_PACKAGE_CONTACT "The Telvix developers <maintainers@telvix.io>")
+set(CPACK_PACKAGE_VENDOR "The ${TELVIX_APP_NAME} developers")
+set(CPACK_PACKAGE_CONTACT "The ${TELVIX_APP_NAME} developers <maintainers@telvix.io>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://telvix.io/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION [[

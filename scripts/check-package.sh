@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 build=build/package
 stage=$build/stage
 unpacked=$build/unpacked
-appId=io.telvix.Telvix
 
 fail() {
   echo "check-package: $*" >&2
@@ -19,6 +18,9 @@ scripts/install-deps.sh
 echo "== Release build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTELVIX_BUILD_BENCH=OFF
 cmake --build "$build"
+# The application id as the build generated it for the code and the install rules.
+appId=$(sed -n 's/^inline constexpr const char\* AppId = "\(.*\)";$/\1/p' "$build/src/common/generated/common/app_info.h")
+[ -n "$appId" ] || fail "no application id in the generated app_info.h"
 
 echo "== Install into a scratch root"
 rm -rf "$stage"

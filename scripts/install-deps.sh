@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev
-  locales libsqlite3-dev
+  locales clang-format
+  libsqlite3-dev
 )
 
 missing=()

@@ -8,13 +8,12 @@
 #include <QTabWidget>
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/dashboard.h"
-#include "ui/graph_slot.h"
 #include "ui/main_window.h"
+#include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
 
 namespace {
@@ -38,16 +37,11 @@ QApplication& app() {
 
 // Appends one sample of a busy machine: every graph then changes from frame to frame.
 void addSample(WindowContext& ctx, int i) {
-    auto& t = ctx.telemetry;
-    std::lock_guard lock(t.targetsMu);
-    t.targetCPU = 50 + 40 * std::sin(i * 0.1);
-    t.targetRAM = 60 + 5 * std::cos(i * 0.05);
-    t.targetUpBps = 20000 + 15000 * std::sin(i * 0.3);
-    t.targetDownBps = 900000 + 800000 * std::cos(i * 0.2);
-    t.cpuHist.Add(t.targetCPU);
-    t.ramHist.Add(t.targetRAM);
-    t.netUpHist.Add(t.targetUpBps);
-    t.netDownHist.Add(t.targetDownBps);
+    ctx.telemetry.record({.CPU = 50 + 40 * std::sin(i * 0.1),
+                          .RAM = 60 + 5 * std::cos(i * 0.05),
+                          .NetUpBps = 20000 + 15000 * std::sin(i * 0.3),
+                          .NetDownBps = 900000 + 800000 * std::cos(i * 0.2),
+                          .TS = {}});
 }
 
 struct Window {

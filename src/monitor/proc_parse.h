@@ -4,8 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "monitor/cpu_times.h"
-#include "monitor/proc_reader.h"
+#include "monitor/readings.h"
 
 // Pure parsers of the kernel's statistics files: the file's text in, a value or nothing out.
 // Malformed text of any kind reads as nothing.

@@ -37,9 +37,12 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-ProcReader::ProcReader(std::filesystem::path root)
-    : m_statPath(root / "stat"), m_meminfoPath(root / "meminfo"), m_netDevPath(root / "net/dev") {
-    if (const auto stat = readFile(m_statPath)) {
+std::optional<std::string> ProcReader::read(std::string_view relative) const {
+    return readFile(m_root / relative);
+}
+
+ProcReader::ProcReader(std::filesystem::path root) : m_root(std::move(root)) {
+    if (const auto stat = read("stat")) {
         m_lastTotal = parseCpuTotal(*stat);
         m_lastPerCpu = parsePerCpu(*stat);
     }
@@ -48,7 +51,7 @@ ProcReader::ProcReader(std::filesystem::path root)
 std::optional<std::vector<double>> ProcReader::cpuPercent() {
     // Read under the lock too, so readings replace one another in the order they were taken.
     std::lock_guard lock(m_mutex);
-    const auto stat = readFile(m_statPath);
+    const auto stat = read("stat");
     const auto current = stat ? parseCpuTotal(*stat) : std::nullopt;
     if (!current) {
         return std::nullopt;
@@ -62,7 +65,7 @@ std::optional<std::vector<double>> ProcReader::cpuPercent() {
 
 std::optional<std::vector<double>> ProcReader::perCpuPercent() {
     std::lock_guard lock(m_mutex);
-    const auto stat = readFile(m_statPath);
+    const auto stat = read("stat");
     auto current = stat ? parsePerCpu(*stat) : std::nullopt;
     if (!current) {
         return std::nullopt;
@@ -81,12 +84,12 @@ std::optional<std::vector<double>> ProcReader::perCpuPercent() {
 }
 
 std::optional<double> ProcReader::memoryUsedPercent() {
-    const auto meminfo = readFile(m_meminfoPath);
+    const auto meminfo = read("meminfo");
     return meminfo ? parseMemoryUsedPercent(*meminfo) : std::nullopt;
 }
 
 std::optional<NetTotals> ProcReader::netTotals() {
-    const auto netDev = readFile(m_netDevPath);
+    const auto netDev = read("net/dev");
     return netDev ? parseNetDev(*netDev) : std::nullopt;
 }
 

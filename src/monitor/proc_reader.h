@@ -1,26 +1,27 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "monitor/cpu_times.h"
+#include "monitor/readings.h"
 
 namespace telvix::monitor {
 
-struct NetTotals {
-    std::uint64_t sent = 0;
-    std::uint64_t received = 0;
-};
-
-// Reads /proc/stat, /proc/meminfo and /proc/net/dev under a root folder ("/proc" normally,
-// a fixture folder in tests). Keeps the previous whole-machine and per-CPU time readings,
-// both first taken at construction; one lock serialises them, so any thread may call.
+// Reads the kernel's files under a root folder ("/proc" normally, a fixture folder in tests).
+// Keeps the previous whole-machine and per-CPU time readings, both first taken at
+// construction; one lock serialises them, so any thread may call.
 class ProcReader {
 public:
     explicit ProcReader(std::filesystem::path root = "/proc");
+
+    const std::filesystem::path& root() const { return m_root; }
+    // The whole text of a file below the root ("stat", "net/dev", "1234/status"); none when it
+    // cannot be opened or read.
+    std::optional<std::string> read(std::string_view relative) const;
 
     // Whole-machine busy percentage since the previous whole-machine reading: one value.
     std::optional<std::vector<double>> cpuPercent();
@@ -33,9 +34,7 @@ public:
     std::optional<NetTotals> netTotals();
 
 private:
-    const std::filesystem::path m_statPath;
-    const std::filesystem::path m_meminfoPath;
-    const std::filesystem::path m_netDevPath;
+    const std::filesystem::path m_root;
 
     std::mutex m_mutex;
     std::optional<CpuTimes> m_lastTotal;                // guarded by m_mutex

@@ -7,18 +7,18 @@
 
 namespace telvix::monitor {
 
-void Start(std::stop_token ctx, common::Handoff<Stats>& out, ProcReader& reader,
+void Start(std::stop_token stop, common::Handoff<Stats>& out, ProcReader& reader,
            std::chrono::nanoseconds period) {
     common::Ticker ticker(period);
     NetRates rates;
-    while (ticker.wait(ctx)) {
+    while (ticker.wait(stop)) {
         // The hand-over is not cut short on stop: a sample read is a sample delivered.
         out.send(sampleOnce(reader, rates));
     }
 }
 
-void Start(std::stop_token ctx, common::Handoff<Stats>& out) {
-    Start(std::move(ctx), out, systemReader());
+void Start(std::stop_token stop, common::Handoff<Stats>& out) {
+    Start(std::move(stop), out, systemReader());
 }
 
 }  // namespace telvix::monitor

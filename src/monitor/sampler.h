@@ -10,11 +10,11 @@
 namespace telvix::monitor {
 
 // Samples every period (the first sample one period after the call) and hands each record
-// to out, waiting until it is taken. Returns when ctx is stopped; never closes out.
-void Start(std::stop_token ctx, common::Handoff<Stats>& out, ProcReader& reader,
+// to out, waiting until it is taken. Returns when stop is requested; never closes out.
+void Start(std::stop_token stop, common::Handoff<Stats>& out, ProcReader& reader,
            std::chrono::nanoseconds period = std::chrono::milliseconds(500));
 
 // The same on the process-wide reader of /proc.
-void Start(std::stop_token ctx, common::Handoff<Stats>& out);
+void Start(std::stop_token stop, common::Handoff<Stats>& out);
 
 }  // namespace telvix::monitor

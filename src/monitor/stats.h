@@ -1,10 +1,15 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "common/timestamp.h"
 
 namespace telvix::monitor {
 
-// One telemetry sample. A zero TS means no sample has arrived yet.
+// One telemetry sample: everything one sampler cycle measures. A zero TS means no sample has
+// arrived yet. A new measurement is a field here, filled by sampleOnce; one that the graphs
+// draw over time is also a Series below.
 struct Stats {
     double CPU = 0;         // whole-machine busy percentage, 0..100
     double RAM = 0;         // memory used percentage, 0..100
@@ -12,5 +17,14 @@ struct Stats {
     double NetDownBps = 0;  // bytes received per second, all interfaces
     common::Timestamp TS;   // local wall-clock time at the start of the sample's cycle
 };
+
+// The values of a sample that are kept as history, one value per sample each.
+enum class Series : std::size_t { CPU, RAM, NetUpBps, NetDownBps };
+inline constexpr std::size_t kSeriesCount = 4;
+
+// A sample's value of every series, in the order of Series.
+inline std::array<double, kSeriesCount> seriesValues(const Stats& sample) {
+    return {sample.CPU, sample.RAM, sample.NetUpBps, sample.NetDownBps};
+}
 
 }  // namespace telvix::monitor

@@ -4,9 +4,7 @@ namespace telvix::scheduler {
 
 // Cron schedules are accepted but nothing computes them yet, so the run ends as it begins.
 void Engine::runCron() {
-    if (auto cancel = stopNoWait("cron mode")) {
-        cancel();
-    }
+    stopNoWait("cron mode").request_stop();
 }
 
 }  // namespace telvix::scheduler

@@ -19,7 +19,7 @@ std::optional<common::Error> Engine::Start(const Config& cfg) {
     if (auto error = Validate(cfg)) {
         return error;
     }
-    std::thread previous;
+    std::jthread previous;
     {
         std::lock_guard lock(m_mu);
         if (m_running) {
@@ -32,11 +32,9 @@ std::optional<common::Error> Engine::Start(const Config& cfg) {
         m_status.Running = true;
         m_status.Mode = cfg.Mode;
         m_status.StartedAt = now;
-        std::stop_source run;
-        m_cancel = [run]() mutable { run.request_stop(); };
         emitLocked({kEventStatus, now, m_status, "Started"});
-        m_wg.add();
-        previous = std::exchange(m_task, std::thread(&Engine::run, this, cfg, run.get_token()));
+        previous = std::exchange(
+            m_task, std::jthread([this, cfg](std::stop_token stop) { run(stop, cfg); }));
     }
     // Idle with a task left means that task ended its own run; it needs no lock to finish.
     if (previous.joinable()) {
@@ -46,11 +44,8 @@ std::optional<common::Error> Engine::Start(const Config& cfg) {
 }
 
 void Engine::Stop() {
-    if (auto cancel = stopNoWait("Stopped")) {
-        cancel();
-    }
-    m_wg.wait();
-    std::thread finished;
+    stopNoWait("Stopped").request_stop();
+    std::jthread finished;
     {
         std::lock_guard lock(m_mu);
         finished = std::move(m_task);
@@ -69,26 +64,25 @@ common::BoundedQueue<Event>& Engine::Events() {
     return m_events;
 }
 
-void Engine::run(Config cfg, std::stop_token ctx) {
+void Engine::run(std::stop_token stop, Config cfg) {
     if (cfg.Mode == kModeInterval) {
-        runInterval(ctx, cfg.Interval);
+        runInterval(stop, cfg.Interval);
     } else if (cfg.Mode == kModeRolling) {
         runRolling();
     } else if (cfg.Mode == kModeCron) {
         runCron();
     }
-    m_wg.done();
 }
 
-void Engine::runInterval(std::stop_token ctx, const IntervalConfig& interval) {
+void Engine::runInterval(std::stop_token stop, const IntervalConfig& interval) {
     if (interval.RunOnStart) {
-        doJob(ctx);
+        doJob(stop);
     }
     // The limit counts from here, so a slow first job does not eat into it.
     const auto start = common::Ticker::Clock::now();
     common::Ticker ticker(interval.Every);
     for (;;) {
-        if (!ticker.wait(ctx)) {
+        if (!ticker.wait(stop)) {
             return;  // whoever cancelled has already reported the stop
         }
         const Timestamp tick = Timestamp::now();
@@ -101,24 +95,20 @@ void Engine::runInterval(std::stop_token ctx, const IntervalConfig& interval) {
             m_status.NextRun = Timestamp::local(tick.time + interval.Every);
         }
         emit({kEventTick, tick, Status(), "Generating Snapshot"});
-        doJob(ctx);
+        doJob(stop);
     }
-    if (auto cancel = stopNoWait("Completed")) {
-        cancel();
-    }
+    stopNoWait("Completed").request_stop();
 }
 
 void Engine::runRolling() {
     const Timestamp now = Timestamp::now();
     emit({kEventError, now, Status(), "rolling mode not wired yet"});
-    if (auto cancel = stopNoWait("rolling mode not wired")) {
-        cancel();
-    }
+    stopNoWait("rolling mode not wired").request_stop();
 }
 
-void Engine::doJob(std::stop_token ctx) {
+void Engine::doJob(std::stop_token stop) {
     // Unlocked, so Status and Stop stay responsive however long the job takes.
-    const std::optional<common::Error> error = m_job(ctx);
+    const std::optional<common::Error> error = m_job(stop);
     std::lock_guard lock(m_mu);
     const Timestamp now = Timestamp::now();
     m_status.LastRun = now;
@@ -132,18 +122,17 @@ void Engine::doJob(std::stop_token ctx) {
     }
 }
 
-Engine::CancelFunc Engine::stopNoWait(std::string note) {
+std::stop_source Engine::stopNoWait(std::string note) {
     std::lock_guard lock(m_mu);
     if (!m_running) {
-        return {};
+        return std::stop_source(std::nostopstate);
     }
-    CancelFunc cancel = std::exchange(m_cancel, {});
     m_running = false;
     const Timestamp now = Timestamp::now();
     m_status.Running = false;
     m_status.StoppedAt = now;
     emitLocked({kEventStop, now, m_status, std::move(note)});
-    return cancel;
+    return m_task.get_stop_source();
 }
 
 void Engine::emit(Event event) {

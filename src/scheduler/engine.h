@@ -9,7 +9,6 @@
 
 #include "common/bounded_queue.h"
 #include "common/error.h"
-#include "common/wait_group.h"
 #include "scheduler/config.h"
 #include "scheduler/events.h"
 
@@ -36,15 +35,14 @@ public:
     common::BoundedQueue<Event>& Events();
 
 private:
-    using CancelFunc = std::function<void()>;
-
-    void run(Config cfg, std::stop_token ctx);
-    void runInterval(std::stop_token ctx, const IntervalConfig& interval);
+    void run(std::stop_token stop, Config cfg);
+    void runInterval(std::stop_token stop, const IntervalConfig& interval);
     void runRolling();
     void runCron();
-    void doJob(std::stop_token ctx);
-    // Ends the active run, if any. The caller calls the returned cancel once m_mu is released.
-    CancelFunc stopNoWait(std::string note);
+    void doJob(std::stop_token stop);
+    // Ends the active run, if any, and returns its stop source (none when idle). The caller
+    // requests the stop once m_mu is released, as a stop callback of the job may take time.
+    std::stop_source stopNoWait(std::string note);
     void emit(Event event);
     void emitLocked(Event event);  // m_mu held
 
@@ -54,12 +52,11 @@ private:
     Config m_cfg;
     const Job m_job;
     bool m_running = false;
-    CancelFunc m_cancel;  // set exactly while a run is active
-    common::WaitGroup m_wg;
     scheduler::Status m_status;
     common::BoundedQueue<Event> m_events{kEventCapacity};
-    // The latest run task; a task that ended its own run is joined by the next Start or Stop.
-    std::thread m_task;
+    // The latest run task; its stop token is the run's cancellation. A task that ended its
+    // own run is joined by the next Start or Stop.
+    std::jthread m_task;
 };
 
 }  // namespace telvix::scheduler

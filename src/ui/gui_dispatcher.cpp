@@ -4,7 +4,9 @@
 
 namespace telvix::ui {
 
-GuiDispatcher::GuiDispatcher(QObject* parent) : QObject(parent) {}
+GuiDispatcher::GuiDispatcher(QObject* parent) : QObject(parent) {
+    connect(this, &GuiDispatcher::wakeUp, this, &GuiDispatcher::drain, Qt::QueuedConnection);
+}
 
 void GuiDispatcher::post(std::function<void()> update) {
     {
@@ -15,7 +17,7 @@ void GuiDispatcher::post(std::function<void()> update) {
         }
         m_wakeQueued = true;
     }
-    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    Q_EMIT wakeUp();
 }
 
 void GuiDispatcher::drain() {

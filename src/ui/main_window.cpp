@@ -17,15 +17,10 @@ MainWindow::~MainWindow() {
         ctx.logging.sched->Stop();
     }
     stopSession(ctx);
-    // The stop kills the tool the collection is waiting for, so this join is short.
-    if (ctx.profile.collection.joinable()) {
-        ctx.profile.collection.request_stop();
-        ctx.profile.collection.join();
-    }
-    if (ctx.logging.schedEventPump.joinable()) {
-        ctx.logging.schedEventPump.request_stop();
-        ctx.logging.schedEventPump.join();
-    }
+    // Replacing a jthread stops and joins it. The stop kills the tool the collection is
+    // waiting for, so that join is short.
+    ctx.profile.collection = std::jthread();
+    ctx.logging.schedEventPump = std::jthread();
     // Models and handlers of the children refer to the context: let them go while it exists.
     while (QObject* child = findChild<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
         delete child;

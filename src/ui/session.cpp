@@ -3,15 +3,59 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "common/handoff.h"
 #include "monitor/sampler.h"
-#include "ui/dashboard.h"
-#include "ui/lamp.h"
+#include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
+namespace {
+
+constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
+
+// Samples every period and records each sample into the telemetry. The forwarding thread is
+// the sampler's own: it ends when the sampler closes the queue behind its last sample.
+common::Collector sampler(Telemetry& telemetry) {
+    return {kSamplePeriod, [&telemetry](std::stop_token stop, std::chrono::nanoseconds period) {
+                common::Handoff<monitor::Stats> samples;
+                const std::jthread forwarding([&] {
+                    while (const auto sample = samples.receive()) {
+                        telemetry.record(*sample);
+                    }
+                });
+                monitor::Start(stop, samples, monitor::systemReader(), period);
+                samples.close();
+            }};
+}
+
+bool onScreen(WindowContext& ctx, const SessionCollector& collector) {
+    return !collector.shownWith || ctx.ui.tabs->currentWidget() == collector.shownWith;
+}
+
+// Brings the page-bound collectors of a running session in line with the current tab.
+void followCurrentPage(WindowContext& ctx) {
+    Session& session = ctx.session;
+    // pageGroups covers the collectors registered when the session started.
+    for (std::size_t i = 0; i < session.pageGroups.size(); ++i) {
+        common::CollectorGroup* group = session.pageGroups[i].get();
+        if (!group) {
+            continue;
+        }
+        const bool shown = onScreen(ctx, session.collectors[i]);
+        if (shown && group->size() == 0) {
+            group->start(session.collectors[i].collector);
+        } else if (!shown && group->size() != 0) {
+            group->stop();
+        }
+    }
+}
+
+}  // namespace
 
 QColor lampColor(QStringView state) {
     if (state == u"RUNNING") {
@@ -28,6 +72,10 @@ void setStatus(WindowContext& ctx, const QString& state) {
     ctx.ui.led->setColor(lampColor(state));
 }
 
+void addCollector(WindowContext& ctx, SessionCollector collector) {
+    ctx.session.collectors.push_back(std::move(collector));
+}
+
 void onStart(WindowContext& ctx) {
     Session& session = ctx.session;
     if (session.running) {
@@ -42,42 +90,20 @@ void onStart(WindowContext& ctx) {
     }
     setStatus(ctx, QStringLiteral("RUNNING"));
 
-    auto statsChan = std::make_shared<common::Handoff<monitor::Stats>>();
-    session.cancel = std::make_unique<std::stop_source>();
-    const std::stop_token token = session.cancel->get_token();
-    common::WaitGroup& wg = session.wg;
-
-    wg.add();
-    session.tasks.emplace_back([token, statsChan, &wg] {
-        monitor::Start(token, *statsChan);
-        statsChan->close();
-        wg.done();
-    });
-
-    wg.add();
-    session.tasks.emplace_back([statsChan, &wg, &telemetry = ctx.telemetry] {
-        while (const auto sample = statsChan->receive()) {
-            std::lock_guard lock(telemetry.targetsMu);
-            telemetry.targetCPU = sample->CPU;
-            telemetry.targetRAM = sample->RAM;
-            telemetry.targetUpBps = sample->NetUpBps;
-            telemetry.targetDownBps = sample->NetDownBps;
-            telemetry.lastStats = *sample;
-            telemetry.cpuHist.Add(sample->CPU);
-            telemetry.ramHist.Add(sample->RAM);
-            telemetry.netUpHist.Add(sample->NetUpBps);
-            telemetry.netDownHist.Add(sample->NetDownBps);
+    session.group.start(sampler(ctx.telemetry));
+    session.pageGroups.clear();
+    for (const SessionCollector& collector : session.collectors) {
+        const bool wanted = !collector.wanted || collector.wanted();
+        if (wanted && collector.shownWith) {
+            session.pageGroups.push_back(std::make_unique<common::CollectorGroup>());
+            continue;
         }
-        wg.done();
-    });
-
-    if (session.showPerCore) {
-        wg.add();
-        session.tasks.emplace_back([token, &wg, &ctx] {
-            runPerCoreTask(ctx, token);
-            wg.done();
-        });
+        session.pageGroups.push_back(nullptr);
+        if (wanted) {
+            session.group.start(collector.collector);
+        }
     }
+    followCurrentPage(ctx);
 }
 
 void onPause(WindowContext& ctx) {
@@ -104,12 +130,9 @@ void onQuit(WindowContext& ctx, QApplication& app) {
 
 void stopSession(WindowContext& ctx) {
     Session& session = ctx.session;
-    if (session.cancel) {
-        session.cancel->request_stop();
-    }
-    session.wg.wait();
-    // The tasks have passed their last step; joining them only reaps the threads.
-    session.tasks.clear();
+    session.group.stop();
+    // Destroying a group stops and joins its collectors.
+    session.pageGroups.clear();
 }
 
 void attachSession(WindowContext& ctx, QApplication& app) {
@@ -118,6 +141,11 @@ void attachSession(WindowContext& ctx, QApplication& app) {
     QObject::connect(ui.pauseBtn, &QPushButton::clicked, ui.pauseBtn, [&ctx] { onPause(ctx); });
     QObject::connect(ui.quitBtn, &QPushButton::clicked, ui.quitBtn,
                      [&ctx, &app] { onQuit(ctx, app); });
+    QObject::connect(ui.tabs, &QTabWidget::currentChanged, ui.tabs, [&ctx] {
+        if (ctx.session.running) {
+            followCurrentPage(ctx);
+        }
+    });
 }
 
 }  // namespace telvix::ui

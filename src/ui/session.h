@@ -3,12 +3,39 @@
 #include <QColor>
 #include <QString>
 #include <QStringView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/collector.h"
 
 class QApplication;
+class QWidget;
 
 namespace telvix::ui {
 
 struct WindowContext;
+
+// A collector of the monitoring session and when it runs.
+struct SessionCollector {
+    common::Collector collector;
+    // Asked at Start: the collector runs in this session only when it holds. Empty: always.
+    std::function<bool()> wanted;
+    // When set, the collector runs only while this page is the current tab.
+    QWidget* shownWith = nullptr;
+};
+
+// The monitoring session; GUI thread only.
+struct Session {
+    bool running = false;
+    bool showPerCore = false;
+    // What Start runs, registered by Build and the tabs.
+    std::vector<SessionCollector> collectors;
+    // The running session's collectors: one stop ends them all. A collector tied to a page runs
+    // in a group of its own (same index in pageGroups), as it stops and starts with its page.
+    common::CollectorGroup group;
+    std::vector<std::unique_ptr<common::CollectorGroup>> pageGroups;
+};
 
 // The lamp's colour for a status text: "RUNNING" and "PAUSED" have their own, anything else
 // is grey. Exact, case-sensitive match.
@@ -17,18 +44,22 @@ QColor lampColor(QStringView state);
 // The header's status text and lamp. GUI thread only, like everything here.
 void setStatus(WindowContext& ctx, const QString& state);
 
-// Start begins a monitoring session unless one runs: the sampling and forwarding tasks, and
-// the per-core task when the per-core box is ticked at that moment. Pause ends it and waits
-// for its tasks, which take at most about one sampling period to notice.
+// Adds a collector to every session started from now on. GUI thread.
+void addCollector(WindowContext& ctx, SessionCollector collector);
+
+// Start begins a monitoring session unless one runs: the sampler, which forwards each sample
+// into the telemetry, and every registered collector that is wanted at that moment. Pause ends
+// it and waits for its collectors, which take at most about one period to notice.
 void onStart(WindowContext& ctx);
 void onPause(WindowContext& ctx);
 // Stops the logging engine and a running session, then quits the application.
 void onQuit(WindowContext& ctx, QApplication& app);
 
-// Cancels the current session, if any, and waits until its tasks have ended.
+// Stops the current session's collectors, if any, and waits until they have ended.
 void stopSession(WindowContext& ctx);
 
-// Connects Start, Pause and Quit.
+// Connects Start, Pause and Quit, and starts or stops the page-bound collectors of a running
+// session as the current tab changes.
 void attachSession(WindowContext& ctx, QApplication& app);
 
 }  // namespace telvix::ui

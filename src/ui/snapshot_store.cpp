@@ -1,18 +1,14 @@
 #include "ui/snapshot_store.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListView>
-#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <mutex>
 
 #include "snapshot/profile_parser.h"
+#include "ui/export/snapshot_list_model.h"
 #include "ui/gui_dispatcher.h"
-#include "ui/snapshot_list_model.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -47,11 +43,7 @@ std::shared_ptr<const snapshot::ProfileMap> profileFor(SnapshotStore& store,
 }  // namespace
 
 bool buildAndStoreSnapshot(WindowContext& ctx) {
-    monitor::Stats sample;
-    {
-        std::lock_guard lock(ctx.telemetry.targetsMu);
-        sample = ctx.telemetry.lastStats;
-    }
+    const monitor::Stats sample = ctx.telemetry.lastStats();
     if (sample.TS.isZero()) {
         return false;
     }
@@ -104,45 +96,6 @@ std::vector<snapshot::Snapshot> snapshotsCopy(WindowContext& ctx) {
                   return a.TS.time < b.TS.time;
               });
     return copy;
-}
-
-void attachSnapshotTab(WindowContext& ctx) {
-    {
-        std::lock_guard lock(ctx.store.snapsMu);
-        ctx.store.snaps.reserve(kSnapshotReserve);
-    }
-    Controls& ui = ctx.ui;
-    ui.snapListModel = new SnapshotListModel(ctx.store, ui.snapList);
-    ui.snapList->setModel(ui.snapListModel);
-    ui.snapList->setSelectionMode(QAbstractItemView::SingleSelection);
-    QItemSelectionModel* selection = ui.snapList->selectionModel();
-    QObject::connect(selection, &QItemSelectionModel::selectionChanged, ui.snapListModel,
-                     [model = ui.snapListModel, selection](const QItemSelection& selected,
-                                                           const QItemSelection& deselected) {
-                         // New rows on top report a change with nothing selected or deselected; the
-                         // chosen snapshot stays chosen.
-                         if (selected.isEmpty() && deselected.isEmpty()) {
-                             return;
-                         }
-                         const QModelIndexList rows = selection->selectedIndexes();
-                         if (rows.isEmpty()) {
-                             model->rowUnselected();
-                         } else {
-                             model->rowSelected(rows.first().row());
-                         }
-                     });
-    QObject::connect(ui.snapBtn, &QPushButton::clicked, ui.snapBtn,
-                     [&ctx] { buildAndStoreSnapshot(ctx); });
-
-    ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
-    ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();
-    QObject::connect(ui.includeTextCheck, &QCheckBox::toggled, ui.includeTextCheck,
-                     [&ctx](bool on) { ctx.store.includeProfileText = on; });
-    QObject::connect(ui.includeRawCheck, &QCheckBox::toggled, ui.includeRawCheck,
-                     [&ctx](bool on) { ctx.store.includeRawInProfileJSON = on; });
-
-    ui.snapListModel->refresh();
-    refreshSnapCount(ctx);
 }
 
 }  // namespace telvix::ui

@@ -22,8 +22,4 @@ void refreshSnapCount(WindowContext& ctx);
 // Any thread.
 std::vector<snapshot::Snapshot> snapshotsCopy(WindowContext& ctx);
 
-// Wires snapList, snapBtn and the two Settings toggles to the store, then shows the count.
-// GUI thread, once, after the controls exist.
-void attachSnapshotTab(WindowContext& ctx);
-
 }  // namespace telvix::ui

@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QPointer>
-#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
-#include "common/app_info.h"
 #include "common/bounded_queue.h"
-#include "common/wait_group.h"
-#include "graph/ring_buffer.h"
-#include "monitor/stats.h"
 #include "scheduler/engine.h"
 #include "snapshot/snapshot.h"
+#include "ui/session.h"
+#include "ui/telemetry.h"
 
 class QCheckBox;
 class QLabel;
@@ -30,6 +25,7 @@ class QWidget;
 
 namespace telvix::ui {
 
+class Dashboard;
 class FractionBar;
 class GraphSlot;
 class GuiDispatcher;
@@ -37,13 +33,13 @@ class Lamp;
 class SnapshotListModel;
 
 inline constexpr const char* kInitialProfileText = "(press Refresh to collect profile)";
-inline constexpr std::size_t kHistorySize = 240;
 
 // The controls of the main window, by their object names. Owned by the window; touched only
 // on the GUI thread.
 struct Controls {
     QWidget* window = nullptr;
     GuiDispatcher* dispatcher = nullptr;  // the only way background tasks reach the widgets
+    Dashboard* dashboard = nullptr;       // the refresh loop, which the tabs' views join
 
     // header
     Lamp* led = nullptr;
@@ -101,29 +97,6 @@ struct Controls {
     QCheckBox* includeRawCheck = nullptr;
     QCheckBox* wrapCheck = nullptr;
     QCheckBox* perCoreToggleSettings = nullptr;
-};
-
-// Telemetry shared between the session's forwarding task, the refresh loop and capture.
-struct Telemetry {
-    std::mutex targetsMu;  // guards everything below
-    double targetCPU = 0;
-    double targetRAM = 0;
-    double targetUpBps = 0;
-    double targetDownBps = 0;
-    monitor::Stats lastStats;
-    graph::RingBuffer cpuHist{kHistorySize};
-    graph::RingBuffer ramHist{kHistorySize};
-    graph::RingBuffer netUpHist{kHistorySize};
-    graph::RingBuffer netDownHist{kHistorySize};
-};
-
-// The monitoring session; GUI thread only, except wg.
-struct Session {
-    bool running = false;
-    std::unique_ptr<std::stop_source> cancel;
-    common::WaitGroup wg;
-    std::vector<std::jthread> tasks;  // joined by Pause, Quit and the window's destruction
-    bool showPerCore = false;
 };
 
 // The latest profile text, written by the collection task, read by capture and HTML export.

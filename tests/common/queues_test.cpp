@@ -10,7 +10,6 @@
 #include "common/bounded_queue.h"
 #include "common/doorbell.h"
 #include "common/handoff.h"
-#include "common/wait_group.h"
 
 namespace telvix::common {
 namespace {
@@ -115,26 +114,6 @@ TEST(Doorbell, OneConsumerServesTwoQueuesWithoutMissingAnItem) {
     a.join();
     b.join();
     EXPECT_EQ(served, 1000);
-}
-
-TEST(WaitGroup, WaitReturnsWhenEveryTaskIsDone) {
-    WaitGroup group;
-    std::atomic<int> finished{0};
-    std::vector<std::thread> tasks;
-    for (int i = 0; i < 4; ++i) {
-        group.add();
-        tasks.emplace_back([&] {
-            std::this_thread::sleep_for(10ms);
-            ++finished;
-            group.done();
-        });
-    }
-    group.wait();
-    EXPECT_EQ(finished, 4);
-    for (auto& task : tasks) {
-        task.join();
-    }
-    group.wait();  // zero already: returns at once
 }
 
 }  // namespace

@@ -111,6 +111,26 @@ TEST(ProcReader, MissingEmptyGarbageAndTruncatedFilesReadAsFailures) {
     }
 }
 
+TEST(ProcReader, ReadsAnyFileBelowItsRootAndNothingOutsideIt) {
+    ProcRoot root;
+    root.showFiles({{"1234/status", "Name:\tsleep\n"}, {"net/dev", "heading\n"}});
+    const ProcReader reader(root.path());
+    EXPECT_EQ(reader.root(), root.path());
+    const struct {
+        std::string_view relative;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"1234/status", "Name:\tsleep\n"},
+        {"net/dev", "heading\n"},
+        {"1234/cmdline", std::nullopt},
+        {"1234", std::nullopt},  // a folder has no text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(reader.read(c.relative), c.text);
+    }
+}
+
 TEST(ProcReader, SystemReaderReadsTheRealProc) {
     auto& reader = systemReader();
     EXPECT_EQ(&reader, &systemReader());

@@ -5,8 +5,8 @@
 
 #include "built_window.h"
 #include "gui_test_support.h"
-#include "ui/dashboard.h"
-#include "ui/fraction_bar.h"
+#include "ui/tabs/cpu_tab.h"
+#include "ui/widgets/fraction_bar.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {

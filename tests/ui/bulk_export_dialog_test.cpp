@@ -1,4 +1,4 @@
-#include "ui/bulk_export_dialog.h"
+#include "ui/export/bulk_export_dialog.h"
 
 #include <gtest/gtest.h>
 

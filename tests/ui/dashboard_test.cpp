@@ -11,9 +11,10 @@
 #include "built_window.h"
 #include "monitor/proc_reader.h"
 #include "theme/sith_theme.h"
-#include "ui/fraction_bar.h"
-#include "ui/graph_slot.h"
 #include "ui/session.h"
+#include "ui/tabs/cpu_tab.h"
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
 
 namespace telvix::ui {
 namespace {
@@ -27,11 +28,7 @@ Dashboard& dashboardOf(BuiltWindow& w) {
 }
 
 void setTargets(WindowContext& ctx, double cpu, double ram, double up, double down) {
-    std::lock_guard lock(ctx.telemetry.targetsMu);
-    ctx.telemetry.targetCPU = cpu;
-    ctx.telemetry.targetRAM = ram;
-    ctx.telemetry.targetUpBps = up;
-    ctx.telemetry.targetDownBps = down;
+    ctx.telemetry.record({.CPU = cpu, .RAM = ram, .NetUpBps = up, .NetDownBps = down, .TS = {}});
 }
 
 QStringList perCoreLabels(WindowContext& ctx) {
@@ -150,24 +147,12 @@ TEST(Dashboard, SettlesOnTheTargetsWithoutGroupingOrRounding) {
 TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
     BuiltWindow w;
     Dashboard& dashboard = dashboardOf(w);
-    {
-        std::lock_guard lock(w.ctx.telemetry.targetsMu);
-        w.ctx.telemetry.cpuHist.Add(10);
-        w.ctx.telemetry.ramHist.Add(20);
-        w.ctx.telemetry.netUpHist.Add(3);
-        w.ctx.telemetry.netDownHist.Add(900);
-    }
+    setTargets(w.ctx, 10, 20, 3, 900);
     dashboard.frame();
     for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
         EXPECT_TRUE(slot->drawing().segments.empty()) << slot->objectName().toStdString();
     }
-    {
-        std::lock_guard lock(w.ctx.telemetry.targetsMu);
-        w.ctx.telemetry.cpuHist.Add(100);
-        w.ctx.telemetry.ramHist.Add(0);
-        w.ctx.telemetry.netUpHist.Add(30);
-        w.ctx.telemetry.netDownHist.Add(0);
-    }
+    setTargets(w.ctx, 100, 0, 30, 0);
     dashboard.frame();
 
     const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;

@@ -1,4 +1,4 @@
-#include "ui/export_actions.h"
+#include "ui/export/export_actions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 
 #include "snapshot/writers.h"
 #include "snapshot_test_support.h"
-#include "ui/snapshot_list_model.h"
+#include "ui/export/snapshot_list_model.h"
 #include "ui/snapshot_store.h"
 
 namespace telvix::ui {

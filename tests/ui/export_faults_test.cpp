@@ -15,7 +15,7 @@
 #include <string>
 
 #include "snapshot_test_support.h"
-#include "ui/snapshot_list_model.h"
+#include "ui/export/snapshot_list_model.h"
 #include "ui/snapshot_store.h"
 
 namespace telvix::ui {

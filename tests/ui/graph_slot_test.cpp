@@ -1,4 +1,4 @@
-#include "ui/graph_slot.h"
+#include "ui/widgets/graph_slot.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "gui_test_support.h"
-#include "ui/lamp.h"
+#include "ui/widgets/lamp.h"
 
 namespace telvix::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/logging_tab.h"
+#include "ui/tabs/logging_tab.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <QTabWidget>
 
 #include "built_window.h"
-#include "ui/fraction_bar.h"
-#include "ui/graph_slot.h"
-#include "ui/lamp.h"
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
+#include "ui/widgets/lamp.h"
 
 namespace telvix::ui {
 namespace {

@@ -6,10 +6,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <mutex>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <atomic>
+#include <chrono>
+#include <memory>
 
 #include "built_window.h"
-#include "ui/lamp.h"
+#include "ui/widgets/lamp.h"
 
 namespace telvix::ui {
 namespace {
@@ -35,8 +39,13 @@ void expectState(BuiltWindow& w, const HeaderState& want) {
 }
 
 bool sampleArrived(WindowContext& ctx) {
-    std::lock_guard lock(ctx.telemetry.targetsMu);
-    return !ctx.telemetry.lastStats.TS.isZero();
+    return !ctx.telemetry.lastStats().TS.isZero();
+}
+
+std::size_t held(WindowContext& ctx, monitor::Series series) {
+    TelemetryFrame frame;
+    ctx.telemetry.copyInto(frame);
+    return frame.of(series).size();
 }
 
 TEST(LampColor, FollowsTheWholeStatusText) {
@@ -59,13 +68,13 @@ TEST(Session, StartAndPauseDriveTheHeader) {
     w.find<QPushButton>("startBtn")->click();
     expectState(w, {"RUNNING", {0, 255, 198, 255}, false, true, true});
     EXPECT_TRUE(w.ctx.session.running);
-    onStart(w.ctx);  // a second Start changes nothing
-    EXPECT_EQ(w.ctx.session.tasks.size(), 2u);
+    onStart(w.ctx);                             // a second Start changes nothing
+    EXPECT_EQ(w.ctx.session.group.size(), 1u);  // the sampler
 
     w.find<QPushButton>("pauseBtn")->click();
     expectState(w, {"PAUSED", {153, 0, 0, 255}, true, false, true});
     EXPECT_FALSE(w.ctx.session.running);
-    EXPECT_TRUE(w.ctx.session.tasks.empty());
+    EXPECT_EQ(w.ctx.session.group.size(), 0u);
     onPause(w.ctx);
     expectState(w, {"PAUSED", {153, 0, 0, 255}, true, false, true});
 }
@@ -74,31 +83,25 @@ TEST(Session, SamplesReachTheTargetsAndHistories) {
     BuiltWindow w;
     onStart(w.ctx);
     ASSERT_TRUE(waitUntil([&] { return sampleArrived(w.ctx); }, 3000));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            std::lock_guard lock(w.ctx.telemetry.targetsMu);
-            return w.ctx.telemetry.cpuHist.Values().size() >= 2;
-        },
-        3000));
+    ASSERT_TRUE(waitUntil([&] { return held(w.ctx, monitor::Series::CPU) >= 2; }, 3000));
     onPause(w.ctx);
 
-    const Telemetry& t = w.ctx.telemetry;
-    const monitor::Stats last = t.lastStats;
-    EXPECT_EQ(t.targetCPU, last.CPU);
-    EXPECT_EQ(t.targetRAM, last.RAM);
-    EXPECT_EQ(t.targetUpBps, last.NetUpBps);
-    EXPECT_EQ(t.targetDownBps, last.NetDownBps);
+    TelemetryFrame frame;
+    w.ctx.telemetry.copyInto(frame);
+    const monitor::Stats last = w.ctx.telemetry.lastStats();
+    EXPECT_EQ(frame.targets.TS, last.TS);
+    EXPECT_EQ(frame.targets.CPU, last.CPU);
     EXPECT_GT(last.RAM, 0);
     const struct {
-        const graph::RingBuffer& history;
+        monitor::Series series;
         double newest;
-    } histories[] = {{t.cpuHist, last.CPU},
-                     {t.ramHist, last.RAM},
-                     {t.netUpHist, last.NetUpBps},
-                     {t.netDownHist, last.NetDownBps}};
-    const auto count = t.cpuHist.Values().size();
+    } histories[] = {{monitor::Series::CPU, last.CPU},
+                     {monitor::Series::RAM, last.RAM},
+                     {monitor::Series::NetUpBps, last.NetUpBps},
+                     {monitor::Series::NetDownBps, last.NetDownBps}};
+    const auto count = frame.of(monitor::Series::CPU).size();
     for (const auto& h : histories) {
-        const auto values = h.history.Values();
+        const auto& values = frame.of(h.series);
         ASSERT_EQ(values.size(), count);
         EXPECT_EQ(values.back(), h.newest);
     }
@@ -106,16 +109,13 @@ TEST(Session, SamplesReachTheTargetsAndHistories) {
 
 TEST(Session, StartAfterPauseContinuesTheHistories) {
     BuiltWindow w;
-    const auto held = [&] {
-        std::lock_guard lock(w.ctx.telemetry.targetsMu);
-        return w.ctx.telemetry.ramHist.Values().size();
-    };
+    const auto ram = [&] { return held(w.ctx, monitor::Series::RAM); };
     onStart(w.ctx);
-    ASSERT_TRUE(waitUntil([&] { return held() >= 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ram() >= 1; }, 3000));
     onPause(w.ctx);
-    const auto afterFirst = held();
+    const auto afterFirst = ram();
     onStart(w.ctx);
-    ASSERT_TRUE(waitUntil([&] { return held() > afterFirst; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ram() > afterFirst; }, 3000));
     onPause(w.ctx);
 }
 
@@ -126,20 +126,61 @@ TEST(Session, QuitWhileRunningEndsTheSessionTasks) {
     timer.start();
     w.find<QPushButton>("quitBtn")->click();
     EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_TRUE(w.ctx.session.tasks.empty());
-    EXPECT_TRUE(w.ctx.session.cancel->stop_requested());
+    EXPECT_EQ(w.ctx.session.group.size(), 0u);
 }
 
 TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
     auto w = std::make_unique<BuiltWindow>();
     w->ctx.ui.perCoreToggle->setChecked(true);
     onStart(w->ctx);
-    ASSERT_EQ(w->ctx.session.tasks.size(), 3u);
-    waitUntil([] { return false; }, 700);  // let every task get going
+    ASSERT_EQ(w->ctx.session.group.size(), 2u);  // the sampler and the per-core collector
+    waitUntil([] { return false; }, 700);        // let every task get going
     QElapsedTimer timer;
     timer.start();
     w.reset();
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST(Session, APageBoundCollectorRunsOnlyWhileItsPageIsShown) {
+    BuiltWindow w;
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    addCollector(
+        w.ctx,
+        {common::every(std::chrono::milliseconds(5), [ticks] { ++*ticks; }), {}, w.ctx.ui.cpuTab});
+    auto* tabs = w.find<QTabWidget>("tabs");
+    const auto runs = [&] {
+        const int before = *ticks;
+        return waitUntil([&] { return *ticks > before; }, 300);
+    };
+    onStart(w.ctx);
+    EXPECT_FALSE(runs());  // the System tab is shown
+    tabs->setCurrentWidget(w.ctx.ui.cpuTab);
+    EXPECT_TRUE(runs());
+    tabs->setCurrentIndex(0);
+    EXPECT_FALSE(runs());
+    tabs->setCurrentWidget(w.ctx.ui.cpuTab);
+    EXPECT_TRUE(runs());
+    onPause(w.ctx);
+    EXPECT_FALSE(runs());
+    onStart(w.ctx);  // the page is still shown
+    EXPECT_TRUE(runs());
+    onPause(w.ctx);
+}
+
+TEST(Session, AnUnwantedCollectorStaysOffForTheWholeSession) {
+    BuiltWindow w;
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    bool wanted = false;
+    addCollector(w.ctx, {common::every(std::chrono::milliseconds(5), [ticks] { ++*ticks; }),
+                         [&wanted] { return wanted; }});
+    onStart(w.ctx);
+    wanted = true;  // asked at Start only
+    waitUntil([] { return false; }, 100);
+    onPause(w.ctx);
+    EXPECT_EQ(*ticks, 0);
+    onStart(w.ctx);
+    EXPECT_TRUE(waitUntil([&] { return *ticks > 0; }, 1000));
+    onPause(w.ctx);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
 #include "snapshot_test_support.h"
-#include "ui/snapshot_list_model.h"
+#include "ui/export/snapshot_list_model.h"
 
 namespace telvix::ui {
 namespace {

@@ -38,8 +38,7 @@ inline monitor::Stats sampleAt(std::chrono::seconds after, double cpu = 12.34) {
 }
 
 inline void setSample(WindowContext& ctx, const monitor::Stats& sample) {
-    std::lock_guard lock(ctx.telemetry.targetsMu);
-    ctx.telemetry.lastStats = sample;
+    ctx.telemetry.record(sample);
 }
 
 inline void setProfileText(WindowContext& ctx, std::string text) {

@@ -1,4 +1,4 @@
-#include "ui/system_tab.h"
+#include "ui/tabs/system_tab.h"
 
 #include <gtest/gtest.h>
 

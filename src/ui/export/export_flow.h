@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "ui/file_sink.h"
+#include "ui/export/file_sink.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "ui/file_sink.h"
+#include "ui/export/file_sink.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "ui/export_actions.h"
+#include "ui/export/export_actions.h"
 
 #include <QPushButton>
 #include <mutex>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "snapshot/writers.h"
-#include "ui/bulk_export_dialog.h"
-#include "ui/export_flow.h"
+#include "ui/export/bulk_export_dialog.h"
+#include "ui/export/export_flow.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"
 

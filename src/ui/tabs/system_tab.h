@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/tabs/tab.h"
+
 namespace telvix::ui {
 
 struct WindowContext;
@@ -12,7 +14,7 @@ inline constexpr const char* kCollectingText =
 // GUI thread only; returns at once.
 void refreshProfile(WindowContext& ctx);
 
-// Connects the System tab's check boxes and button and the Settings tab's wrap box.
-void attachSystemTab(WindowContext& ctx);
+// The System tab: title, build, the profile options and Refresh Profile, the profile text.
+Tab systemTab(WindowContext& ctx);
 
 }  // namespace telvix::ui

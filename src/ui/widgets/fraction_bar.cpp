@@ -1,4 +1,4 @@
-#include "ui/fraction_bar.h"
+#include "ui/widgets/fraction_bar.h"
 
 #include <QPainter>
 #include <algorithm>

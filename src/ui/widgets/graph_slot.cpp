@@ -1,4 +1,4 @@
-#include "ui/graph_slot.h"
+#include "ui/widgets/graph_slot.h"
 
 #include <QPaintEvent>
 #include <QPainter>

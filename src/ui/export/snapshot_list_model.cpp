@@ -1,4 +1,4 @@
-#include "ui/snapshot_list_model.h"
+#include "ui/export/snapshot_list_model.h"
 
 #include <mutex>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/bulk_export_dialog.h"
+#include "ui/export/bulk_export_dialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 
 #include "common/timestamp.h"
 #include "snapshot/writers.h"
-#include "ui/export_flow.h"
-#include "ui/snapshot_list_model.h"
+#include "ui/export/export_flow.h"
+#include "ui/export/snapshot_list_model.h"
 
 namespace telvix::ui {
 namespace {

@@ -1,16 +1,45 @@
-#include "ui/system_tab.h"
+#include "ui/tabs/system_tab.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <mutex>
 #include <string>
 
+#include "common/app_info.h"
 #include "profile/profile.h"
+#include "theme/sith_theme.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
+namespace {
+
+QWidget* systemPage(Controls& ui) {
+    ui.sysTitle = named(boldLabel(text(AppTitle)), "sysTitle");
+    ui.sysBuild = named(new QLabel(QStringLiteral("Version: ") + text(AppVersion) +
+                                   QStringLiteral("   |   Build: ") + text(BuildInfo)),
+                        "sysBuild");
+    ui.useSudoCheck = checkBox("useSudoCheck", "Run profile with sudo (requires `sudo -v`)", false);
+    ui.useSecurityCheck = checkBox(
+        "useSecurityCheck", "Enable security introspection (ports, firewall, services)", false);
+    ui.refreshProfileBtn = button("refreshProfileBtn", "Refresh Profile", true);
+    ui.sysEntry = wrappingEditor("sysEntry", text(kInitialProfileText));
+    // Tool output lines up in columns.
+    ui.sysEntry->setFont(theme::SithTheme().Font({.monospace = true}));
+    ui.sysScroll = verticalScroll("sysScroll", 700, 420, ui.sysEntry);
+    ui.sysScroll->setAccessibleName(QStringLiteral("System profile"));
+    ui.sysEntry->setAccessibleName(QStringLiteral("System profile text"));
+    auto* options = stack({ui.useSudoCheck, ui.useSecurityCheck, row({ui.refreshProfileBtn})});
+    options->layout()->setContentsMargins(0, 0, 0, 0);
+    return stack({ui.sysTitle, ui.sysBuild, separator(), options, separator(), ui.sysScroll},
+                 ui.sysScroll);
+}
+
+}  // namespace
 
 void refreshProfile(WindowContext& ctx) {
     ctx.ui.refreshProfileBtn->setEnabled(false);
@@ -36,18 +65,16 @@ void refreshProfile(WindowContext& ctx) {
     });
 }
 
-void attachSystemTab(WindowContext& ctx) {
+Tab systemTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
+    QWidget* page = systemPage(ui);
     QObject::connect(ui.useSudoCheck, &QCheckBox::toggled, ui.useSudoCheck,
                      [&ctx](bool checked) { ctx.profile.useSudo = checked; });
     QObject::connect(ui.useSecurityCheck, &QCheckBox::toggled, ui.useSecurityCheck,
                      [&ctx](bool checked) { ctx.profile.useSecurity = checked; });
     QObject::connect(ui.refreshProfileBtn, &QPushButton::clicked, ui.refreshProfileBtn,
                      [&ctx] { refreshProfile(ctx); });
-    QObject::connect(ui.wrapCheck, &QCheckBox::toggled, ui.wrapCheck, [&ctx](bool checked) {
-        ctx.ui.sysEntry->setLineWrapMode(checked ? QPlainTextEdit::WidgetWidth
-                                                 : QPlainTextEdit::NoWrap);
-    });
+    return {page, QStringLiteral("System")};
 }
 
 }  // namespace telvix::ui

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "ui/tabs/tab.h"
+
 namespace telvix::ui {
 
 struct WindowContext;
@@ -11,9 +13,9 @@ struct WindowContext;
 inline constexpr std::size_t kSchedLogLimit = 60000;
 inline constexpr std::size_t kSchedLogKeep = 32000;
 
-// Makes the logging engine, starts the event pump and wires Start Logging and Stop Logging.
-// GUI thread, once.
-void attachLoggingTab(WindowContext& ctx);
+// The Logging tab. Makes the logging engine, starts the event pump and wires Start Logging
+// and Stop Logging. GUI thread, once.
+Tab loggingTab(WindowContext& ctx);
 
 // Appends one line (with its own line break) to schedLog, first cutting the oldest text when
 // the log has grown too long. GUI thread.

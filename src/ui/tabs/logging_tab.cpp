@@ -1,10 +1,11 @@
-#include "ui/logging_tab.h"
+#include "ui/tabs/logging_tab.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <chrono>
 #include <cstdint>
@@ -18,7 +19,7 @@
 #include "common/timestamp.h"
 #include "common/utf8.h"
 #include "scheduler/config.h"
-#include "ui/export_flow.h"
+#include "ui/export/export_flow.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"
@@ -27,6 +28,28 @@ namespace telvix::ui {
 namespace {
 
 const QString kLoggingTitle = QStringLiteral("Logging");
+
+QWidget* loggingPage(Controls& ui) {
+    ui.schedStatusLabel = named(new QLabel(QStringLiteral("OFF")), "schedStatusLabel");
+    ui.intervalEntry = named(new QLineEdit(QStringLiteral("60")), "intervalEntry");
+    ui.stopAfterEntry = named(new QLineEdit, "stopAfterEntry");
+    ui.runOnStartCheck = checkBox("runOnStartCheck", "Run snapshot immediately on start", true);
+    ui.schedStartBtn = button("schedStartBtn", "Start Logging", true);
+    ui.schedStopBtn = button("schedStopBtn", "Stop Logging", true);
+    ui.schedLog = wrappingEditor("schedLog", QStringLiteral("Logging events will appear here.\n"));
+    ui.schedScroll = verticalScroll("schedScroll", 700, 420, ui.schedLog);
+    ui.intervalEntry->setAccessibleName(QStringLiteral("Interval (seconds)"));
+    ui.stopAfterEntry->setAccessibleName(QStringLiteral("Stop after (seconds, optional)"));
+    ui.schedScroll->setAccessibleName(QStringLiteral("System Log"));
+    ui.schedLog->setAccessibleName(QStringLiteral("Logging events"));
+    return stack({boldLabel(QStringLiteral("Snapshot Logging")), separator(),
+                  new QLabel(QStringLiteral("Status:")), ui.schedStatusLabel, separator(),
+                  new QLabel(QStringLiteral("Interval (seconds)")), ui.intervalEntry,
+                  new QLabel(QStringLiteral("Stop after (seconds, optional)")), ui.stopAfterEntry,
+                  ui.runOnStartCheck, row({ui.schedStartBtn, ui.schedStopBtn}), separator(),
+                  new QLabel(QStringLiteral("System Log")), ui.schedScroll},
+                 ui.schedScroll);
+}
 
 std::string logLine(const common::Timestamp& when, std::string_view text) {
     std::string line = "[";
@@ -165,7 +188,8 @@ void appendSchedLog(WindowContext& ctx, std::string_view line) {
     end.insertText(added);
 }
 
-void attachLoggingTab(WindowContext& ctx) {
+Tab loggingTab(WindowContext& ctx) {
+    QWidget* page = loggingPage(ctx.ui);
     Logging& logging = ctx.logging;
     logging.sched = std::make_unique<scheduler::Engine>(
         [&ctx](std::stop_token) { return logSnapshotJob(ctx); });
@@ -179,6 +203,7 @@ void attachLoggingTab(WindowContext& ctx) {
                      [&ctx] { startLogging(ctx); });
     QObject::connect(ctx.ui.schedStopBtn, &QPushButton::clicked, ctx.ui.schedStopBtn,
                      [&ctx] { stopLogging(ctx); });
+    return {page, QStringLiteral("Logging")};
 }
 
 }  // namespace telvix::ui

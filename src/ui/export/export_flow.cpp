@@ -1,4 +1,4 @@
-#include "ui/export_flow.h"
+#include "ui/export/export_flow.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,0 +1,41 @@
+#include "ui/tabs/settings_tab.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "ui/tabs/cpu_tab.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+
+Tab settingsTab(WindowContext& ctx) {
+    Controls& ui = ctx.ui;
+    ui.includeTextCheck =
+        checkBox("includeTextCheck", "Include profile_text in snapshots (raw text)", true);
+    ui.includeRawCheck =
+        checkBox("includeRawCheck", "Include raw profiler dump inside profile JSON", false);
+    ui.wrapCheck = checkBox("wrapCheck", "Wrap profiler text (word wrap)", true);
+    ui.perCoreToggleSettings = checkBox("perCoreToggleSettings", "Show Per-Core CPU", false);
+    QWidget* page =
+        stack({boldLabel(QStringLiteral("Control Center")),
+               new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
+               separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
+               new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings});
+
+    ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
+    ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();
+    QObject::connect(ui.includeTextCheck, &QCheckBox::toggled, ui.includeTextCheck,
+                     [&ctx](bool on) { ctx.store.includeProfileText = on; });
+    QObject::connect(ui.includeRawCheck, &QCheckBox::toggled, ui.includeRawCheck,
+                     [&ctx](bool on) { ctx.store.includeRawInProfileJSON = on; });
+    QObject::connect(ui.wrapCheck, &QCheckBox::toggled, ui.wrapCheck, [&ctx](bool checked) {
+        ctx.ui.sysEntry->setLineWrapMode(checked ? QPlainTextEdit::WidgetWidth
+                                                 : QPlainTextEdit::NoWrap);
+    });
+    QObject::connect(ui.perCoreToggleSettings, &QCheckBox::toggled, ui.perCoreToggleSettings,
+                     [&ctx](bool checked) { setShowPerCore(ctx, checked); });
+    return {page, QStringLiteral("Settings")};
+}
+
+}  // namespace telvix::ui

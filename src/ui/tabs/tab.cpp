@@ -1,0 +1,87 @@
+#include "ui/tabs/tab.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "theme/sith_theme.h"
+
+namespace telvix::ui {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QLabel* boldLabel(const QString& content) {
+    auto* label = new QLabel(content);
+    label->setFont(theme::SithTheme().Font({.bold = true}));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QFrame* separator() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QPushButton* button(const char* name, const char* label, bool enabled) {
+    auto* result = named(new QPushButton(text(label)), name);
+    result->setEnabled(enabled);
+    return result;
+}
+
+QCheckBox* checkBox(const char* name, const char* label, bool checked) {
+    auto* result = named(new QCheckBox(text(label)), name);
+    result->setChecked(checked);
+    return result;
+}
+
+QScrollArea* verticalScroll(const char* name, int minWidth, int minHeight, QWidget* content) {
+    auto* area = named(new QScrollArea, name);
+    area->setMinimumSize(minWidth, minHeight);
+    area->setWidgetResizable(true);
+    // The editors and lists inside draw their own frame.
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+QPlainTextEdit* wrappingEditor(const char* name, const QString& content) {
+    auto* editor = named(new QPlainTextEdit(content), name);
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor->setWordWrapMode(QTextOption::WordWrap);
+    return editor;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets) {
+    auto* container = new QWidget;
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : widgets) {
+        layout->addWidget(widget);
+    }
+    layout->addStretch();
+    return container;
+}
+
+QWidget* stack(std::initializer_list<QWidget*> widgets, QWidget* fill) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    for (QWidget* widget : widgets) {
+        layout->addWidget(widget, widget == fill ? 1 : 0);
+    }
+    if (!fill) {
+        layout->addStretch();
+    }
+    return page;
+}
+
+}  // namespace telvix::ui

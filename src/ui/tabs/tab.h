@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <initializer_list>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+namespace telvix::ui {
+
+// One page of the window's tabs, built and wired by its tab unit.
+struct Tab {
+    QWidget* page = nullptr;
+    QString title;
+};
+
+// The pieces the pages are made of. GUI thread.
+
+QString text(const char* utf8);
+
+template <typename T>
+T* named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* boldLabel(const QString& content);
+QFrame* separator();
+QPushButton* button(const char* name, const char* label, bool enabled);
+QCheckBox* checkBox(const char* name, const char* label, bool checked);
+QScrollArea* verticalScroll(const char* name, int minWidth, int minHeight, QWidget* content);
+QPlainTextEdit* wrappingEditor(const char* name, const QString& content);
+// The widgets side by side, pushed to the left.
+QWidget* row(std::initializer_list<QWidget*> widgets);
+// A page whose widgets sit at the top; the one given as fill takes the spare height.
+QWidget* stack(std::initializer_list<QWidget*> widgets, QWidget* fill = nullptr);
+
+}  // namespace telvix::ui

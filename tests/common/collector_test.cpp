@@ -1,0 +1,70 @@
+#include "common/collector.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace telvix::common {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CollectorGroup, OneStopEndsEveryCollectorAndJoinsItsThread) {
+    std::atomic<int> fast{0};
+    std::atomic<int> slow{0};
+    std::atomic<bool> blockingEnded{false};
+    CollectorGroup group;
+    group.start(every(5ms, [&] { ++fast; }));
+    group.start(every(1h, [&] { ++slow; }));
+    group.start({1h, [&](std::stop_token stop, std::chrono::nanoseconds) {
+                     while (!stop.stop_requested()) {
+                         std::this_thread::sleep_for(1ms);
+                     }
+                     blockingEnded = true;
+                 }});
+    EXPECT_EQ(group.size(), 3u);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fast < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    group.stop();
+    EXPECT_EQ(group.size(), 0u);
+    EXPECT_TRUE(blockingEnded);
+    EXPECT_GE(fast.load(), 3);
+    EXPECT_EQ(slow.load(), 0);  // an hour's period: stopped before its first tick
+    const int seen = fast;
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(fast.load(), seen);  // joined: nothing runs after stop
+}
+
+TEST(CollectorGroup, StartsAgainAfterAStop) {
+    std::atomic<int> ticks{0};
+    CollectorGroup group;
+    const Collector counting = every(2ms, [&] { ++ticks; });
+    group.start(counting);
+    group.stop();
+    const int afterFirst = ticks;
+    group.start(counting);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (ticks == afterFirst && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(ticks.load(), afterFirst);  // the second run got a token that was not stopped
+}
+
+TEST(CollectorGroup, DestructionStopsAndJoins) {
+    std::atomic<bool> ended{false};
+    {
+        CollectorGroup group;
+        group.start({1h, [&](std::stop_token stop, std::chrono::nanoseconds period) {
+                         every(period, [] {}).run(stop, period);
+                         ended = true;
+                     }});
+    }
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace telvix::common

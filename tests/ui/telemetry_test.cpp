@@ -1,0 +1,55 @@
+#include "ui/telemetry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace telvix::ui {
+namespace {
+
+using monitor::Series;
+
+TEST(Telemetry, ARecordIsTheLatestSampleAndOneValueOfEveryHistory) {
+    Telemetry telemetry;
+    TelemetryFrame frame;
+    telemetry.copyInto(frame);
+    EXPECT_TRUE(frame.targets.TS.isZero());
+    EXPECT_TRUE(telemetry.lastStats().TS.isZero());
+
+    const common::Timestamp first = common::Timestamp::now();
+    telemetry.record({.CPU = 10, .RAM = 20, .NetUpBps = 30, .NetDownBps = 40, .TS = first});
+    telemetry.record({.CPU = 11, .RAM = 21, .NetUpBps = 31, .NetDownBps = 41, .TS = {}});
+    telemetry.copyInto(frame);
+    EXPECT_EQ(frame.targets.CPU, 11);
+    EXPECT_EQ(frame.targets.NetDownBps, 41);
+    EXPECT_TRUE(telemetry.lastStats().TS.isZero());  // the whole sample, time stamp included
+    const struct {
+        Series series;
+        std::vector<double> values;
+    } cases[] = {
+        {Series::CPU, {10, 11}},
+        {Series::RAM, {20, 21}},
+        {Series::NetUpBps, {30, 31}},
+        {Series::NetDownBps, {40, 41}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame.of(c.series), c.values) << static_cast<int>(c.series);
+    }
+}
+
+TEST(Telemetry, HistoriesKeepTheLastTwoMinutes) {
+    Telemetry telemetry;
+    for (std::size_t i = 0; i < kHistorySize + 3; ++i) {
+        telemetry.record(
+            {.CPU = static_cast<double>(i), .RAM = 0, .NetUpBps = 0, .NetDownBps = 0, .TS = {}});
+    }
+    TelemetryFrame frame;
+    telemetry.copyInto(frame);
+    const auto& cpu = frame.of(Series::CPU);
+    ASSERT_EQ(cpu.size(), kHistorySize);
+    EXPECT_EQ(cpu.front(), 3);
+    EXPECT_EQ(cpu.back(), static_cast<double>(kHistorySize + 2));
+}
+
+}  // namespace
+}  // namespace telvix::ui

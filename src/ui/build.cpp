@@ -13,6 +13,7 @@
 #include "ui/main_window.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
+#include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
 #include "ui/tabs/network_tab.h"
@@ -78,6 +79,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, memoryTab(ctx));
     addTab(tabs, networkTab(ctx));
     addTab(tabs, snapshotsTab(ctx));
+    addTab(tabs, historyTab(ctx));
     addTab(tabs, settingsTab(ctx));
     tabs->setCurrentIndex(0);
     return tabs;
@@ -94,6 +96,7 @@ QWidget* Build(QApplication& app) {
     makeHeaderControls(ui);
     ui.dashboard = new Dashboard(ctx, window);
     ui.tabs = makeTabs(ctx);
+    attachHistory(ctx);
     attachSession(ctx, app);
     setStatus(ctx, QStringLiteral("IDLE"));
 

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "ui/tabs/cpu_tab.h"
+#include "ui/tabs/history_tab.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -21,7 +22,8 @@ Tab settingsTab(WindowContext& ctx) {
         stack({boldLabel(QStringLiteral("Control Center")),
                new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
                separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
-               new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings});
+               new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings,
+               separator(), historySettings(ctx)});
 
     ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
     ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();

@@ -69,7 +69,7 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
     const char* titles[] = {"System",  "Logging",   "CPU",     "Memory",
-                            "Network", "Snapshots", "Settings"};
+                            "Network", "Snapshots", "History", "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -97,7 +97,15 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
         {5,
          {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
           "snapListScroll", "snapList"}},
-        {6, {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings"}},
+        {6,
+         {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
+          "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
+          "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn",
+          "historyExportHTMLBtn"}},
+        {7,
+         {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
+          "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin", "historySizeLabel",
+          "clearHistoryBtn"}},
     };
     for (const auto& c : cases) {
         for (const char* name : c.names) {
@@ -106,6 +114,7 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
         }
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
+    EXPECT_EQ(tabs->widget(6)->objectName(), q("historyTab"));
 }
 
 TEST(MainWindow, ButtonsTextsAndEnabledStates) {

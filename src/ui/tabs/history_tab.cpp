@@ -347,6 +347,7 @@ Tab historyTab(WindowContext& ctx) {
               ui.historySnapList),
         "historyTab");
     ui.historyTab = page;
+    page->setAccessibleName(QStringLiteral("History"));
 
     QObject::connect(ui.historyRange, &QComboBox::currentIndexChanged, ui.historyRange,
                      [&ctx] { refreshGraphs(ctx); });

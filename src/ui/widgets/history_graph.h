@@ -62,7 +62,8 @@ private:
 };
 
 // Time-axis marks for [from, to) in the zone with the given offset: whole hours or days in a
-// step that leaves four to eight marks, each with its label ("hh:mm", or "MM-DD" for days).
+// step that leaves at most eight marks, each with its label ("hh:mm", or "MM-DD" for days).
+// Marks fall on whole multiples of the step in local time, so they stay put as time moves on.
 struct TimeMark {
     double t;
     QString label;

@@ -179,7 +179,7 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
                          mark.label);
     }
 
-    painter.setRenderHint(QPainter::Antialiasing);
+    // With a point per pixel, smoothing buys nothing visible and costs most of the paint.
     const QPointF origin(area.left(), area.top());
     for (std::size_t i = 0; i < m_plots.size(); ++i) {
         QColor fill = m_series[i].color;
@@ -197,7 +197,6 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
             painter.drawPolyline(polygon(avg, origin));
         }
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QColor(255, 255, 255, 60));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));

@@ -6,6 +6,9 @@ namespace telvix::history {
 namespace {
 
 // Index i holds the step from version i to version i + 1. Released steps are never edited.
+// Rows are ordered by their id, never by time alone (clocks are set back). A plain INTEGER
+// PRIMARY KEY gives a new row the largest id plus one, above every row still stored, which is
+// all the order needs; AUTOINCREMENT would cost one more page written per transaction.
 constexpr std::array<const char*, kSchemaVersion> kMigrations{
     R"sql(
 CREATE TABLE runs(
@@ -13,14 +16,14 @@ CREATE TABLE runs(
     started_ns INTEGER NOT NULL,
     utc_offset INTEGER NOT NULL);
 CREATE TABLE samples(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    id INTEGER PRIMARY KEY,
     ts_ns INTEGER NOT NULL,
     utc_offset INTEGER NOT NULL,
     cpu_pct REAL, ram_pct REAL, swap_pct REAL, net_up_bps REAL, net_down_bps REAL,
     disk_read_bps REAL, disk_write_bps REAL, temp_c REAL);
 CREATE INDEX samples_by_time ON samples(ts_ns);
 CREATE TABLE minutes(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    id INTEGER PRIMARY KEY,
     start_ns INTEGER NOT NULL,
     utc_offset INTEGER NOT NULL,
     samples INTEGER NOT NULL,
@@ -42,7 +45,7 @@ CREATE TABLE profile_maps(
     body BLOB NOT NULL);
 CREATE INDEX profile_maps_by_hash ON profile_maps(hash);
 CREATE TABLE snapshots(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    id INTEGER PRIMARY KEY,
     run INTEGER NOT NULL,
     ts_ns INTEGER NOT NULL,
     utc_offset INTEGER NOT NULL,

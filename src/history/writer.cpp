@@ -276,9 +276,10 @@ sql::Result<void> Writer::prune(system_clock::time_point now, const Retention& r
     }
     const std::int64_t rawCutoff = toNs(now - retention.raw);
     const std::int64_t minuteCutoff = toNs(now - retention.minutes);
-    // A sample not yet folded into a stored minute is kept whatever its time stamp says.
+    // A sample not yet folded into a stored minute is kept whatever its time stamp says, and so
+    // is the last one folded: the newest row stays, so new ids stay above every folded one.
     const std::pair<const char*, std::int64_t> deletes[] = {
-        {"DELETE FROM samples WHERE ts_ns < ? AND id <= (SELECT through_sample FROM rollup)",
+        {"DELETE FROM samples WHERE ts_ns < ? AND id < (SELECT through_sample FROM rollup)",
          rawCutoff},
         {"DELETE FROM minutes WHERE start_ns < ?", minuteCutoff},
         {"DELETE FROM snapshots WHERE ts_ns < ?", minuteCutoff},
@@ -327,9 +328,11 @@ sql::Result<void> Writer::clear() {
     if (!tx) {
         return std::unexpected(tx.error());
     }
+    // Ids start again from 1, so nothing is folded yet.
     for (const char* statement :
          {"DELETE FROM samples", "DELETE FROM minutes", "DELETE FROM snapshots",
-          "DELETE FROM profile_texts", "DELETE FROM profile_maps"}) {
+          "DELETE FROM profile_texts", "DELETE FROM profile_maps",
+          "UPDATE rollup SET through_sample = 0"}) {
         if (auto ran = m_db.exec(statement); !ran) {
             return ran;
         }

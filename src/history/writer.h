@@ -32,7 +32,8 @@ public:
     // and the snapshots, all in one transaction.
     sql::Result<void> write(std::span<const SampleRow> samples,
                             std::span<const snapshot::Snapshot> snaps);
-    // Deletes raw samples older than retention.raw, per-minute rows and snapshots older than
+    // Deletes raw samples older than retention.raw (but the last one folded into a minute),
+    // per-minute rows and snapshots older than
     // retention.minutes before now. With sweepProfiles, also the profile texts and maps no
     // snapshot uses any longer, and hands free pages back to the file system.
     sql::Result<void> prune(std::chrono::system_clock::time_point now, const Retention& retention,

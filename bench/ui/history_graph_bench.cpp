@@ -107,10 +107,10 @@ void BM_ThirtyDayGraphsQueriedAndDrawn(benchmark::State& state) {
         return QString::fromStdString(
             telvix::common::readableBytes(v, telvix::common::Per::second));
     };
-    HistoryGraph cpu(QStringLiteral("CPU"), percent, 100);
-    HistoryGraph mem(QStringLiteral("Memory"), percent, 100);
-    HistoryGraph net(QStringLiteral("Network"), rate, 0);
-    HistoryGraph disk(QStringLiteral("Disk"), rate, 0);
+    HistoryGraph cpu(QStringLiteral("CPU"), percent, HistoryGraph::Scale::Fixed, 100);
+    HistoryGraph mem(QStringLiteral("Memory"), percent, HistoryGraph::Scale::Fixed, 100);
+    HistoryGraph net(QStringLiteral("Network"), rate, HistoryGraph::Scale::Grows, 100);
+    HistoryGraph disk(QStringLiteral("Disk"), rate, HistoryGraph::Scale::Grows, 100);
     HistoryGraph* graphs[] = {&cpu, &mem, &net, &disk};
     for (HistoryGraph* g : graphs) {
         g->resize(984, 150);

@@ -4,17 +4,24 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
+#include "../snapshot/test_sinks.h"
 #include "built_window.h"
 #include "history/history_file.h"
 #include "history/writer.h"
 #include "snapshot/profile_parser.h"
+#include "snapshot/writers.h"
+#include "snapshot_test_support.h"
 #include "ui/widgets/history_graph.h"
 
 namespace telvix::ui {
@@ -92,9 +99,10 @@ TEST_F(HistoryTabTest, ListsEarlierRunsByDayNewestFirstAndGraphsTheirMinutes) {
     EXPECT_EQ(cpu.valueMax(), 100);
     const auto& net = *w.ctx.ui.historyGraphs[2];
     ASSERT_EQ(net.plots().size(), 2u);
-    EXPECT_FALSE(net.plots()[0].lines.empty());  // download was recorded
-    EXPECT_TRUE(net.plots()[1].lines.empty());   // upload was not
-    EXPECT_EQ(net.valueMax(), 1e6);              // 595 kB/s at most, on a 1, 2, 5 scale
+    EXPECT_FALSE(net.plots()[0].lines.empty());             // download was recorded
+    EXPECT_TRUE(net.plots()[1].lines.empty());              // upload was not
+    EXPECT_EQ(net.valueMax(), 1e6);                         // 595 kB/s at most, on a 1, 2, 5 scale
+    EXPECT_EQ(w.ctx.ui.historyGraphs[3]->valueMax(), 100);  // no disk readings: the least top
 }
 
 TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
@@ -152,6 +160,46 @@ TEST_F(HistoryTabTest, ClearHistoryAsksFirst) {
     EXPECT_TRUE(waitUntil([&] { return stored() == 0; }));
 }
 
+// A selected day exports all of its snapshots with the session's writers, byte for byte; a
+// cancelled dialog leaves the next export working.
+TEST_F(HistoryTabTest, ASelectedDayExportsAllItsSnapshots) {
+    seedEarlierRun();
+    BuiltWindow w;
+    showHistory(w);
+    auto* list = w.find<QTreeWidget>("historySnapList");
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
+    list->topLevelItem(1)->setSelected(true);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"historyExportCSVBtn", "historyExportJSONBtn"}) {
+        w.find<QPushButton>(name)->click();
+        QFileDialog* cancelled = testing::waitForVisible<QFileDialog>(w.widget.get());
+        ASSERT_NE(cancelled, nullptr) << name;
+        cancelled->reject();
+        ASSERT_TRUE(waitUntil([&] { return testing::noneVisible<QFileDialog>(w.widget.get()); }));
+    }
+    w.find<QPushButton>("historyExportJSONBtn")->click();
+    QFileDialog* dialog = testing::waitForVisible<QFileDialog>(w.widget.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(
+        testing::fileNameEdit(dialog)->text().startsWith(QStringLiteral("telvix_snapshot_")));
+    const QString path = dir.filePath(QStringLiteral("day.json"));
+    Q_EMIT dialog->fileSelected(path);
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+
+    auto reader = history::Reader::open(history::defaultHistoryFile());
+    ASSERT_TRUE(reader);
+    const std::vector<std::int64_t> ids{1, 2};
+    auto stored = reader->loadSnapshots(ids);
+    ASSERT_TRUE(stored);
+    snapshot::StringSink expected;
+    snapshot::writeSnapshotsJSON(expected, *stored);
+    EXPECT_EQ(bytes.str(), expected.text());
+    EXPECT_NE(bytes.str().find("\"cpu_pct\": 12"), std::string::npos);
+}
+
 TEST(HistoryGraphTest, TimeMarksAreWholeLocalHoursOrDays) {
     const auto at = [](int y, unsigned m, unsigned d, int h, int min) {
         return duration<double>(
@@ -176,7 +224,8 @@ TEST(HistoryGraphTest, ReadoutShowsTheTimeAndValuesUnderThePointer) {
     testing::testApp();
     HistoryGraph graph(
         QStringLiteral("CPU"),
-        [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); }, 100);
+        [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); },
+        HistoryGraph::Scale::Fixed, 100);
     graph.resize(884, 200);  // a plot area 792 px wide
     const double t0 = duration<double>(sys_days{year{2026} / 3 / 5}.time_since_epoch()).count();
     graph.setData(t0, t0 + 3600, seconds(0),

@@ -41,7 +41,8 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kDayRole = Qt::UserRole + 1;  // on day rows: days since 1970-01-01
 constexpr int kGraphPoints = 900;           // about the plot width: one bucket per pixel
 
-const QColor kRed(153, 0, 0);
+// Brighter than the live graphs' red: a translucent band of that shade vanishes on the dark theme.
+const QColor kRed(230, 60, 60);
 const QColor kCyan(0, 255, 198);
 
 QString percentText(double v) {
@@ -316,11 +317,16 @@ Tab historyTab(WindowContext& ctx) {
     QPushButton* exportRangeBtn = button("historyExportRangeBtn", "Export Range CSV\u2026", true);
 
     ui.historyGraphs = {
-        named(new HistoryGraph(QStringLiteral("CPU"), percentText, 100), "historyCpuGraph"),
-        named(new HistoryGraph(QStringLiteral("Memory"), percentText, 100), "historyMemGraph"),
-        named(new HistoryGraph(QStringLiteral("Network (down red, up cyan)"), rateText, 0),
+        named(new HistoryGraph(QStringLiteral("CPU"), percentText, HistoryGraph::Scale::Fixed, 100),
+              "historyCpuGraph"),
+        named(new HistoryGraph(QStringLiteral("Memory"), percentText, HistoryGraph::Scale::Fixed,
+                               100),
+              "historyMemGraph"),
+        named(new HistoryGraph(QStringLiteral("Network (down red, up cyan)"), rateText,
+                               HistoryGraph::Scale::Grows, 100),
               "historyNetGraph"),
-        named(new HistoryGraph(QStringLiteral("Disk (read red, write cyan)"), rateText, 0),
+        named(new HistoryGraph(QStringLiteral("Disk (read red, write cyan)"), rateText,
+                               HistoryGraph::Scale::Grows, 100),
               "historyDiskGraph")};
     for (HistoryGraph* graph : ui.historyGraphs) {
         graph->setAccessibleName(

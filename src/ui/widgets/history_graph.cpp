@@ -65,11 +65,12 @@ std::vector<TimeMark> timeMarks(double from, double to, std::chrono::seconds utc
     return marks;
 }
 
-HistoryGraph::HistoryGraph(QString title, Format format, double fixedMax, QWidget* parent)
+HistoryGraph::HistoryGraph(QString title, Format format, Scale scale, double top, QWidget* parent)
     : QWidget(parent),
       m_title(std::move(title)),
       m_format(std::move(format)),
-      m_fixedMax(fixedMax) {
+      m_scale(scale),
+      m_top(top) {
     setMinimumSize(620, 150);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -88,7 +89,7 @@ void HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffse
             highest = std::max(highest, sample.max);
         }
     }
-    m_valueMax = m_fixedMax > 0 ? m_fixedMax : graph::niceCeiling(highest);
+    m_valueMax = m_scale == Scale::Fixed ? m_top : graph::niceCeiling(std::max(highest, m_top));
     layoutPlots();
     update();
 }

@@ -24,12 +24,14 @@ public:
     };
     // How a value reads on the axis and in the readout.
     using Format = std::function<QString(double)>;
+    // Fixed: the value axis ends at the given top. Grows: it ends at the data's highest value
+    // rounded up to 1, 2 or 5 times a power of ten, but never below the given top.
+    enum class Scale { Fixed, Grows };
 
-    HistoryGraph(QString title, Format format, double fixedMax, QWidget* parent = nullptr);
+    HistoryGraph(QString title, Format format, Scale scale, double top, QWidget* parent = nullptr);
 
     // Shows [from, to) (seconds since the epoch) in the zone with the given offset. Neighbours
-    // further apart than maxGap seconds are not joined. A fixed maximum of zero or less scales
-    // the value axis to the data.
+    // further apart than maxGap seconds are not joined.
     void setData(double from, double to, std::chrono::seconds utcOffset, std::vector<Series> series,
                  double maxGap);
 
@@ -50,7 +52,8 @@ private:
 
     QString m_title;
     Format m_format;
-    double m_fixedMax;
+    Scale m_scale;
+    double m_top;
     double m_from = 0;
     double m_to = 1;
     std::chrono::seconds m_offset{0};

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
-  libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev
+  libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file
   locales clang-format
   libsqlite3-dev
 )

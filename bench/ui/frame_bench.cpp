@@ -50,6 +50,11 @@ struct Window {
     Dashboard& dashboard = *widget->findChild<Dashboard*>();
 
     Window() {
+        // 620 by 120 as before the graphs took their page's width, so figures stay comparable;
+        // the window is not laid out here.
+        for (GraphSlot* slot : {ctx.ui.cpuGraphBox, ctx.ui.memGraphBox, ctx.ui.netGraphBox}) {
+            slot->resize(620, GraphSlot::kHeight);
+        }
         for (std::size_t i = 0; i < telvix::ui::kHistorySize; ++i) {
             addSample(ctx, static_cast<int>(i));
         }

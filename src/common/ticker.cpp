@@ -15,24 +15,23 @@ Ticker::Ticker(Clock::duration period)
     : m_period(period > Clock::duration::zero() ? period : Clock::duration(1)),
       m_next(later(Clock::now(), m_period)) {}
 
-bool Ticker::wait(std::stop_token stop) {
+std::optional<Ticker::Clock::time_point> Ticker::wait(std::stop_token stop) {
     if (stop.stop_requested()) {
-        return false;
+        return std::nullopt;
     }
+    if (Clock::now() < m_next) {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_until(lock, stop, m_next, [] { return false; });
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+    }
+    // The ticks that fell due meanwhile collapse into the latest of them.
     const auto now = Clock::now();
-    if (now >= m_next) {
-        // The pending tick is served at once; the ones missed behind it are dropped.
-        const auto missed = (now - m_next) / m_period;
-        m_next = later(m_next, (missed + 1) * m_period);
-        return true;
-    }
-    std::unique_lock lock(m_mutex);
-    m_cv.wait_until(lock, stop, m_next, [] { return false; });
-    if (stop.stop_requested()) {
-        return false;
-    }
-    m_next = later(m_next, m_period);
-    return true;
+    const auto missed = now > m_next ? (now - m_next) / m_period : 0;
+    const auto due = later(m_next, missed * m_period);
+    m_next = later(due, m_period);
+    return due;
 }
 
 }  // namespace telvix::common

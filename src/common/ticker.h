@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 namespace telvix::common {
@@ -17,8 +18,10 @@ public:
     // A period that is not positive is taken as the smallest one.
     explicit Ticker(Clock::duration period);
 
-    // Waits for the next tick and returns true, or returns false as soon as stop is requested.
-    bool wait(std::stop_token stop);
+    // Waits for the next tick and returns the time it fell due, or none as soon as stop is
+    // requested. A late wait returns the latest tick that fell due, never a wake-up time, so
+    // the due time plus the period is always the next tick.
+    std::optional<Clock::time_point> wait(std::stop_token stop);
 
     Clock::duration period() const { return m_period; }
 

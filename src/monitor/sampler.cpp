@@ -9,8 +9,9 @@ namespace telvix::monitor {
 
 void Start(std::stop_token stop, common::Handoff<Stats>& out, ProcReader& reader,
            std::chrono::nanoseconds period) {
-    common::Ticker ticker(period);
     NetRates rates;
+    takeBaseline(reader, rates);
+    common::Ticker ticker(period);
     while (ticker.wait(stop)) {
         // The hand-over is not cut short on stop: a sample read is a sample delivered.
         out.send(sampleOnce(reader, rates));

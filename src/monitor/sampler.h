@@ -10,7 +10,8 @@
 namespace telvix::monitor {
 
 // Samples every period (the first sample one period after the call) and hands each record
-// to out, waiting until it is taken. Returns when stop is requested; never closes out.
+// to out, waiting until it is taken. The call takes fresh CPU and network baselines, so the
+// first record measures its own first period. Returns when stop is requested; never closes out.
 void Start(std::stop_token stop, common::Handoff<Stats>& out, ProcReader& reader,
            std::chrono::nanoseconds period = std::chrono::milliseconds(500));
 

@@ -31,6 +31,11 @@ NetRates::Rates NetRates::update(const std::optional<NetTotals>& totals,
     return rates;
 }
 
+void takeBaseline(ProcReader& reader, NetRates& rates) {
+    static_cast<void>(reader.cpuPercent());
+    rates.update(reader.netTotals(), std::chrono::steady_clock::now());
+}
+
 Stats sampleOnce(ProcReader& reader, NetRates& rates) {
     const auto at = std::chrono::steady_clock::now();
     Stats stats;

@@ -26,6 +26,11 @@ private:
     std::chrono::steady_clock::time_point m_lastAt;
 };
 
+// Readings taken as a sampling run begins, so that its first record measures only the run's
+// first period, not the pause before it: the whole-machine CPU reading becomes the previous
+// one, the network totals the baseline of rates.
+void takeBaseline(ProcReader& reader, NetRates& rates);
+
 // One sampler cycle: reads the three files and builds the record, time-stamped now.
 Stats sampleOnce(ProcReader& reader, NetRates& rates);
 

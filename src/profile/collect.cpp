@@ -13,7 +13,8 @@ constexpr auto commandTimeout = 3s;
 
 constexpr std::string_view sudoNoteOn =
     "Sudo mode is ON (commands run via sudo -n). If you see 'sudo required', run `sudo -v` "
-    "then Refresh.";
+    "then Refresh. This works only when Telvix was started from the terminal where you ran "
+    "`sudo -v`.";
 constexpr std::string_view sudoNoteOff = "Sudo mode is OFF (user-level inspection).";
 constexpr std::string_view securityNote = "Security introspection is ON.";
 
@@ -80,7 +81,13 @@ Report collectWith(Options options, common::Timestamp generatedAt,
         auto& list = texts[static_cast<size_t>(feed)];
         return list.empty() ? std::string() : std::move(list.front());
     };
-    const auto section = [&](Feed feed) { return joinSections(texts[static_cast<size_t>(feed)]); };
+    // The rows are dropped once joined, so a flooded collection holds them only once.
+    const auto section = [&](Feed feed) {
+        auto& list = texts[static_cast<size_t>(feed)];
+        std::string joined = joinSections(list);
+        list = {};
+        return joined;
+    };
 
     Report report;
     report.GeneratedAt = generatedAt;

@@ -16,12 +16,18 @@
 #include <initializer_list>
 #include <utility>
 
+#include "profile/tool_path.h"
+
 extern char** environ;
 
 namespace telvix::profile {
 namespace {
 
 using namespace std::chrono;
+using namespace std::chrono_literals;
+
+// How long a group has to end on SIGTERM before it gets SIGKILL.
+constexpr auto killGrace = 250ms;
 
 class UniqueFd {
 public:
@@ -98,14 +104,14 @@ public:
         return rc;
     }
 
-    int spawn(pid_t& pid, const std::vector<std::string>& argv) const {
+    int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argv) const {
         std::vector<char*> cargv;
         cargv.reserve(argv.size() + 1);
         for (const auto& arg : argv) {
             cargv.push_back(const_cast<char*>(arg.c_str()));
         }
         cargv.push_back(nullptr);
-        return posix_spawnp(&pid, cargv[0], &m_actions, &m_attr, cargv.data(), environ);
+        return posix_spawn(&pid, program.c_str(), &m_actions, &m_attr, cargv.data(), environ);
     }
 
 private:
@@ -133,12 +139,42 @@ void killGroupAndReap(pid_t pid, int& status) {
     status = reap(pid);
 }
 
-// Reads what is there; closes the descriptor at end of file or on a read error.
-void drain(UniqueFd& fd, std::string& sink) {
+// The length of text without a multi-byte character cut off at its end.
+std::size_t wholeCharacters(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0 && text.size() - start < 4 &&
+           (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start == 0) {
+        return text.size();
+    }
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return text.size() - start + 1 < length ? start - 1 : text.size();
+}
+
+// Reads what is there, keeping up to streamLimit bytes; closes the descriptor at end of file
+// or on a read error.
+void drain(UniqueFd& fd, std::string& sink, bool& cut) {
     char buffer[65536];
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-        sink.append(buffer, static_cast<size_t>(n));
+        if (cut) {
+            return;
+        }
+        const auto room = streamLimit - sink.size();
+        const auto take = std::min(static_cast<std::size_t>(n), room);
+        if (sink.capacity() - sink.size() < take) {
+            // Grow as the string would, but never past the limit: a flood then holds one
+            // buffer of streamLimit, not a copy on its way to twice that.
+            sink.reserve(std::min(std::max(2 * sink.capacity(), sink.size() + take), streamLimit));
+        }
+        sink.append(buffer, take);
+        if (static_cast<std::size_t>(n) > room) {
+            cut = true;
+            sink.resize(wholeCharacters(sink));
+        }
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         fd.reset();
     }
@@ -151,10 +187,23 @@ int pollTimeout(steady_clock::time_point deadline, bool canWakeOnExit) {
     return static_cast<int>(std::clamp<long long>(left, 0, cap));
 }
 
+// sudo passes SIGTERM on to the command it runs, which may be in a session of its own (use_pty)
+// or belong to root, where our SIGKILL of the group cannot reach it.
+void endGroup(pid_t pid, const UniqueFd& exitFd, int& status) {
+    ::kill(-pid, SIGTERM);
+    const auto until = steady_clock::now() + killGrace;
+    while (!hasExited(pid) && steady_clock::now() < until) {
+        pollfd fd{exitFd.get(), POLLIN, 0};
+        ::poll(&fd, exitFd ? 1 : 0, pollTimeout(until, static_cast<bool>(exitFd)));
+    }
+    killGroupAndReap(pid, status);
+}
+
 }  // namespace
 
-ProcessOutcome runProcess(const std::vector<std::string>& argv, steady_clock::time_point deadline,
-                          std::stop_token stop) {
+ProcessOutcome runProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& folders,
+                          steady_clock::time_point deadline, std::stop_token stop) {
     ProcessOutcome result;
     Pipe outPipe;
     Pipe errPipe;
@@ -164,8 +213,10 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv, steady_clock::ti
         rc = errno;
     }
     rc = rc ? rc : setup.prepare(outPipe.write.get(), errPipe.write.get());
+    const auto program = findProgram(argv.front(), folders);
+    rc = rc ? rc : (program ? 0 : program.error());
     pid_t pid = -1;
-    rc = rc ? rc : setup.spawn(pid, argv);
+    rc = rc ? rc : setup.spawn(pid, *program, argv);
     outPipe.write.reset();
     errPipe.write.reset();
     if (rc != 0) {
@@ -220,14 +271,14 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv, steady_clock::ti
                 continue;
             }
             if (fds[i].fd == out.get()) {
-                drain(out, result.out);
+                drain(out, result.out, result.outCut);
             } else if (fds[i].fd == err.get()) {
-                drain(err, result.err);
+                drain(err, result.err, result.errCut);
             }
         }
     }
     if (!reaped) {
-        killGroupAndReap(pid, status);
+        endGroup(pid, exitFd, status);
     }
     if (result.end == ProcessOutcome::End::Exited) {
         if (WIFSIGNALED(status)) {

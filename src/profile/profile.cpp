@@ -1,6 +1,8 @@
 #include "profile/profile.h"
 
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "common/text.h"
 
@@ -8,6 +10,12 @@ namespace telvix::profile {
 
 std::string joinSections(const std::vector<std::string>& chunks) {
     std::string joined;
+    // One allocation: a chunk may be a tool's 16 MiB.
+    std::size_t size = 0;
+    for (const std::string& chunk : chunks) {
+        size += chunk.size() + 2;
+    }
+    joined.reserve(size);
     for (const std::string& chunk : chunks) {
         const std::string_view text = common::trimSpace(chunk);
         if (text.empty()) {
@@ -57,31 +65,54 @@ std::string parseOSReleasePretty(std::string_view osRelease) {
 }
 
 std::string Report::String() const {
-    std::string text = "Generated: " + GeneratedAt.displayForm() + "\n";
-    if (!Distro.empty()) {
-        text += "Distro: " + Distro + "\n";
-    }
-    if (!Kernel.empty()) {
-        text += "Kernel: " + Kernel + "\n";
-    }
-    if (!Notes.empty()) {
-        text += "\nNotes:\n";
-        for (const std::string& note : Notes) {
-            text += "- " + note + "\n";
-        }
-    }
     const std::pair<const char*, const std::string*> blocks[] = {
         {"HARDWARE", &Hardware},
         {"STORAGE", &Storage},
         {"NETWORK", &Network},
         {"SECURITY", &Security},
     };
-    for (const auto& [banner, section] : blocks) {
-        if (!section->empty()) {
-            text += std::string("\n=== ") + banner + " ===\n" + *section + "\n";
+    // Appended piece by piece into one allocation: the sections may hold floods of 16 MiB.
+    std::size_t size = 64 + Distro.size() + Kernel.size();
+    for (const std::string& note : Notes) {
+        size += note.size() + 3;
+    }
+    for (const auto& block : blocks) {
+        size += block.second->size() + 24;
+    }
+    std::string text;
+    text.reserve(size);
+    const auto line = [&text](std::string_view head, std::string_view body) {
+        text += head;
+        text += body;
+        text += '\n';
+    };
+    line("Generated: ", GeneratedAt.displayForm());
+    if (!Distro.empty()) {
+        line("Distro: ", Distro);
+    }
+    if (!Kernel.empty()) {
+        line("Kernel: ", Kernel);
+    }
+    if (!Notes.empty()) {
+        text += "\nNotes:\n";
+        for (const std::string& note : Notes) {
+            line("- ", note);
         }
     }
-    return std::string(common::trimSpace(text));
+    for (const auto& [banner, section] : blocks) {
+        if (!section->empty()) {
+            text += "\n=== ";
+            text += banner;
+            text += " ===\n";
+            text += *section;
+            text += '\n';
+        }
+    }
+    const std::string_view kept = common::trimSpace(text);
+    const auto front = static_cast<std::size_t>(kept.data() - text.data());
+    text.resize(front + kept.size());
+    text.erase(0, front);
+    return text;
 }
 
 }  // namespace telvix::profile

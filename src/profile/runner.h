@@ -22,17 +22,21 @@ struct RunError {
 extern const RunError ErrSudoRequired;
 
 struct RunResult {
-    std::string output;             // trimmed standard output on success, empty on failure
+    std::string output;             // trimmed standard output, whatever the outcome
     std::optional<RunError> error;  // none on success
+    bool truncated = false;         // the output or the error text shown was cut at 16 MiB
 };
 
 // Runs one program at a time with a deadline; no shell, standard input from /dev/null, the
-// child in its own process group so the deadline kills everything it started. Calls block
-// the calling thread; any thread may call.
+// child in its own process group so the deadline kills everything it started. A program is
+// looked up in the absolute entries of PATH, then in SystemFolders. Calls block the calling
+// thread; any thread may call.
 struct Runner {
     bool UseSudo = false;
     std::chrono::nanoseconds Timeout{0};  // <= 0 means 2 seconds
     std::stop_token Stop;                 // when requested, a running child is killed at once
+    // Where Debian keeps administration tools, which an ordinary user's PATH lacks.
+    std::vector<std::string> SystemFolders{"/usr/local/sbin", "/usr/sbin", "/sbin"};
 
     RunResult runWithSudo(bool useSudo, const std::string& name,
                           const std::vector<std::string>& args) const;

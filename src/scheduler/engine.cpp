@@ -1,5 +1,6 @@
 #include "scheduler/engine.h"
 
+#include <chrono>
 #include <utility>
 
 #include "common/ticker.h"
@@ -8,6 +9,17 @@ namespace telvix::scheduler {
 
 using common::Timestamp;
 using namespace std::chrono_literals;
+
+namespace {
+
+// The wall-clock reading of an instant of the steady clock, through both clocks' readings now.
+Timestamp wallTime(common::Ticker::Clock::time_point at) {
+    const auto ago = common::Ticker::Clock::now() - at;
+    return Timestamp::local(std::chrono::system_clock::now() -
+                            std::chrono::duration_cast<std::chrono::system_clock::duration>(ago));
+}
+
+}  // namespace
 
 Engine::Engine(Job job) : m_job(std::move(job)) {}
 
@@ -82,12 +94,13 @@ void Engine::runInterval(std::stop_token stop, const IntervalConfig& interval) {
     const auto start = common::Ticker::Clock::now();
     common::Ticker ticker(interval.Every);
     for (;;) {
-        if (!ticker.wait(stop)) {
+        const auto due = ticker.wait(stop);
+        if (!due) {
             return;  // whoever cancelled has already reported the stop
         }
-        const Timestamp tick = Timestamp::now();
-        if (interval.StopAfter > 0ns &&
-            common::Ticker::Clock::now() - start >= interval.StopAfter) {
+        // A tick served late, behind a slow job, keeps its own time, and NextRun its rhythm.
+        const Timestamp tick = wallTime(*due);
+        if (interval.StopAfter > 0ns && *due - start >= interval.StopAfter) {
             break;
         }
         {

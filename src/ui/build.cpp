@@ -4,8 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
 
 #include "common/app_info.h"
@@ -30,9 +33,14 @@ namespace {
 void makeHeaderControls(Controls& ui) {
     ui.led = named(new Lamp, "led");
     ui.statusLabel = named(new QLabel, "statusLabel");
-    // Wide enough for the longest state, so the header does not shift when it changes.
-    ui.statusLabel->setMinimumWidth(
-        ui.statusLabel->fontMetrics().horizontalAdvance(QStringLiteral("RUNNING")));
+    // Wide enough for every state as the label itself measures it (the text's advance can be a
+    // pixel short of that), so the header does not shift when the state changes.
+    int widest = 0;
+    for (const char* state : {"IDLE", "RUNNING", "PAUSED"}) {
+        ui.statusLabel->setText(QString::fromLatin1(state));
+        widest = std::max(widest, ui.statusLabel->sizeHint().width());
+    }
+    ui.statusLabel->setMinimumWidth(widest);
     ui.snapCount = named(new QLabel(QStringLiteral("Snapshots: 0")), "snapCount");
     ui.startBtn = button("startBtn", "Start", true);
     ui.pauseBtn = button("pauseBtn", "Pause", false);
@@ -41,17 +49,24 @@ void makeHeaderControls(Controls& ui) {
     ui.statusLabel->setAccessibleDescription(QStringLiteral("Monitoring state"));
 }
 
+// Spaces between the header's parts, which give way first when the window is narrow.
+QLabel* spacer(const char* spaces) {
+    auto* label = new QLabel(QString::fromLatin1(spaces));
+    label->setMinimumWidth(1);
+    return label;
+}
+
 QWidget* header(Controls& ui) {
     auto* result = named(new QWidget, "header");
     auto* layout = new QHBoxLayout(result);
     const std::initializer_list<QWidget*> widgets = {
         ui.led,
-        new QLabel(QStringLiteral("  ")),
+        spacer("  "),
         ui.statusLabel,
         new QLabel(QStringLiteral("   ") + text(AppTitle)),
-        new QLabel(QStringLiteral("    ")),
+        spacer("    "),
         ui.snapCount,
-        new QLabel(QStringLiteral("        ")),
+        spacer("        "),
         ui.startBtn,
         ui.pauseBtn,
         ui.quitBtn};
@@ -62,8 +77,17 @@ QWidget* header(Controls& ui) {
     return result;
 }
 
+// Every page scrolls, so the window can be made far smaller than the pages would like.
 void addTab(QTabWidget* tabs, const Tab& tab) {
-    tabs->addTab(tab.page, tab.title);
+    QWidget* page = tab.page;
+    if (!qobject_cast<QScrollArea*>(page)) {
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(page);
+        page = area;
+    }
+    tabs->addTab(page, tab.title);
 }
 
 // Tabs that set controls of other tabs come after them.
@@ -73,6 +97,8 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     // No framed pane: Fusion would fill it a shade lighter than the background.
     tabs->setDocumentMode(true);
     tabs->setAccessibleName(QStringLiteral("Sections"));
+    // A narrow window scrolls the tab bar instead of growing to hold every title.
+    tabs->setUsesScrollButtons(true);
     addTab(tabs, systemTab(ctx));
     addTab(tabs, loggingTab(ctx));
     addTab(tabs, cpuTab(ctx));
@@ -103,7 +129,8 @@ QWidget* Build(QApplication& app) {
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(header(ui));
     layout->addWidget(ui.tabs, 1);
-    window->resize(820, 860);
+    window->setMinimumSize(kMinimumWindowSize);
+    window->resize(kWindowSize.boundedTo(window->screen()->availableGeometry().size()));
     return window;
 }
 

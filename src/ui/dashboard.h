@@ -12,8 +12,6 @@ namespace telvix::ui {
 struct WindowContext;
 
 inline constexpr double kEasing = 0.18;
-inline constexpr float kGraphWidth = 620;
-inline constexpr float kGraphHeight = 120;
 
 // One frame's step of a displayed value toward its target.
 double ease(double current, double target);

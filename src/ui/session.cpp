@@ -37,7 +37,26 @@ common::Collector sampler(Telemetry& telemetry, HistoryState& history) {
 }
 
 bool onScreen(WindowContext& ctx, const SessionCollector& collector) {
-    return !collector.shownWith || ctx.ui.tabs->currentWidget() == collector.shownWith;
+    // The tab holds the page inside the scroll area that lets it scroll.
+    const QWidget* current = ctx.ui.tabs->currentWidget();
+    return !collector.shownWith || current == collector.shownWith ||
+           (current && current->isAncestorOf(collector.shownWith));
+}
+
+// Runs the collector of that index for the rest of the session; a page-bound one gets its
+// group, which followCurrentPage fills while its page shows.
+void startCollector(Session& session, std::size_t index) {
+    const SessionCollector& collector = session.collectors[index];
+    session.started[index] = true;
+    if (collector.shownWith) {
+        session.pageGroups[index] = std::make_unique<common::CollectorGroup>();
+    } else {
+        session.group.start(collector.collector);
+    }
+}
+
+bool wanted(const SessionCollector& collector) {
+    return !collector.wanted || collector.wanted();
 }
 
 // Brings the page-bound collectors of a running session in line with the current tab.
@@ -95,15 +114,24 @@ void onStart(WindowContext& ctx) {
 
     session.group.start(sampler(ctx.telemetry, ctx.history));
     session.pageGroups.clear();
-    for (const SessionCollector& collector : session.collectors) {
-        const bool wanted = !collector.wanted || collector.wanted();
-        if (wanted && collector.shownWith) {
-            session.pageGroups.push_back(std::make_unique<common::CollectorGroup>());
-            continue;
+    session.pageGroups.resize(session.collectors.size());
+    session.started.assign(session.collectors.size(), false);
+    for (std::size_t i = 0; i < session.collectors.size(); ++i) {
+        if (wanted(session.collectors[i])) {
+            startCollector(session, i);
         }
-        session.pageGroups.push_back(nullptr);
-        if (wanted) {
-            session.group.start(collector.collector);
+    }
+    followCurrentPage(ctx);
+}
+
+void startNowWanted(WindowContext& ctx) {
+    Session& session = ctx.session;
+    if (!session.running) {
+        return;
+    }
+    for (std::size_t i = 0; i < session.started.size(); ++i) {
+        if (!session.started[i] && wanted(session.collectors[i])) {
+            startCollector(session, i);
         }
     }
     followCurrentPage(ctx);

@@ -19,7 +19,8 @@ struct WindowContext;
 // A collector of the monitoring session and when it runs.
 struct SessionCollector {
     common::Collector collector;
-    // Asked at Start: the collector runs in this session only when it holds. Empty: always.
+    // Asked at Start, and by startNowWanted during a session: the collector runs once it
+    // holds. Empty: always.
     std::function<bool()> wanted;
     // When set, the collector runs only while this page is the current tab.
     QWidget* shownWith = nullptr;
@@ -35,6 +36,8 @@ struct Session {
     // in a group of its own (same index in pageGroups), as it stops and starts with its page.
     common::CollectorGroup group;
     std::vector<std::unique_ptr<common::CollectorGroup>> pageGroups;
+    // Whether each collector registered at Start runs in this session (same index).
+    std::vector<bool> started;
 };
 
 // The lamp's colour for a status text: "RUNNING" and "PAUSED" have their own, anything else
@@ -54,6 +57,10 @@ void onStart(WindowContext& ctx);
 void onPause(WindowContext& ctx);
 // Stops the logging engine and a running session, then quits the application.
 void onQuit(WindowContext& ctx, QApplication& app);
+
+// In a running session, starts each collector registered at its Start that was not wanted
+// then and is now; it runs for the rest of the session. Does nothing between sessions.
+void startNowWanted(WindowContext& ctx);
 
 // Stops the current session's collectors, if any, and waits until they have ended.
 void stopSession(WindowContext& ctx);

@@ -143,8 +143,10 @@ struct SnapshotStore {
 // engine stops its job before the queue goes.
 struct Logging {
     common::BoundedQueue<std::string> uiNotes{256};
+    // Stop Logging's lines, which the pump logs after the engine's events queued before them.
+    common::BoundedQueue<std::string> clickLines{256};
     std::unique_ptr<scheduler::Engine> sched;
-    std::jthread schedEventPump;  // reads both queues; ends on its stop token
+    std::jthread schedEventPump;  // reads the three queues; ends on its stop token
 };
 
 // Everything Build creates once and the handlers share. Owned by the main window, destroyed

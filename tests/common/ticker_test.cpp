@@ -11,24 +11,34 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 TEST(Ticker, FirstTickComesOnePeriodAfterCreation) {
-    const auto start = Clock::now();
+    const auto before = Clock::now();
     Ticker ticker(50ms);
-    ASSERT_TRUE(ticker.wait({}));
-    const auto elapsed = Clock::now() - start;
-    EXPECT_GE(elapsed, 50ms);
-    EXPECT_LT(elapsed, 500ms);
+    const auto after = Clock::now();
+    const auto due = ticker.wait({});
+    ASSERT_TRUE(due);
+    EXPECT_GE(*due, before + 50ms);
+    EXPECT_LE(*due, after + 50ms);
+    EXPECT_GE(Clock::now(), *due);
+    EXPECT_LT(Clock::now() - before, 500ms);
 }
 
-TEST(Ticker, KeepsAtMostOnePendingTickAndTheRhythm) {
+TEST(Ticker, ALateWaitGetsTheLatestMissedTickAndTheRhythmGoesOn) {
+    const auto before = Clock::now();
     Ticker ticker(40ms);
-    const auto start = Clock::now();
+    const auto after = Clock::now();
     std::this_thread::sleep_for(150ms);  // ticks at 40, 80 and 120 fall due meanwhile
-    ASSERT_TRUE(ticker.wait({}));        // one of them is pending
-    EXPECT_LT(Clock::now() - start, 155ms + 100ms);
-    ASSERT_TRUE(ticker.wait({}));  // the next falls on the rhythm, at 160
-    const auto second = Clock::now() - start;
-    EXPECT_GE(second, 160ms);
-    EXPECT_LT(second, 160ms + 100ms);
+    const auto first = ticker.wait({});  // served at once, as the tick at 120
+    const auto served = Clock::now();
+    ASSERT_TRUE(first);
+    EXPECT_LT(served - before, 150ms + 100ms);
+    const auto missed = (served - after) / 40ms;
+    EXPECT_GE(missed, 3);
+    EXPECT_GE(*first, before + missed * 40ms);
+    EXPECT_LE(*first, after + missed * 40ms);
+    const auto second = ticker.wait({});  // the next one on the rhythm
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second - *first, 40ms);
+    EXPECT_GE(Clock::now(), *second);
 }
 
 TEST(Ticker, WaitReturnsFalseOnStop) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telvix::monitor {
 
@@ -23,6 +25,13 @@ public:
     void showFixture(std::string_view name);
     // Files by path below the root ("stat", "net/dev") with their text.
     void showFiles(const std::map<std::string, std::string>& files);
+    // Named pipes by path below the root: a read of one waits until feedPipes writes it, so
+    // a test knows when the reader has taken those readings.
+    void showPipes(const std::vector<std::string>& names);
+    // Writes each text into its pipe of the current root as soon as a reader has opened it;
+    // false when some pipe found no reader within the patience.
+    bool feedPipes(const std::map<std::string, std::string>& texts,
+                   std::chrono::milliseconds patience = std::chrono::seconds(10));
 
 private:
     void show(const std::filesystem::path& folder);

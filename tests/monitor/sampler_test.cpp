@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -23,7 +24,13 @@ using Clock = std::chrono::steady_clock;
 // so a sampler that never sends fails the test instead of hanging it.
 class SamplerRun {
 public:
-    SamplerRun(const ProcRoot& root, std::chrono::nanoseconds period) : m_reader(root.path()) {
+    // beforeStart runs once the reader has taken its readings of construction.
+    SamplerRun(const ProcRoot& root, std::chrono::nanoseconds period,
+               const std::function<void()>& beforeStart = {})
+        : m_reader(root.path()) {
+        if (beforeStart) {
+            beforeStart();
+        }
         m_watchdog = std::jthread([this](std::stop_token stop) {
             std::mutex mutex;
             std::condition_variable_any wake;
@@ -70,7 +77,7 @@ std::string netDev(std::uint64_t received, std::uint64_t sent) {
            std::to_string(received) + " 0 0 0 0 0 0 0 " + std::to_string(sent) + " 0 0 0 0 0 0 0\n";
 }
 
-TEST(Sampler, FirstRecordComesOnePeriodAfterStartWithBothRatesZero) {
+TEST(Sampler, FirstRecordComesOnePeriodAfterStart) {
     ProcRoot root;
     root.showFixture("typical");
     const auto started = Clock::now();
@@ -80,10 +87,45 @@ TEST(Sampler, FirstRecordComesOnePeriodAfterStartWithBothRatesZero) {
     ASSERT_TRUE(first);
     EXPECT_GE(elapsed, 50ms);
     EXPECT_LT(elapsed, 1s);
-    // The fixture's totals are over a gigabyte: a rate against no baseline would show.
+    // The totals are over a gigabyte and stay put: a rate against a zero baseline would show.
     EXPECT_EQ(first->NetUpBps, 0);
     EXPECT_EQ(first->NetDownBps, 0);
     EXPECT_FALSE(first->TS.isZero());
+}
+
+std::string cpuLine(std::uint64_t user, std::uint64_t idle) {
+    return "cpu  " + std::to_string(user) + " 0 0 " + std::to_string(idle) + " 0 0 0 0 0 0\n";
+}
+
+std::string ethDev(std::uint64_t received, std::uint64_t sent) {
+    return "Inter-|   Receive |  Transmit\n face |bytes |bytes\n  eth0: " +
+           std::to_string(received) + " 0 0 0 0 0 0 0 " + std::to_string(sent) + " 0 0 0 0 0 0 0\n";
+}
+
+// A session resumed after a busy pause: its first record tells the load and the traffic of
+// its own first period, not of the pause, and not a dip to no traffic.
+TEST(Sampler, TheFirstRecordMeasuresOnlyItsOwnFirstPeriod) {
+    ProcRoot root;
+    // The readings of the last session: 50 % busy, the pause begins.
+    root.showFiles({{"stat", cpuLine(1000, 1000)}, {"net/dev", ethDev(10000, 10000)}});
+    constexpr auto period = 500ms;
+    SamplerRun run(root, period, [&] { root.showPipes({"stat", "net/dev"}); });
+    // At Start, after a pause at 85 % and heavy traffic.
+    ASSERT_TRUE(
+        root.feedPipes({{"stat", cpuLine(1850, 1150)}, {"net/dev", ethDev(9010000, 5010000)}}));
+    // The first period: 48 % busy, 50,000 bytes in and 25,000 out.
+    root.showFiles({{"stat", cpuLine(1898, 1202)},
+                    {"meminfo", meminfo(30)},
+                    {"net/dev", ethDev(9060000, 5035000)}});
+    const auto first = run.receive();
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->CPU, 48);
+    EXPECT_EQ(first->RAM, 30);
+    // The rates span the time from Start to the first tick: one period, more when loaded.
+    const double periodSeconds = std::chrono::duration<double>(period).count();
+    EXPECT_LE(first->NetDownBps, 50000 / periodSeconds);
+    EXPECT_GE(first->NetDownBps, 50000 / (periodSeconds + 2));
+    EXPECT_DOUBLE_EQ(first->NetUpBps * 2, first->NetDownBps);
 }
 
 TEST(Sampler, SendsOneRecordPerTickWhenEveryReadFails) {

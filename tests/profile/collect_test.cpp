@@ -99,7 +99,8 @@ TEST(Collect, NotesFollowTheOptions) {
     const std::string off = "Sudo mode is OFF (user-level inspection).";
     const std::string on =
         "Sudo mode is ON (commands run via sudo -n). If you see 'sudo required', run `sudo -v` "
-        "then Refresh.";
+        "then Refresh. This works only when Telvix was started from the terminal where you ran "
+        "`sudo -v`.";
     const std::string security = "Security introspection is ON.";
     const struct {
         Options options;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "profile/process.h"
 #include "profile/runner.h"
 #include "script_folder.h"
 
@@ -23,7 +24,7 @@ using testing::readPid;
 
 using namespace std::chrono;
 
-constexpr std::size_t kFlood = 100u << 20;
+constexpr std::string_view truncatedLine = "\n[output truncated at 16 MiB]";
 
 Runner makeRunner(nanoseconds timeout) {
     Runner runner;
@@ -31,29 +32,91 @@ Runner makeRunner(nanoseconds timeout) {
     return runner;
 }
 
-class RunnerFaultsTest : public testing::ScriptFolderTest {};
+// Sanitizers keep freed memory in quarantine and shadow what is touched: their resident size
+// says nothing about ours.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnMemory = false;
+#else
+constexpr bool kOwnMemory = true;
+#endif
 
-// The whole output is held in memory by design; it arrives complete and trimmed.
-TEST_F(RunnerFaultsTest, HundredMebibyteFloodArrivesWhole) {
-    script("flood",
-           "printf '\\n\\t'\nhead -c " + std::to_string(kFlood) + " /dev/zero | tr '\\0' x\necho");
-    const RunResult result = makeRunner(60s).run("flood", {});
-    ASSERT_EQ(result.error, std::nullopt);
-    EXPECT_EQ(result.output.size(), kFlood);
-    EXPECT_TRUE(std::ranges::all_of(result.output, [](char c) { return c == 'x'; }));
+long statusKiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key + ":")) {
+            return std::stol(line.substr(key.size() + 1));
+        }
+    }
+    return -1;
 }
 
-// Data ready on every poll must not keep the call from seeing its deadline.
-TEST_F(RunnerFaultsTest, EndlessFloodIsCutAtTheDeadline) {
-    for (const std::string stream : {"", ">&2"}) {
-        SCOPED_TRACE(stream);
-        script("endless", "exec cat /dev/zero " + stream);
+// The peak resident size grew by less than 64 MiB since resetPeakKiB returned before.
+void expectPeakGrowthBelow64MiB(long before) {
+    if (kOwnMemory) {
+        EXPECT_LT(statusKiB("VmHWM") - before, 64 * 1024);
+    }
+}
+
+// The peak resident size from here on: writing 5 to clear_refs resets VmHWM to the current
+// size. Where the kernel refuses, the earlier peak only hides growth, never invents it.
+long resetPeakKiB() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKiB("VmHWM");
+}
+
+class RunnerFaultsTest : public testing::ScriptFolderTest {};
+
+// A flood past the limit keeps 16 MiB of what was shown and says so; memory stays bounded
+// whether the tool ends by itself or runs into the deadline.
+TEST_F(RunnerFaultsTest, FloodKeeps16MiBAndSaysSo) {
+    const std::string x16(streamLimit, 'x');
+    const std::string xs = "tr '\\0' x < /dev/zero";
+    const struct {
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"exec " + xs,
+         x16 + "\nflood: ERROR: context deadline exceeded" + std::string(truncatedLine)},
+        {xs + " | head -c 268435456", x16 + std::string(truncatedLine)},
+        {xs + " | head -c 268435456 >&2\nexit 1",
+         "flood: ERROR: " + x16 + std::string(truncatedLine)},
+        {xs + " | head -c 268435456 >&2\necho out", "out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        script("flood", c.body);
+        const long before = resetPeakKiB();
         const auto started = steady_clock::now();
-        EXPECT_EQ(makeRunner(300ms).tryRun("endless", "endless", {}),
-                  "endless: ERROR: context deadline exceeded");
-        const auto elapsed = steady_clock::now() - started;
-        EXPECT_GE(elapsed, 300ms);
-        EXPECT_LT(elapsed, 1800ms);
+        const std::string row = makeRunner(3s).tryRun("flood", "flood", {});
+        EXPECT_LT(steady_clock::now() - started, 5s);
+        expectPeakGrowthBelow64MiB(before);
+        EXPECT_EQ(row.size(), c.expected.size());
+        // Not EXPECT_EQ: a failure would print 16 MiB.
+        EXPECT_TRUE(row == c.expected)
+            << row.substr(0, 40) << "..."
+            << row.substr(row.size() - std::min<std::size_t>(row.size(), 80));
+    }
+}
+
+// Cut at a character boundary, so the text stays valid UTF-8; the rest is read, not left to
+// block the tool.
+TEST_F(RunnerFaultsTest, EndlessFloodOnEachStream) {
+    const std::string euro = "\xE2\x82\xAC";
+    const std::size_t whole = streamLimit - streamLimit % 3;
+    for (const bool toErr : {false, true}) {
+        SCOPED_TRACE(toErr);
+        script("endless", "yes '" + euro + "' | tr -d '\\n'" + (toErr ? " >&2" : ""));
+        const long before = resetPeakKiB();
+        const ProcessOutcome outcome =
+            runProcess({"endless"}, {m_dir}, steady_clock::now() + 1s, {});
+        expectPeakGrowthBelow64MiB(before);
+        EXPECT_EQ(outcome.end, ProcessOutcome::End::DeadlineExceeded);
+        const std::string& kept = toErr ? outcome.err : outcome.out;
+        EXPECT_EQ(kept.size(), whole);
+        EXPECT_TRUE(kept.ends_with(euro));
+        EXPECT_EQ(toErr ? outcome.errCut : outcome.outCut, true);
+        EXPECT_EQ(toErr ? outcome.outCut : outcome.errCut, false);
+        EXPECT_EQ((toErr ? outcome.out : outcome.err).size(), 0u);
     }
 }
 

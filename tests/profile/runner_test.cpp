@@ -48,12 +48,14 @@ Runner makeRunner(bool useSudo, nanoseconds timeout = {}, std::stop_token stop =
 class RunnerTest : public testing::ScriptFolderTest {
 protected:
     // A stand-in for sudo: records its arguments, then refuses with the text of sudo.msg if
-    // there is one, or runs what it was given.
+    // there is one, reports a program it cannot find as sudo does, or runs what it was given.
     void fakeSudo() const {
         script("sudo",
                "printf '%s\\n' \"$@\" > \"$DIR/sudo.args\"\n"
                "if [ -f \"$DIR/sudo.msg\" ]; then cat \"$DIR/sudo.msg\" >&2; exit 1; fi\n"
                "shift\n"
+               "command -v \"$1\" >/dev/null || { echo \"sudo: $1: command not found\" >&2; exit "
+               "1; }\n"
                "exec \"$@\"");
     }
 };
@@ -73,8 +75,12 @@ TEST_F(RunnerTest, TryRunOutcomes) {
          "wide-blank: (no output)"},
         {"wide-trim", "printf '\\302\\240x y\\342\\200\\250'", {}, "x y"},
         {"warns", "echo out; echo warning >&2", {}, "out"},
-        {"fails", "echo lost; printf '  broke\\n\\n' >&2; exit 1", {}, "fails: ERROR: broke"},
-        {"three", "echo lost; exit 3", {}, "three: ERROR: exit status 3"},
+        {"fails", "echo kept; printf '  broke\\n\\n' >&2; exit 1", {}, "kept\nfails: ERROR: broke"},
+        {"stopped-unit",
+         "printf 'o tor.service - Tor\\n   Active: inactive (dead)\\n'; exit 3",
+         {},
+         "o tor.service - Tor\n   Active: inactive (dead)\nstopped-unit: ERROR: exit status 3"},
+        {"three", "exit 3", {}, "three: ERROR: exit status 3"},
         {"terminated", "kill -TERM $$", {}, "terminated: ERROR: signal: terminated"},
         {"killed", "kill -KILL $$", {}, "killed: ERROR: signal: killed"},
         {"args",
@@ -109,13 +115,16 @@ TEST_F(RunnerTest, ChildGetsOnlyTheStandardStreams) {
     ::close(leaked);
 }
 
-TEST_F(RunnerTest, FailureDropsStandardOutput) {
-    script("fails", "echo lost; echo ' broke ' >&2; exit 1");
+TEST_F(RunnerTest, FailureKeepsStandardOutput) {
+    script("fails", "echo ' kept '; echo ' broke ' >&2; exit 1");
     script("warns", "echo ' out '; echo warning >&2");
+    script("slow", "echo partial\nexec sleep 30");
     const Runner runner = makeRunner(false);
     const RunResult failed = runner.run("fails", {});
-    EXPECT_EQ(failed.output, "");
+    EXPECT_EQ(failed.output, "kept");
     EXPECT_EQ(failed.error, (RunError{RunError::Kind::Failed, "broke"}));
+    EXPECT_EQ(makeRunner(false, 300ms).tryRun("slow", "slow", {}),
+              "partial\nslow: ERROR: context deadline exceeded");
     const RunResult succeeded = runner.run("warns", {});
     EXPECT_EQ(succeeded.output, "out");
     EXPECT_EQ(succeeded.error, std::nullopt);
@@ -132,6 +141,7 @@ TEST_F(RunnerTest, LargeOutputOnBothStreams) {
     const RunResult failed = runner.run("large", {"1"});
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->message, std::string(1048576, 'e'));
+    EXPECT_EQ(failed.output, std::string(1048576, 'o'));
 }
 
 TEST_F(RunnerTest, DeadlineKillsTheWholeGroup) {
@@ -181,7 +191,8 @@ TEST_F(RunnerTest, EscapedGrandchildHoldsThePipesOnlyUntilTheDeadline) {
            "echo done");
     const Runner runner = makeRunner(false, 300ms);
     const auto started = steady_clock::now();
-    EXPECT_EQ(runner.tryRun("escapes", "escapes", {}), "escapes: ERROR: context deadline exceeded");
+    EXPECT_EQ(runner.tryRun("escapes", "escapes", {}),
+              "done\nescapes: ERROR: context deadline exceeded");
     EXPECT_LT(steady_clock::now() - started, 1800ms);
     const pid_t child = readPid(file("child.pid"));
     ASSERT_GT(child, 0);
@@ -215,25 +226,30 @@ TEST_F(RunnerTest, StopRequestedBeforeRunsNothing) {
 
 TEST_F(RunnerTest, SudoRefusalsAreCaseSensitiveSubstrings) {
     fakeSudo();
+    const std::string notFound = "L: ERROR: cannot start \"lscpu\": not found in the search path";
     const struct {
         std::string message;
         bool refused;
+        std::string sudoRow;  // when not refused
     } cases[] = {
-        {"sudo: a password is required", true},
-        {"Sorry, user alice may not run sudo on box.", true},
-        {"sudo: lscpu: command not found", true},
-        {"tool says: a password is required\nmore", true},
-        {"A PASSWORD IS REQUIRED", false},
-        {"Sorry, user alice MAY NOT RUN SUDO on box.", false},
-        {"SUDO: lscpu: command not found", false},
-        {"sudo :", false},
+        {"sudo: a password is required", true, ""},
+        {"Sorry, user alice may not run sudo on box.", true, ""},
+        {"tool says: a password is required\nmore", true, ""},
+        {"sudo: lscpu: command not found", false, notFound},
+        {"sudo: unable to resolve host box\nsudo: lscpu: command not found", false, notFound},
+        {"sudo: lscpu-x: command not found", false, "L: ERROR: sudo: lscpu-x: command not found"},
+        {"sudo: unknown user nobody2", false, "L: ERROR: sudo: unknown user nobody2"},
+        {"A PASSWORD IS REQUIRED", false, "L: ERROR: A PASSWORD IS REQUIRED"},
+        {"Sorry, user alice MAY NOT RUN SUDO on box.", false,
+         "L: ERROR: Sorry, user alice MAY NOT RUN SUDO on box."},
+        {"SUDO: lscpu: command not found", false, "L: ERROR: SUDO: lscpu: command not found"},
     };
     const Runner sudoOn = makeRunner(true);
     const Runner sudoOff = makeRunner(false);
     for (const auto& c : cases) {
         std::ofstream(file("sudo.msg")) << c.message << "\n";
         EXPECT_EQ(sudoOn.tryRun("L", "lscpu", {}),
-                  c.refused ? "L" + std::string(refusedText) : "L: ERROR: " + c.message)
+                  c.refused ? "L" + std::string(refusedText) : c.sudoRow)
             << c.message;
         EXPECT_EQ(sudoOn.run("lscpu", {}).error == ErrSudoRequired, c.refused) << c.message;
         EXPECT_EQ(sudoOff.tryRun("sudo -l", "sudo", {"-n", "-l"}), "sudo -l: ERROR: " + c.message)
@@ -260,6 +276,51 @@ TEST_F(RunnerTest, SudoRefusalOutranksTheDeadline) {
     script("sudo", "echo 'sudo: a password is required' >&2\nsleep 30");
     const Runner runner = makeRunner(true, 300ms);
     EXPECT_EQ(runner.tryRun("L", "lscpu", {}), "L" + std::string(refusedText));
+}
+
+// sudo finds no program: the row reads as it does without sudo, since sudo -v cannot help.
+TEST_F(RunnerTest, SudoModeReportsAMissingToolAsNotFound) {
+    fakeSudo();
+    const std::string expected =
+        "L: ERROR: cannot start \"telvix-no-such-tool\": not found in the search path";
+    EXPECT_EQ(makeRunner(true).tryRun("L", "telvix-no-such-tool", {}), expected);
+    EXPECT_EQ(readFile(file("sudo.args")), "-n\ntelvix-no-such-tool\n");
+    EXPECT_EQ(makeRunner(false).tryRun("L", "telvix-no-such-tool", {}), expected);
+}
+
+// sudo passes SIGTERM on to its command, which may be out of our reach in a session of its
+// own (or run as root); the grace ends when sudo does, and is short when it ignores SIGTERM.
+TEST_F(RunnerTest, DeadlineEndsWhatSudoStarted) {
+    const struct {
+        std::string name;
+        std::string body;
+    } cases[] = {
+        {"forwards",
+         "setsid sh -c 'echo $$ > \"$1\"; exec sleep 30' sh \"$DIR/child.pid\" &\n"
+         "trap 'kill -TERM \"$(cat \"$DIR/child.pid\")\"; exit 143' TERM\n"
+         "while [ ! -s \"$DIR/child.pid\" ]; do sleep 0.01; done\n"
+         "echo $$ > \"$DIR/sudo.pid\"\n"
+         "wait"},
+        {"ignores", "trap '' TERM\necho $$ > \"$DIR/sudo.pid\"\nsleep 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file("child.pid"));
+        script("sudo", c.body);
+        const auto started = steady_clock::now();
+        EXPECT_EQ(makeRunner(true, 500ms).tryRun("L", "lscpu", {}),
+                  "L: ERROR: context deadline exceeded");
+        EXPECT_LT(steady_clock::now() - started, 2s);
+        const pid_t sudo = readPid(file("sudo.pid"));
+        ASSERT_GT(sudo, 0);
+        EXPECT_TRUE(testing::isGone(sudo));
+        if (std::filesystem::exists(file("child.pid"))) {
+            const pid_t child = readPid(file("child.pid"));
+            ASSERT_GT(child, 0);
+            EXPECT_TRUE(endsSoon(child));
+            ::kill(child, SIGKILL);
+        }
+    }
 }
 
 TEST_F(RunnerTest, MissingSudoIsAnOrdinaryStartFailure) {

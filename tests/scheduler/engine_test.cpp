@@ -332,6 +332,51 @@ TEST(Engine, ASlowJobLeavesAtMostOnePendingTick) {
               2);
 }
 
+// How far an instant lies past the nearest whole number of periods counted from an origin.
+std::chrono::nanoseconds offRhythm(const common::Timestamp& at, const common::Timestamp& origin,
+                                   std::chrono::nanoseconds every) {
+    const auto off = (at.time - origin.time) % every;
+    return std::min<std::chrono::nanoseconds>(off, every - off);
+}
+
+TEST(Engine, ALateTickKeepsItsOwnTimeAndTheNextRunOnTheRhythm) {
+    constexpr auto every = 100ms;
+    std::atomic<int> calls{0};
+    Engine engine([&](std::stop_token) -> Result {
+        if (calls++ == 0) {
+            std::this_thread::sleep_for(250ms);  // the ticks at 200 and 300 ms fall due meanwhile
+        }
+        return std::nullopt;
+    });
+    EventLog log(engine);
+    ASSERT_EQ(engine.Start(interval(every)), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return engine.Status().Count >= 3; }));
+    engine.Stop();
+
+    std::vector<Event> ticks;
+    std::vector<Event> jobsDone;
+    for (const Event& event : log.drain()) {
+        if (kindOf(event) == kTick) {
+            ticks.push_back(event);
+        } else if (kindOf(event) == kJobDone) {
+            jobsDone.push_back(event);
+        }
+    }
+    ASSERT_GE(ticks.size(), 3u);
+    ASSERT_GE(jobsDone.size(), 1u);
+    const Event& late = ticks[1];
+    const common::Timestamp slowJobEnd = jobsDone[0].When;
+    // The late tick fell due while the slow job ran, on the rhythm of the first tick, and the
+    // run it names next is still to come when it is served.
+    EXPECT_LT(late.When.time, slowJobEnd.time);
+    EXPECT_GE(late.When.time - ticks[0].When.time, 2 * every - 5ms);
+    EXPECT_LE(offRhythm(late.When, ticks[0].When, every), 5ms);
+    EXPECT_EQ(late.Status.NextRun.time, late.When.time + every);
+    EXPECT_GT(late.Status.NextRun.time, slowJobEnd.time);
+    EXPECT_GE(ticks[2].When.time, late.Status.NextRun.time - 5ms);
+    EXPECT_LE(offRhythm(ticks[2].When, late.Status.NextRun, every), 5ms);
+}
+
 TEST(Engine, WithoutAConsumerTheFirstEventsWaitAndLaterOnesAreDropped) {
     std::atomic<int> calls{0};
     Engine engine(counting(calls));

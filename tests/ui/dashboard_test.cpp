@@ -5,8 +5,12 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <mutex>
+#include <string>
 
 #include "built_window.h"
 #include "monitor/proc_reader.h"
@@ -155,21 +159,100 @@ TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
     setTargets(w.ctx, 100, 0, 30, 0);
     dashboard.frame();
 
+    // Each graph is drawn at its slot's size.
+    const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
     const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
     expectPoint(cpu[0].from, 0, 108);
-    expectPoint(cpu[0].to, 620, 0);
+    expectPoint(cpu[0].to, width(w.ctx.ui.cpuGraphBox), 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
     const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
     ASSERT_EQ(ram.size(), 1u);
-    expectPoint(ram[0].to, 620, 120);
+    expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), 120);
     // Download first in red, upload over it in cyan, each on its own scale.
     const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
     ASSERT_EQ(net.size(), 2u);
     EXPECT_EQ(net[0].color, graph::kSeriesAColor);
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
-    expectPoint(net[1].to, 620, 0);
+    expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
+}
+
+// Counts the paint events a widget receives and the area they cover.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
+                area += static_cast<long>(rect.width()) * rect.height();
+            }
+        }
+        return false;
+    }
+    int paints = 0;
+    long area = 0;
+};
+
+// Each frame's new network text repaints the label once, and of the tab around it no more
+// than lies under the label: a label that asks for a new layout with each text must not make
+// the tab lay out and repaint the whole page again.
+TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
+    BuiltWindow w;
+    w.widget->show();
+    w.ctx.ui.tabs->setCurrentIndex(4);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
+    ASSERT_NE(area, nullptr);
+    PaintCounter label(w.ctx.ui.netLabel);
+    PaintCounter page(area->widget());
+    PaintCounter tabs(w.ctx.ui.tabs);
+    constexpr int kFrames = 10;
+    for (int i = 1; i <= kFrames; ++i) {
+        const QString before = w.ctx.ui.netLabel->text();
+        setTargets(w.ctx, 0, 0, 100.0 * i * i, 1e6 * i * i);
+        dashboardOf(w).frame();
+        ASSERT_NE(w.ctx.ui.netLabel->text(), before);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(label.paints, kFrames);
+    const long labelArea =
+        static_cast<long>(w.ctx.ui.netLabel->width()) * w.ctx.ui.netLabel->height();
+    EXPECT_LE(page.area, kFrames * labelArea);
+    EXPECT_LE(tabs.area, kFrames * labelArea);
+}
+
+// On a wide window and on the smallest one, each graph spans its page and is drawn at the
+// width it is shown at.
+TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
+    BuiltWindow w;
+    setTargets(w.ctx, 10, 20, 3, 900);
+    setTargets(w.ctx, 100, 0, 30, 0);
+    w.widget->show();
+    for (const QSize size : {QSize(1400, 700), QSize(640, 480)}) {
+        w.widget->resize(size);
+        for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
+            SCOPED_TRACE(slot->objectName().toStdString() + " at " + std::to_string(size.width()));
+            for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
+                if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(slot)) {
+                    w.ctx.ui.tabs->setCurrentIndex(tab);
+                }
+            }
+            QCoreApplication::processEvents();
+            dashboardOf(w).frame();
+            auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
+            ASSERT_NE(area, nullptr);
+            ASSERT_TRUE(area->isAncestorOf(slot));
+            // Only the page's margins are left beside the graph.
+            EXPECT_GE(slot->width(), area->viewport()->width() - 2 * 12);
+            EXPECT_LE(slot->width(), area->viewport()->width());
+            EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
+            EXPECT_EQ(slot->drawing().height, 120);
+        }
+    }
 }
 
 TEST(Dashboard, ARunningSessionFillsAllThreeGraphs) {
@@ -188,7 +271,8 @@ TEST(Dashboard, ARunningSessionFillsAllThreeGraphs) {
         4000);
     onPause(w.ctx);
     EXPECT_TRUE(drawn);
-    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().width, 620);
+    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().width,
+              static_cast<float>(w.ctx.ui.cpuGraphBox->width()));
     EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().height, 120);
 }
 
@@ -244,13 +328,36 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
 }
 
-TEST(PerCore, TickedDuringASessionShowsNoNewRows) {
+TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
+    const auto cpus = monitor::systemReader().perCpuPercent();
+    ASSERT_TRUE(cpus && !cpus->empty());
+    const int count = static_cast<int>(cpus->size());
+
     BuiltWindow w;
     onStart(w.ctx);
+    const std::size_t before = w.ctx.session.group.size();
     w.ctx.ui.perCoreToggle->click();
-    waitUntil([] { return false; }, 1200);
+    // The first rows come one period, 500 ms, after the tick; the bound leaves room for load.
+    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; }, 3000);
+    EXPECT_EQ(w.ctx.session.group.size(), before + 1);
+    // Unticking hides the rows and leaves the task; ticking again starts no second one.
+    w.ctx.ui.perCoreToggle->click();
+    EXPECT_TRUE(w.ctx.ui.perCoreBox->isHidden());
+    w.ctx.ui.perCoreToggleSettings->click();
+    EXPECT_EQ(w.ctx.session.group.size(), before + 1);
     onPause(w.ctx);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
+}
+
+TEST(PerCore, TickedBetweenSessionsStartsNothingUntilStart) {
+    BuiltWindow w;
+    onStart(w.ctx);
+    onPause(w.ctx);
+    w.ctx.ui.perCoreToggle->click();
+    EXPECT_EQ(w.ctx.session.group.size(), 0u);
+    waitUntil([] { return false; }, 700);
     EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
 }
 

@@ -70,7 +70,30 @@ TEST(GraphSlot, SwapsDrawingsSoTheCallerReusesTheOldOne) {
     slot.setDrawing(second);
     EXPECT_EQ(slot.drawing().segments.size(), 4u);
     EXPECT_EQ(second.segments, firstSegments);
-    EXPECT_EQ(slot.minimumSize(), QSize(620, 120));
+}
+
+// Between a resize and the next frame the slot still shows the last drawing, over its width.
+TEST(GraphSlot, StretchesADrawingMadeForAnotherWidth) {
+    testApp();
+    GraphSlot slot;
+    slot.resize(620, 120);
+    graph::Drawing drawing{.width = 310, .height = 120, .segments = {}};
+    drawing.segments.push_back({{0, 60}, {310, 60}, graph::kSeriesAColor, 2});
+    slot.setDrawing(drawing);
+    const QImage image = paint(slot);
+    for (const int x : {5, 310, 615}) {
+        EXPECT_EQ(image.pixelColor(x, 60), QColor(153, 0, 0)) << x;
+    }
+}
+
+TEST(GraphSlot, AsksFor620By120AndGivesWayInWidthOnly) {
+    testApp();
+    const GraphSlot slot;
+    EXPECT_EQ(slot.sizeHint(), QSize(620, 120));
+    EXPECT_LE(slot.minimumSize().width(), 320);
+    EXPECT_EQ(slot.minimumSize().height(), 120);
+    EXPECT_EQ(slot.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(slot.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
 }
 
 TEST(Lamp, FillsACircleWithItsColour) {

@@ -2,19 +2,26 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 
 namespace telvix::ui::testing {
 
 // The one application object of the test program, made on first use (offscreen platform).
+// Qt's settings (the file dialog's history) and its runtime folder go to a folder of the
+// program's own, removed at exit, not into the user's home or a shared /tmp/runtime-<user>.
 inline QApplication& testApp() {
     static int argc = 1;
     static char name[] = "telvix_ui_tests";
     static char* argv[] = {name, nullptr};
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_ui_tests-home-XXXXXX"));
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
         return new QApplication(argc, argv);
     }();
     return *app;

@@ -114,9 +114,14 @@ TEST_F(LoggingTabTest, RunCapturesOnEachTickAndStopsOnRequest) {
 
     w.ctx.ui.schedStopBtn->click();
     EXPECT_FALSE(running());
-    EXPECT_TRUE(log().endsWith(QStringLiteral("Logging stopped\n")));
-    EXPECT_TRUE(waitUntil([&] { return logShows(QStringLiteral("Stopped")); }));
-    EXPECT_TRUE(waitUntil([&] { return status() == QStringLiteral("OFF"); }));
+    // The engine's stop line, then the click's: the job had ended, so nothing else follows.
+    EXPECT_TRUE(waitUntil([&] {
+        return QRegularExpression(QStringLiteral(R"(\] Stopped\n\[\d\d:\d\d:\d\d\] )"
+                                                 R"(Logging stopped\n$)"))
+            .match(log())
+            .hasMatch();
+    })) << log().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("OFF"));
     EXPECT_GE(storedCount(w.ctx), 2u);
     EXPECT_TRUE(waitUntil([&] {
         return w.ctx.ui.snapCount->text() ==
@@ -143,7 +148,7 @@ TEST_F(LoggingTabTest, StopAfterEndsTheRunByItself) {
 
 TEST_F(LoggingTabTest, StopWhileIdleOnlyLogsTheStop) {
     w.ctx.ui.schedStopBtn->click();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return log() != kInitialLog; }));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Logging events will appear here\.\n)"
                                                   R"(\[\d\d:\d\d:\d\d\] Logging stopped\n$)"))
                     .match(log())

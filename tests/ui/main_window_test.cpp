@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,10 +8,13 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 
 #include "built_window.h"
+#include "theme/sith_theme.h"
+#include "ui/session.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/widgets/lamp.h"
@@ -24,10 +28,11 @@ QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-TEST(MainWindow, IsTitledSizedAndNotShown) {
+TEST(MainWindow, IsTitledSizedToItsScreenAndNotShown) {
     BuiltWindow w;
     EXPECT_EQ(w.widget->windowTitle(), q("Telvix 2.0"));
-    EXPECT_EQ(w.widget->size(), QSize(820, 860));
+    const QSize available = w.widget->screen()->availableGeometry().size();
+    EXPECT_EQ(w.widget->size(), QSize(820, 860).boundedTo(available));
     EXPECT_FALSE(w.widget->isVisible());
 }
 
@@ -56,6 +61,51 @@ TEST(MainWindow, HeaderReadsLeftToRight) {
     EXPECT_EQ(widgetIndex, static_cast<int>(std::size(expected)));
 }
 
+// The application's font while it lives.
+class AppFont {
+public:
+    explicit AppFont(const QFont& font) : m_previous(QApplication::font()) {
+        QApplication::setFont(font);
+    }
+    ~AppFont() { QApplication::setFont(m_previous); }
+    AppFont(const AppFont&) = delete;
+    AppFont& operator=(const AppFont&) = delete;
+
+private:
+    const QFont m_previous;
+};
+
+QFont themeFont(int pixels) {
+    QFont font = theme::SithTheme().Font({});
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// At sizes where a text's advance falls a pixel short of the width its label asks for.
+TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
+    for (const int pixels : {10, 11, 12, 14}) {
+        SCOPED_TRACE(pixels);
+        const AppFont font(themeFont(pixels));
+        BuiltWindow w;
+        w.widget->show();
+        auto* header = w.find<QWidget>("header");
+        const auto places = [&] {
+            QCoreApplication::processEvents();
+            std::vector<QRect> rects;
+            for (const QWidget* child :
+                 header->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                rects.push_back(child->geometry());
+            }
+            return rects;
+        };
+        const std::vector<QRect> idle = places();
+        for (const char* state : {"RUNNING", "PAUSED", "IDLE"}) {
+            setStatus(w.ctx, q(state));
+            EXPECT_EQ(places(), idle) << state;
+        }
+    }
+}
+
 TEST(MainWindow, StartsIdleWithAGreyLamp) {
     BuiltWindow w;
     EXPECT_EQ(w.find<QLabel>("statusLabel")->text(), q("IDLE"));
@@ -78,36 +128,38 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
 }
 
+struct ControlsOfTab {
+    int tab;
+    std::vector<const char*> names;
+};
+
+const ControlsOfTab kControlsOfTabs[] = {
+    {0,
+     {"sysTitle", "sysBuild", "useSudoCheck", "useSecurityCheck", "refreshProfileBtn", "sysScroll",
+      "sysEntry"}},
+    {1,
+     {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
+      "schedStopBtn", "schedScroll", "schedLog"}},
+    {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
+    {3, {"ramBar", "memGraphBox"}},
+    {4, {"netLabel", "netGraphBox"}},
+    {5,
+     {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
+      "snapListScroll", "snapList"}},
+    {6,
+     {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
+      "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
+      "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
+    {7,
+     {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
+      "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin", "historySizeLabel",
+      "clearHistoryBtn"}},
+};
+
 TEST(MainWindow, EveryControlSitsInItsTab) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
-    const struct {
-        int tab;
-        std::vector<const char*> names;
-    } cases[] = {
-        {0,
-         {"sysTitle", "sysBuild", "useSudoCheck", "useSecurityCheck", "refreshProfileBtn",
-          "sysScroll", "sysEntry"}},
-        {1,
-         {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
-          "schedStopBtn", "schedScroll", "schedLog"}},
-        {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
-        {3, {"ramBar", "memGraphBox"}},
-        {4, {"netLabel", "netGraphBox"}},
-        {5,
-         {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
-          "snapListScroll", "snapList"}},
-        {6,
-         {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
-          "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
-          "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn",
-          "historyExportHTMLBtn"}},
-        {7,
-         {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
-          "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin", "historySizeLabel",
-          "clearHistoryBtn"}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kControlsOfTabs) {
         for (const char* name : c.names) {
             EXPECT_NE(testing::find<QWidget>(tabs->widget(c.tab), name), nullptr)
                 << name << " in tab " << c.tab;
@@ -115,6 +167,55 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
     EXPECT_EQ(tabs->widget(6)->objectName(), q("historyTab"));
+}
+
+void expectUsableAt640By480() {
+    BuiltWindow w;
+    EXPECT_EQ(w.widget->minimumSize(), QSize(640, 480));
+    const QSize needed = w.widget->minimumSizeHint();
+    EXPECT_TRUE(needed.width() <= 640 && needed.height() <= 480)
+        << needed.width() << "x" << needed.height();
+    w.widget->show();
+    w.widget->resize(640, 480);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.widget->size(), QSize(640, 480));
+    // Only the spaces between them give way in the header.
+    for (const char* name : {"statusLabel", "snapCount", "startBtn", "pauseBtn", "quitBtn"}) {
+        const QWidget* control = w.find<QWidget>(name);
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+        EXPECT_GE(control->width(), control->minimumWidth()) << name;
+    }
+    auto* tabs = w.find<QTabWidget>("tabs");
+    for (const ControlsOfTab& c : kControlsOfTabs) {
+        tabs->setCurrentIndex(c.tab);
+        QCoreApplication::processEvents();
+        auto* area = qobject_cast<QScrollArea*>(tabs->currentWidget());
+        ASSERT_NE(area, nullptr) << "tab " << c.tab;
+        EXPECT_LE(area->widget()->width(), area->viewport()->width()) << "tab " << c.tab;
+        for (const char* name : c.names) {
+            auto* control = testing::find<QWidget>(area, name);
+            ASSERT_NE(control, nullptr) << name;
+            if (control->isHidden()) {
+                continue;  // the per-core rows until ticked
+            }
+            area->ensureWidgetVisible(control, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect shown(control->mapTo(area->viewport(), QPoint()), control->size());
+            EXPECT_TRUE(area->viewport()->rect().intersects(shown)) << name;
+            EXPECT_GT(control->width(), 0) << name;
+            EXPECT_GT(control->height(), 0) << name;
+        }
+    }
+}
+
+// At 640 by 480 every page scrolls to each of its controls, and none needs sideways scrolling;
+// in the theme's text size and a size larger.
+TEST(MainWindow, ShrinksTo640By480WithEveryTabUsable) {
+    for (const int pixels : {14, 16}) {
+        SCOPED_TRACE(pixels);
+        const AppFont font(themeFont(pixels));
+        expectUsableAt640By480();
+    }
 }
 
 TEST(MainWindow, ButtonsTextsAndEnabledStates) {
@@ -206,12 +307,12 @@ TEST(MainWindow, LabelsAndEntriesHoldTheirInitialTexts) {
     }
 }
 
-TEST(MainWindow, ScrollAreasWrapTheirContentAtMinimumSizes) {
+TEST(MainWindow, ScrollAreasWrapTheirContentAskingForTheirSizes) {
     BuiltWindow w;
     const struct {
         const char* name;
         const char* content;
-        QSize minimum;
+        QSize size;
     } cases[] = {
         {"sysScroll", "sysEntry", {700, 420}},
         {"schedScroll", "schedLog", {700, 420}},
@@ -221,7 +322,10 @@ TEST(MainWindow, ScrollAreasWrapTheirContentAtMinimumSizes) {
     for (const auto& c : cases) {
         auto* area = w.find<QScrollArea>(c.name);
         ASSERT_NE(area, nullptr) << c.name;
-        EXPECT_EQ(area->minimumSize(), c.minimum) << c.name;
+        EXPECT_EQ(area->sizeHint(), c.size) << c.name;
+        // Smaller windows shrink them, down to a few lines.
+        EXPECT_LE(area->minimumSizeHint().width(), 320) << c.name;
+        EXPECT_LE(area->minimumSizeHint().height(), 120) << c.name;
         EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << c.name;
         if (c.content) {
             EXPECT_EQ(area->widget()->objectName(), q(c.content)) << c.name;
@@ -241,7 +345,7 @@ TEST(MainWindow, DashboardStartsEmpty) {
     for (const char* name : {"cpuGraphBox", "memGraphBox", "netGraphBox"}) {
         auto* slot = w.find<GraphSlot>(name);
         ASSERT_NE(slot, nullptr) << name;
-        EXPECT_EQ(slot->minimumSize(), QSize(620, 120)) << name;
+        EXPECT_EQ(slot->sizeHint(), QSize(620, 120)) << name;
         EXPECT_TRUE(slot->drawing().segments.empty()) << name;
     }
     auto* perCoreBox = w.find<QWidget>("perCoreBox");

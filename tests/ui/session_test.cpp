@@ -167,20 +167,24 @@ TEST(Session, APageBoundCollectorRunsOnlyWhileItsPageIsShown) {
     onPause(w.ctx);
 }
 
-TEST(Session, AnUnwantedCollectorStaysOffForTheWholeSession) {
+TEST(Session, AnUnwantedCollectorStartsOnlyWhenAskedAgain) {
     BuiltWindow w;
     auto ticks = std::make_shared<std::atomic<int>>(0);
     bool wanted = false;
     addCollector(w.ctx, {common::every(std::chrono::milliseconds(5), [ticks] { ++*ticks; }),
                          [&wanted] { return wanted; }});
+    startNowWanted(w.ctx);  // between sessions: nothing
     onStart(w.ctx);
-    wanted = true;  // asked at Start only
+    wanted = true;  // asked at Start and by startNowWanted only
     waitUntil([] { return false; }, 100);
-    onPause(w.ctx);
     EXPECT_EQ(*ticks, 0);
-    onStart(w.ctx);
+    startNowWanted(w.ctx);
     EXPECT_TRUE(waitUntil([&] { return *ticks > 0; }, 1000));
     onPause(w.ctx);
+    const int afterPause = *ticks;
+    startNowWanted(w.ctx);
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(*ticks, afterPause);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyle>
@@ -56,9 +56,14 @@ TEST(SithTheme, SizesOfTheTable) {
     }
 }
 
+// Checks the font asked for, not the one the machine's fonts resolve it to: whether an
+// installed monospace font reports itself as fixed-pitch is up to the font.
 TEST(SithTheme, FontFlagsWinInOrder) {
     testApp();
     const SithTheme theme;
+    const QStringList fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
+    const QStringList general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).families();
+    ASSERT_NE(fixed, general);
     const struct {
         TextStyle style;
         bool fixed, bold, italic, symbol;
@@ -77,11 +82,14 @@ TEST(SithTheme, FontFlagsWinInOrder) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         const QFont font = theme.Font(c.style);
-        EXPECT_EQ(QFontInfo(font).fixedPitch(), c.fixed) << "case " << i;
+        if (c.symbol) {
+            EXPECT_EQ(font.families().value(0), QStringLiteral("Noto Sans Symbols 2"))
+                << "case " << i;
+        } else {
+            EXPECT_EQ(font.families(), c.fixed ? fixed : general) << "case " << i;
+        }
         EXPECT_EQ(font.bold(), c.bold) << "case " << i;
         EXPECT_EQ(font.italic(), c.italic) << "case " << i;
-        EXPECT_EQ(font.families().contains(QStringLiteral("Noto Sans Symbols 2")), c.symbol)
-            << "case " << i;
         EXPECT_EQ(font.pixelSize(), 14) << "case " << i;
     }
 }

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QVariant>
 #include <utility>
 
 namespace telvix::ui {
@@ -14,6 +16,28 @@ void showMessage(QMessageBox::Icon icon, QWidget* parent, const QString& title,
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// The folder of the last confirmed export lives on the outermost window, so the main window
+// and the dialogs over it share it, and each window starts afresh.
+constexpr const char* kLastFolderProperty = "telvixLastExportFolder";
+
+QWidget* outermost(QWidget* widget) {
+    while (widget->parentWidget()) {
+        widget = widget->parentWidget();
+    }
+    return widget;
+}
+
+// The folder of the last confirmed export while it exists, else the user's documents folder,
+// else the home folder; never the working folder the program happens to start in.
+QString startFolder(QWidget* parent) {
+    const QString last = outermost(parent)->property(kLastFolderProperty).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        return last;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 }  // namespace
@@ -40,9 +64,12 @@ void exportToChosenFile(QWidget* parent, const QString& title, const QString& de
                             QStringLiteral("All files (*)")});
     dialog->setDefaultSuffix(suffix);
     dialog->resize(760, 480);
+    dialog->setDirectory(startFolder(parent));
     dialog->selectFile(defaultName);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [parent, title, write = std::move(write)](const QString& path) {
+                         outermost(parent)->setProperty(kLastFolderProperty,
+                                                        QFileInfo(path).absolutePath());
                          if (const auto cause = saveDocument(path, write)) {
                              showError(parent, title,
                                        QStringLiteral("Could not write \"%1\": %2")

@@ -55,6 +55,9 @@ std::optional<QString> saveDocument(const QString& path, const DocumentWriter& w
         return std::nullopt;
     }
     QSaveFile file(path);
+    // A writable file in a folder the user may not write to cannot be replaced: it is written
+    // in place, as a plain open would, at the price of the safe replace.
+    file.setDirectWriteFallback(true);
     if (!file.open(mode)) {
         return file.errorString();
     }

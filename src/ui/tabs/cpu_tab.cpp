@@ -6,12 +6,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
+#include "common/ticker.h"
 #include "graph/sparkline.h"
 #include "monitor/proc_reader.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
+#include "ui/session.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
@@ -29,27 +32,33 @@ struct CpuView {
     void operator()(const TelemetryFrame& telemetry) {
         curCPU = ease(curCPU, telemetry.targets.CPU);
         ui.cpuBar->setFraction(curCPU / 100);
-        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU), kGraphWidth,
-                                     kGraphHeight, 100)) {
+        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU),
+                                     ui.cpuGraphBox->drawingWidth(),
+                                     ui.cpuGraphBox->drawingHeight(), 100)) {
             ui.cpuGraphBox->setDrawing(drawing);
         }
     }
 };
 
-// Every period, the per-CPU percentages posted to the GUI thread; never waits for it.
+// Every period, the per-CPU percentages posted to the GUI thread; never waits for it. The
+// first ones measure the collector's first period, not the time since the last session.
 SessionCollector perCoreCollector(WindowContext& ctx) {
-    return {common::every(kPerCorePeriod,
-                          [&ctx] {
-                              auto percents = monitor::systemReader().perCpuPercent();
-                              if (!percents || percents->empty()) {
-                                  return;
-                              }
-                              ctx.ui.dispatcher->post([&ctx, values = std::move(*percents)] {
-                                  showPerCoreValues(ctx, values);
-                              });
-                          }),
-            // Ticking the box later in a session does not start it.
-            [&ctx] { return ctx.session.showPerCore; }};
+    common::Collector collector{
+        kPerCorePeriod, [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
+            monitor::ProcReader& reader = monitor::systemReader();
+            static_cast<void>(reader.perCpuPercent());
+            common::Ticker ticker(period);
+            while (ticker.wait(stop)) {
+                auto percents = reader.perCpuPercent();
+                if (!percents || percents->empty()) {
+                    continue;
+                }
+                ctx.ui.dispatcher->post(
+                    [&ctx, values = std::move(*percents)] { showPerCoreValues(ctx, values); });
+            }
+        }};
+    // Ticking the box during a session starts it for the rest of the session.
+    return {std::move(collector), [&ctx] { return ctx.session.showPerCore; }};
 }
 
 }  // namespace
@@ -85,6 +94,9 @@ void setShowPerCore(WindowContext& ctx, bool show) {
     ctx.ui.perCoreBox->setVisible(show);
     ctx.ui.perCoreToggle->setChecked(show);
     ctx.ui.perCoreToggleSettings->setChecked(show);
+    if (show) {
+        startNowWanted(ctx);
+    }
 }
 
 void rebuildPerCoreBars(WindowContext& ctx, int count) {

@@ -12,7 +12,8 @@ struct WindowContext;
 // rows with their toggle and collector. GUI thread, once.
 Tab cpuTab(WindowContext& ctx);
 
-// Ticks or clears both per-core check boxes and shows or hides the per-core rows.
+// Ticks or clears both per-core check boxes and shows or hides the per-core rows. Ticked
+// during a session, it starts the per-core collector for the rest of the session.
 void setShowPerCore(WindowContext& ctx, bool show);
 
 // Replaces the per-core rows by count rows "Core 0", "Core 1", ... each above its bar.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -343,15 +344,15 @@ Tab historyTab(WindowContext& ctx) {
     QPushButton* htmlBtn = button("historyExportHTMLBtn", "Export HTML", true);
     QPushButton* refreshBtn = button("historyRefreshBtn", "Refresh", true);
 
-    QWidget* page = named(
+    QScrollArea* page = verticalScroll(
+        "historyTab", 720, 900,
         stack({ui.historyStatus,
                row({new QLabel(QStringLiteral("Range:")), ui.historyRange, resolution,
                     exportRangeBtn}),
                ui.historyGraphs[0], ui.historyGraphs[1], ui.historyGraphs[2], ui.historyGraphs[3],
                separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
                row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), ui.historySnapList},
-              ui.historySnapList),
-        "historyTab");
+              ui.historySnapList));
     ui.historyTab = page;
     page->setAccessibleName(QStringLiteral("History"));
 
@@ -475,8 +476,8 @@ QWidget* historySettings(WindowContext& ctx) {
     showSize(ctx);
 
     return stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
-                  row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin,
-                       new QLabel(QStringLiteral("and per-minute rows and snapshots for")),
+                  row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
+                  row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
                        ui.minuteRetentionSpin}),
                   row({ui.historySizeLabel, ui.clearHistoryBtn})});
 }

@@ -82,21 +82,37 @@ void postToLog(WindowContext& ctx, std::optional<QString> status, std::string li
 void runEventPump(std::stop_token stop, WindowContext& ctx, common::Doorbell& bell) {
     auto& events = ctx.logging.sched->Events();
     auto& notes = ctx.logging.uiNotes;
-    while (!stop.stop_requested()) {
-        // Read before looking at the queues, so a push after the look still wakes the wait.
-        const std::uint64_t seen = bell.generation();
-        bool served = false;
-        if (auto event = events.tryPop()) {
+    const auto serveEvent = [&] {
+        auto event = events.tryPop();
+        if (event) {
             const QString status = event->Status.Running
                                        ? QStringLiteral("RUNNING (%1)").arg(event->Status.Count)
                                        : QStringLiteral("OFF");
             postToLog(ctx, status, logLine(event->When, event->Note));
-            served = true;
         }
-        if (auto note = notes.tryPop()) {
+        return event.has_value();
+    };
+    const auto serveNote = [&] {
+        auto note = notes.tryPop();
+        if (note) {
             postToLog(ctx, std::nullopt, logLine(common::Timestamp::now(), *note));
+        }
+        return note.has_value();
+    };
+    while (!stop.stop_requested()) {
+        // Read before looking at the queues, so a push after the look still wakes the wait.
+        const std::uint64_t seen = bell.generation();
+        bool served = false;
+        if (auto line = ctx.logging.clickLines.tryPop()) {
+            // Everything the engine and its job queued before the click, its "Stopped" among
+            // them, is logged before the click's own line.
+            while (serveEvent() || serveNote()) {
+            }
+            postToLog(ctx, std::nullopt, std::move(*line));
             served = true;
         }
+        served = serveEvent() || served;
+        served = serveNote() || served;
         if (!served && !bell.waitPast(seen, stop)) {
             return;
         }
@@ -164,7 +180,11 @@ void startLogging(WindowContext& ctx) {
 
 void stopLogging(WindowContext& ctx) {
     ctx.logging.sched->Stop();
-    appendSchedLog(ctx, logLine(common::Timestamp::now(), "Logging stopped"));
+    // Through the pump, which still has to log the engine's "Stopped" line.
+    std::string line = logLine(common::Timestamp::now(), "Logging stopped");
+    if (!ctx.logging.clickLines.tryPush(line)) {
+        appendSchedLog(ctx, line);
+    }
 }
 
 }  // namespace
@@ -196,6 +216,7 @@ Tab loggingTab(WindowContext& ctx) {
     auto bell = std::make_shared<common::Doorbell>();
     logging.sched->Events().setDoorbell(bell);
     logging.uiNotes.setDoorbell(bell);
+    logging.clickLines.setDoorbell(bell);
     logging.schedEventPump = std::jthread(
         [&ctx, bell](std::stop_token stop) { runEventPump(std::move(stop), ctx, *bell); });
 

@@ -19,8 +19,9 @@ struct MemoryView {
     void operator()(const TelemetryFrame& telemetry) {
         curRAM = ease(curRAM, telemetry.targets.RAM);
         ui.ramBar->setFraction(curRAM / 100);
-        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM), kGraphWidth,
-                                     kGraphHeight, 100)) {
+        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM),
+                                     ui.memGraphBox->drawingWidth(),
+                                     ui.memGraphBox->drawingHeight(), 100)) {
             ui.memGraphBox->setDrawing(drawing);
         }
     }

@@ -33,8 +33,9 @@ struct NetworkView {
             ui.netLabel->setText(QString::fromStdString(netText));
         }
         if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
-                                         telemetry.of(monitor::Series::NetUpBps), kGraphWidth,
-                                         kGraphHeight, 0, 0)) {
+                                         telemetry.of(monitor::Series::NetUpBps),
+                                         ui.netGraphBox->drawingWidth(),
+                                         ui.netGraphBox->drawingHeight(), 0, 0)) {
             ui.netGraphBox->setDrawing(drawing);
         }
     }

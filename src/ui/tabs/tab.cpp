@@ -43,9 +43,24 @@ QCheckBox* checkBox(const char* name, const char* label, bool checked) {
     return result;
 }
 
-QScrollArea* verticalScroll(const char* name, int minWidth, int minHeight, QWidget* content) {
-    auto* area = named(new QScrollArea, name);
-    area->setMinimumSize(minWidth, minHeight);
+namespace {
+
+// Asks for its size while the window has room, and gives way down to a few lines of its
+// content when the window is made small.
+class SizedScrollArea final : public QScrollArea {
+public:
+    explicit SizedScrollArea(QSize preferred) : m_preferred(preferred) {}
+    QSize sizeHint() const override { return m_preferred; }
+    QSize minimumSizeHint() const override { return {kScrollMinimumWidth, kScrollMinimumHeight}; }
+
+private:
+    const QSize m_preferred;
+};
+
+}  // namespace
+
+QScrollArea* verticalScroll(const char* name, int width, int height, QWidget* content) {
+    auto* area = named(new SizedScrollArea({width, height}), name);
     area->setWidgetResizable(true);
     // The editors and lists inside draw their own frame.
     area->setFrameShape(QFrame::NoFrame);

@@ -33,7 +33,10 @@ QLabel* boldLabel(const QString& content);
 QFrame* separator();
 QPushButton* button(const char* name, const char* label, bool enabled);
 QCheckBox* checkBox(const char* name, const char* label, bool checked);
-QScrollArea* verticalScroll(const char* name, int minWidth, int minHeight, QWidget* content);
+// A scroll area that asks for width by height and can shrink to the minimum below.
+inline constexpr int kScrollMinimumWidth = 160;
+inline constexpr int kScrollMinimumHeight = 96;
+QScrollArea* verticalScroll(const char* name, int width, int height, QWidget* content);
 QPlainTextEdit* wrappingEditor(const char* name, const QString& content);
 // The widgets side by side, pushed to the left.
 QWidget* row(std::initializer_list<QWidget*> widgets);

@@ -20,16 +20,22 @@ bool samePen(const graph::Segment& a, const graph::Segment& b) {
     return a.color == b.color && a.strokeWidth == b.strokeWidth;
 }
 
-float scaleInside(float extent, float inset) {
-    return extent > 2 * inset ? (extent - 2 * inset) / extent : 1;
+// From the drawing's extent to the slot's, less an inset on both sides.
+float scaleInside(float drawn, int shown, float inset) {
+    return drawn > 0 && shown > 2 * inset ? (static_cast<float>(shown) - 2 * inset) / drawn : 1;
 }
 
 }  // namespace
 
 GraphSlot::GraphSlot(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(620, 120);
+    setMinimumSize(kMinimumWidth, kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Painting its own background spares the ancestors' repaint under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize GraphSlot::sizeHint() const {
+    return {620, kHeight};
 }
 
 void GraphSlot::setDrawing(graph::Drawing& drawing) {
@@ -51,10 +57,11 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
     // Lines at the top and bottom edges would lose half their stroke: draw the area a pixel
     // inside on every side.
     constexpr float kInset = 1;
-    const auto place = [sx = scaleInside(m_drawing.width, kInset),
-                        sy = scaleInside(m_drawing.height, kInset)](const graph::Point& p) {
-        return QPointF(kInset + p.x * sx, kInset + p.y * sy);
-    };
+    const auto place =
+        [sx = scaleInside(m_drawing.width, width(), kInset),
+         sy = scaleInside(m_drawing.height, height(), kInset)](const graph::Point& p) {
+            return QPointF(kInset + p.x * sx, kInset + p.y * sy);
+        };
     painter.setRenderHint(QPainter::Antialiasing);
     // Runs of one pen go out in one call; flat caps keep joints of the translucent series from
     // being painted twice. An antialiased polyline would join better but costs ten times more.

@@ -8,16 +8,26 @@
 
 namespace telvix::ui {
 
-// Shows one history drawing; at least 620 by 120, the area the dashboard draws into.
-// GUI thread only.
+// Shows one history drawing. 120 high; as wide as its page gives it (620 asked for, at least
+// kMinimumWidth), and the dashboard draws at that real size. GUI thread only.
 class GraphSlot final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMinimumWidth = 200;
+    static constexpr int kHeight = 120;
+
     explicit GraphSlot(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+    // The size to draw at: the slot's own, as laid out.
+    float drawingWidth() const { return static_cast<float>(width()); }
+    float drawingHeight() const { return static_cast<float>(height()); }
 
     const graph::Drawing& drawing() const { return m_drawing; }
     // Takes the drawing by swapping, so the caller gets the previous one's storage back to
-    // draw the next frame into. Repaints only when the segments changed.
+    // draw the next frame into. Repaints only when the segments changed. A drawing made for
+    // another size (the slot was resized since) is stretched over the slot until the next.
     void setDrawing(graph::Drawing& drawing);
 
 protected:

@@ -71,9 +71,15 @@ HistoryGraph::HistoryGraph(QString title, Format format, Scale scale, double top
       m_format(std::move(format)),
       m_scale(scale),
       m_top(top) {
-    setMinimumSize(620, 150);
+    // Spans its page; narrow windows still get a readable graph.
+    setMinimumSize(200, 150);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize HistoryGraph::sizeHint() const {
+    return {620, 150};
 }
 
 void HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffset,

@@ -35,6 +35,8 @@ public:
     void setData(double from, double to, std::chrono::seconds utcOffset, std::vector<Series> series,
                  double maxGap);
 
+    QSize sizeHint() const override;
+
     // What the readout shows for the pointer at x (widget coordinates); empty off the data.
     QString readoutAt(int x) const;
     double valueMax() const { return m_valueMax; }

@@ -200,6 +200,46 @@ TEST_F(HistoryTabTest, ASelectedDayExportsAllItsSnapshots) {
     EXPECT_NE(bytes.str().find("\"cpu_pct\": 12"), std::string::npos);
 }
 
+TEST_F(HistoryTabTest, ARangeExportsTheRecordedSamples) {
+    seedEarlierRun();
+    BuiltWindow w;
+    w.find<QComboBox>("historyRange")->setCurrentIndex(0);
+    w.find<QComboBox>("historyCsvResolution")->setCurrentIndex(1);
+    w.find<QPushButton>("historyExportRangeBtn")->click();
+    QFileDialog* dialog = testing::waitForVisible<QFileDialog>(w.widget.get());
+    ASSERT_NE(dialog, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("range.csv"));
+    Q_EMIT dialog->fileSelected(path);
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_TRUE(header.starts_with("time,cpu_pct_avg,cpu_pct_min,cpu_pct_max,ram_pct_avg"));
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 9);  // ten minutes recorded, the last one still open
+}
+
+// A second window stands for a second Telvix: it reads the history but leaves the writing to
+// the first, and says so.
+TEST_F(HistoryTabTest, ASecondWindowShowsTheHistoryReadOnly) {
+    seedEarlierRun();
+    BuiltWindow first;
+    ASSERT_TRUE(waitUntil([&] { return first.ctx.history.run().has_value(); }));
+    BuiltWindow second;
+    auto* status = second.find<QLabel>("historyStatus");
+    ASSERT_TRUE(waitUntil([&] {
+        return status->text() ==
+               QStringLiteral("History is read-only: another Telvix is recording it.");
+    }));
+    showHistory(second);
+    auto* list = second.find<QTreeWidget>("historySnapList");
+    EXPECT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
+    EXPECT_EQ(first.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));
+}
+
 TEST(HistoryGraphTest, TimeMarksAreWholeLocalHoursOrDays) {
     const auto at = [](int y, unsigned m, unsigned d, int h, int min) {
         return duration<double>(

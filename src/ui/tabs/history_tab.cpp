@@ -250,24 +250,50 @@ void exportSelection(WindowContext& ctx, Format format, const QString& title) {
     });
 }
 
+// Collects a document in memory, so the query thread can make it and the file be written later.
+class TextSink final : public snapshot::ByteSink {
+public:
+    bool write(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+};
+
+// The CSV is made on the query thread; the save dialog opens once it is ready.
 void exportRange(WindowContext& ctx, QComboBox* resolution) {
     const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
     const auto to = system_clock::now();
     const auto from = to - span;
     const auto how = resolution->currentIndex() == 0 ? history::Resolution::PerSample
                                                      : history::Resolution::PerMinute;
-    const std::filesystem::path file = ctx.history.file();
-    const QString name = QStringLiteral("telvix_history_%1.csv")
-                             .arg(QString::fromStdString(common::Timestamp::now().fileNameForm()));
-    exportToChosenFile(
-        ctx.ui.window, QStringLiteral("Export Range CSV"), name,
-        [file, from, to, how](snapshot::ByteSink& out) -> std::optional<common::Error> {
-            auto reader = history::Reader::open(file);
-            if (!reader) {
-                return common::Error{"There is no history to export yet."};
+    const QString title = QStringLiteral("Export Range CSV");
+    ctx.history.query([&ctx, from, to, how, title](history::Reader* reader) {
+        auto csv = std::make_shared<TextSink>();
+        std::optional<common::Error> failure;
+        if (reader) {
+            failure = history::writeSamplesCSV(*reader, *csv, from, to, how);
+        } else {
+            failure = common::Error{"There is no history to export yet."};
+        }
+        ctx.ui.dispatcher->post([&ctx, csv, failure, title] {
+            if (failure) {
+                showError(ctx.ui.window, title, QString::fromStdString(failure->message));
+                return;
             }
-            return history::writeSamplesCSV(*reader, out, from, to, how);
+            const QString name =
+                QStringLiteral("telvix_history_%1.csv")
+                    .arg(QString::fromStdString(common::Timestamp::now().fileNameForm()));
+            exportToChosenFile(
+                ctx.ui.window, title, name,
+                [csv](snapshot::ByteSink& out) -> std::optional<common::Error> {
+                    if (!out.write(csv->text)) {
+                        return common::Error{"The export file could not be written."};
+                    }
+                    return std::nullopt;
+                });
         });
+    });
 }
 
 void showStatus(WindowContext& ctx, const history::RecorderStatus& status) {

@@ -160,9 +160,12 @@ TEST_F(HistoryTabTest, ClearHistoryAsksFirst) {
     EXPECT_TRUE(waitUntil([&] { return stored() == 0; }));
 }
 
+// The exports open Qt's file dialog, whose own threads the thread sanitizer run leaves out.
+class HistoryExportTest : public HistoryTabTest {};
+
 // A selected day exports all of its snapshots with the session's writers, byte for byte; a
 // cancelled dialog leaves the next export working.
-TEST_F(HistoryTabTest, ASelectedDayExportsAllItsSnapshots) {
+TEST_F(HistoryExportTest, ASelectedDayExportsAllItsSnapshots) {
     seedEarlierRun();
     BuiltWindow w;
     showHistory(w);
@@ -200,7 +203,7 @@ TEST_F(HistoryTabTest, ASelectedDayExportsAllItsSnapshots) {
     EXPECT_NE(bytes.str().find("\"cpu_pct\": 12"), std::string::npos);
 }
 
-TEST_F(HistoryTabTest, ARangeExportsTheRecordedSamples) {
+TEST_F(HistoryExportTest, ARangeExportsTheRecordedSamples) {
     seedEarlierRun();
     BuiltWindow w;
     w.find<QComboBox>("historyRange")->setCurrentIndex(0);

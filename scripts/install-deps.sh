@@ -12,6 +12,7 @@ packages=(
   libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file
   locales clang-format
   prometheus curl jq
+  libsqlite3-dev
 )
 
 missing=()

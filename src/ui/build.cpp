@@ -17,6 +17,7 @@
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
+#include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
 #include "ui/tabs/network_tab.h"
@@ -110,6 +111,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, diskTab(ctx));
     addTab(tabs, sensorsTab(ctx));
     addTab(tabs, snapshotsTab(ctx));
+    addTab(tabs, historyTab(ctx));
     addTab(tabs, settingsTab(ctx));
     tabs->setCurrentIndex(0);
     return tabs;
@@ -126,6 +128,7 @@ QWidget* Build(QApplication& app) {
     makeHeaderControls(ui);
     ui.dashboard = new Dashboard(ctx, window);
     ui.tabs = makeTabs(ctx);
+    attachHistory(ctx);
     attachSession(ctx, app);
     setStatus(ctx, QStringLiteral("IDLE"));
 

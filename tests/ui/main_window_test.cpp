@@ -118,8 +118,8 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System", "Logging", "CPU",     "Processes", "Memory", "Network",
-                            "Disks",  "Sensors", "Snapshots", "Settings"};
+    const char* titles[] = {"System", "Logging", "CPU",       "Processes", "Memory",  "Network",
+                            "Disks",  "Sensors", "Snapshots", "History",   "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -150,8 +150,13 @@ const ControlsOfTab kControlsOfTabs[] = {
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
     {9,
+     {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
+      "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
+      "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
+    {10,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
-      "startOnOpenCheck"}},
+      "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
+      "historySizeLabel", "clearHistoryBtn"}},
 };
 
 TEST(MainWindow, EveryControlSitsInItsTab) {
@@ -167,6 +172,7 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
     EXPECT_EQ(tabs->widget(3)->objectName(), q("procTab"));
     EXPECT_EQ(tabs->widget(6)->objectName(), q("diskTab"));
     EXPECT_EQ(tabs->widget(7)->objectName(), q("sensorsTab"));
+    EXPECT_EQ(tabs->widget(9)->objectName(), q("historyTab"));
 }
 
 void expectUsableAt640By480() {

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "ui/tabs/cpu_tab.h"
+#include "ui/tabs/history_tab.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -25,7 +26,7 @@ Tab settingsTab(WindowContext& ctx) {
                new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
                separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
                new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings,
-               startOnOpen});
+               startOnOpen, separator(), historySettings(ctx)});
 
     ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
     ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();

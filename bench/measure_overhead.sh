@@ -5,12 +5,14 @@
 #
 # Usage: bench/measure_overhead.sh [path/to/telvix]
 # Default program: build/release/src/telvix, built with the release preset when missing.
-# FILL_SECONDS (default 125) and MEASURE_SECONDS (default 60) change the two phases.
+# FILL_SECONDS (default 125) and MEASURE_SECONDS (default 60) change the two phases;
+# OVERHEAD_TAB=disks shows the Disks tab (its tables refreshing) once Start is pressed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fill_seconds=${FILL_SECONDS:-125}
 measure_seconds=${MEASURE_SECONDS:-60}
+shown_tab=${OVERHEAD_TAB:-cpu}
 program=${1:-build/release/src/telvix}
 
 tag=measure_overhead
@@ -23,8 +25,13 @@ xvfb_app_start "$program" 90
 click "$POS_TAB_CPU"
 click "$POS_CPU_PER_CORE"
 press_start
+case "$shown_tab" in
+  cpu) ;;
+  disks) click "$POS_TAB_DISKS" ;;
+  *) fail "OVERHEAD_TAB must be cpu or disks" ;;
+esac
 
-echo "Monitoring with per-core bars on the CPU tab; filling the histories for ${fill_seconds} s..."
+echo "Monitoring with per-core bars, showing the ${shown_tab} tab; filling the histories for ${fill_seconds} s..."
 sleep "$fill_seconds"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }

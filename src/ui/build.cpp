@@ -16,10 +16,12 @@
 #include "ui/main_window.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
+#include "ui/tabs/disk_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
 #include "ui/tabs/network_tab.h"
+#include "ui/tabs/sensors_tab.h"
 #include "ui/tabs/settings_tab.h"
 #include "ui/tabs/snapshots_tab.h"
 #include "ui/tabs/system_tab.h"
@@ -104,6 +106,8 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, cpuTab(ctx));
     addTab(tabs, memoryTab(ctx));
     addTab(tabs, networkTab(ctx));
+    addTab(tabs, diskTab(ctx));
+    addTab(tabs, sensorsTab(ctx));
     addTab(tabs, snapshotsTab(ctx));
     addTab(tabs, historyTab(ctx));
     addTab(tabs, settingsTab(ctx));

@@ -118,8 +118,8 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System",  "Logging",   "CPU",     "Memory",
-                            "Network", "Snapshots", "History", "Settings"};
+    const char* titles[] = {"System", "Logging", "CPU",       "Memory",  "Network",
+                            "Disks",  "Sensors", "Snapshots", "History", "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -141,19 +141,21 @@ const ControlsOfTab kControlsOfTabs[] = {
      {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
       "schedStopBtn", "schedScroll", "schedLog"}},
     {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
-    {3, {"ramBar", "memGraphBox"}},
-    {4, {"netLabel", "netGraphBox"}},
-    {5,
+    {3, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
+    {4, {"netLabel", "netGraphBox", "netIfaceTable"}},
+    {5, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
+    {6, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
+    {7,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {6,
+    {8,
      {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
       "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
       "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
-    {7,
+    {9,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
-      "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin", "historySizeLabel",
-      "clearHistoryBtn"}},
+      "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
+      "historySizeLabel", "clearHistoryBtn"}},
 };
 
 TEST(MainWindow, EveryControlSitsInItsTab) {
@@ -166,7 +168,9 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
         }
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
-    EXPECT_EQ(tabs->widget(6)->objectName(), q("historyTab"));
+    EXPECT_EQ(tabs->widget(5)->objectName(), q("diskTab"));
+    EXPECT_EQ(tabs->widget(6)->objectName(), q("sensorsTab"));
+    EXPECT_EQ(tabs->widget(8)->objectName(), q("historyTab"));
 }
 
 void expectUsableAt640By480() {
@@ -260,6 +264,8 @@ TEST(MainWindow, CheckBoxesTextsAndStates) {
         {"includeRawCheck", "Include raw profiler dump inside profile JSON", false},
         {"wrapCheck", "Wrap profiler text (word wrap)", true},
         {"perCoreToggleSettings", "Show Per-Core CPU", false},
+        // Off, so the window opens IDLE unless the user asks otherwise.
+        {"startOnOpenCheck", "Start monitoring when Telvix opens", false},
     };
     for (const auto& c : cases) {
         auto* box = w.find<QCheckBox>(c.name);

@@ -85,6 +85,8 @@ void HistoryState::recordSample(const monitor::Stats& sample) {
         row[history::Value::Ram] = sample.RAM;
         row[history::Value::NetUp] = sample.NetUpBps;
         row[history::Value::NetDown] = sample.NetDownBps;
+        row[history::Value::DiskRead] = sample.DiskReadBps;
+        row[history::Value::DiskWrite] = sample.DiskWriteBps;
         r->record(row);
     }
 }

@@ -122,6 +122,14 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     EXPECT_TRUE(waitUntil([&] {
         return reader->database().queryInt("SELECT COUNT(*) FROM samples").value_or(0) > 0;
     }));
+    // Every reading the sampler takes is kept; swap and temperatures are not sampled with it.
+    EXPECT_EQ(reader->database()
+                  .queryInt("SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct IS NULL "
+                            "OR net_up_bps IS NULL OR net_down_bps IS NULL OR disk_read_bps IS "
+                            "NULL OR disk_write_bps IS NULL OR swap_pct IS NOT NULL OR temp_c IS "
+                            "NOT NULL")
+                  .value_or(-1),
+              0);
     EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));
 
     // Off: captures stay in the session only.

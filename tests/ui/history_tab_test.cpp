@@ -277,15 +277,16 @@ TEST(HistoryGraphTest, ReadoutShowsTheTimeAndValuesUnderThePointer) {
         QStringLiteral("CPU"),
         [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); },
         HistoryGraph::Scale::Fixed, 100);
-    graph.resize(884, 200);  // a plot area 792 px wide
+    graph.resize(884, 200);
     const double t0 = duration<double>(sys_days{year{2026} / 3 / 5}.time_since_epoch()).count();
     graph.setData(t0, t0 + 3600, seconds(0),
                   {{QStringLiteral("CPU"), Qt::cyan, {{t0 + 1800, 40, 50, 60}}}}, 120);
-    const int middle = 84 + 396;
+    const QRect area = graph.plotArea();
+    const int middle = area.left() + area.width() / 2;
     EXPECT_EQ(graph.readoutAt(middle),
               QStringLiteral("2026-03-05 00:30   CPU 50.0 % (40.0 % \u2013 60.0 %)"));
-    EXPECT_EQ(graph.readoutAt(84 + 10), QString());  // nothing recorded there
-    EXPECT_EQ(graph.readoutAt(10), QString());       // over the value axis
+    EXPECT_EQ(graph.readoutAt(area.left() + 10), QString());  // nothing recorded there
+    EXPECT_EQ(graph.readoutAt(area.left() - 5), QString());   // over the value axis
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -491,11 +492,15 @@ QWidget* historySettings(WindowContext& ctx) {
     timer->start();
     showSize(ctx);
 
-    return stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
-                  row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
-                  row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
-                       ui.minuteRetentionSpin}),
-                  row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    QWidget* part =
+        stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
+               row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
+               row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
+                    ui.minuteRetentionSpin}),
+               row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    // Lined up with the Settings page's own controls.
+    part->layout()->setContentsMargins(0, 0, 0, 0);
+    return part;
 }
 
 void attachHistory(WindowContext& ctx) {

@@ -40,6 +40,8 @@ public:
     // What the readout shows for the pointer at x (widget coordinates); empty off the data.
     QString readoutAt(int x) const;
     double valueMax() const { return m_valueMax; }
+    // Where the data is drawn, right of the value labels and above the time labels.
+    QRect plotArea() const;
     const std::vector<graph::BandPlot>& plots() const { return m_plots; }
 
 protected:
@@ -49,7 +51,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QRect plotArea() const;
     void layoutPlots();
 
     QString m_title;
@@ -61,6 +62,7 @@ private:
     std::chrono::seconds m_offset{0};
     double m_maxGap = 0;
     double m_valueMax = 1;
+    int m_left = 48;
     std::vector<Series> m_series;
     std::vector<graph::BandPlot> m_plots;  // one per series, in plot-area coordinates
     int m_hoverX = -1;

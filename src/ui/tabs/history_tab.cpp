@@ -105,6 +105,7 @@ void refreshGraphs(WindowContext& ctx) {
         ctx.ui.dispatcher->post([&ctx, points = std::move(points), from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
             const auto set = [&](std::size_t graph, std::vector<HistoryGraph::Series> series) {
+                ctx.ui.historyGraphs[graph]->setLeastLabelWidth(0);
                 ctx.ui.historyGraphs[graph]->setData(epochSeconds(from), epochSeconds(to),
                                                      here.offset, std::move(series), gap);
             };
@@ -114,6 +115,14 @@ void refreshGraphs(WindowContext& ctx) {
                     {QStringLiteral("up"), kCyan, seriesOf(points, Value::NetUp, bucket)}});
             set(3, {{QStringLiteral("read"), kRed, seriesOf(points, Value::DiskRead, bucket)},
                     {QStringLiteral("write"), kCyan, seriesOf(points, Value::DiskWrite, bucket)}});
+            // The four graphs stand one above the other: one width for all their labels.
+            int left = 0;
+            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+                left = std::max(left, graph->plotArea().left());
+            }
+            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+                graph->setLeastLabelWidth(left);
+            }
         });
     });
 }

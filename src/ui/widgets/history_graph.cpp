@@ -106,12 +106,34 @@ QRect HistoryGraph::plotArea() const {
 }
 
 void HistoryGraph::layoutPlots() {
+    // As wide as the widest value label needs, in the font the theme gives when painting.
+    ensurePolished();
+    m_left = std::max(kLeastLeft, m_leastLeft);
+    for (int i = 0; i <= kValueMarks; ++i) {
+        m_left = std::max(
+            m_left, fontMetrics().horizontalAdvance(m_format(m_valueMax * i / kValueMarks)) + 10);
+    }
     const QRect area = plotArea();
     m_plots.clear();
     for (const Series& s : m_series) {
         m_plots.push_back(graph::DrawBand(s.samples, m_from, m_to, m_valueMax,
                                           static_cast<float>(area.width()),
                                           static_cast<float>(area.height()), m_maxGap));
+    }
+}
+
+void HistoryGraph::setLeastLabelWidth(int pixels) {
+    if (pixels != m_leastLeft) {
+        m_leastLeft = pixels;
+        layoutPlots();
+        update();
+    }
+}
+
+void HistoryGraph::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        layoutPlots();
     }
 }
 

@@ -42,11 +42,14 @@ public:
     double valueMax() const { return m_valueMax; }
     // Where the data is drawn, right of the value labels and above the time labels.
     QRect plotArea() const;
+    // Keeps the value labels at least this wide, so graphs stacked together line up.
+    void setLeastLabelWidth(int pixels);
     const std::vector<graph::BandPlot>& plots() const { return m_plots; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -63,6 +66,7 @@ private:
     double m_maxGap = 0;
     double m_valueMax = 1;
     int m_left = 48;
+    int m_leastLeft = 0;
     std::vector<Series> m_series;
     std::vector<graph::BandPlot> m_plots;  // one per series, in plot-area coordinates
     int m_hoverX = -1;

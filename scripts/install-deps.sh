@@ -11,8 +11,8 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file
   locales clang-format
-  libsqlite3-dev
   prometheus curl jq
+  libsqlite3-dev
 )
 
 missing=()

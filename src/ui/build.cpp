@@ -21,6 +21,7 @@
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
 #include "ui/tabs/network_tab.h"
+#include "ui/tabs/processes_tab.h"
 #include "ui/tabs/sensors_tab.h"
 #include "ui/tabs/settings_tab.h"
 #include "ui/tabs/snapshots_tab.h"
@@ -104,6 +105,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, systemTab(ctx));
     addTab(tabs, loggingTab(ctx));
     addTab(tabs, cpuTab(ctx));
+    addTab(tabs, processesTab(ctx));
     addTab(tabs, memoryTab(ctx));
     addTab(tabs, networkTab(ctx));
     addTab(tabs, diskTab(ctx));

@@ -201,7 +201,11 @@ public:
 TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
     BuiltWindow w;
     w.widget->show();
-    w.ctx.ui.tabs->setCurrentIndex(4);
+    for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
+        if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(w.ctx.ui.netLabel)) {
+            w.ctx.ui.tabs->setCurrentIndex(tab);
+        }
+    }
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());

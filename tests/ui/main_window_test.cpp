@@ -118,8 +118,8 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System", "Logging", "CPU",       "Memory",  "Network",
-                            "Disks",  "Sensors", "Snapshots", "History", "Settings"};
+    const char* titles[] = {"System", "Logging", "CPU",       "Processes", "Memory",  "Network",
+                            "Disks",  "Sensors", "Snapshots", "History",   "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -141,18 +141,19 @@ const ControlsOfTab kControlsOfTabs[] = {
      {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
       "schedStopBtn", "schedScroll", "schedLog"}},
     {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
-    {3, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
-    {4, {"netLabel", "netGraphBox", "netIfaceTable"}},
-    {5, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
-    {6, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
-    {7,
+    {3, {"procFilter", "procView", "procEndBtn", "procKillBtn"}},
+    {4, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
+    {5, {"netLabel", "netGraphBox", "netIfaceTable"}},
+    {6, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
+    {7, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
+    {8,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {8,
+    {9,
      {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
       "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
       "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
-    {9,
+    {10,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
       "historySizeLabel", "clearHistoryBtn"}},
@@ -168,9 +169,10 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
         }
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
-    EXPECT_EQ(tabs->widget(5)->objectName(), q("diskTab"));
-    EXPECT_EQ(tabs->widget(6)->objectName(), q("sensorsTab"));
-    EXPECT_EQ(tabs->widget(8)->objectName(), q("historyTab"));
+    EXPECT_EQ(tabs->widget(3)->objectName(), q("procTab"));
+    EXPECT_EQ(tabs->widget(6)->objectName(), q("diskTab"));
+    EXPECT_EQ(tabs->widget(7)->objectName(), q("sensorsTab"));
+    EXPECT_EQ(tabs->widget(9)->objectName(), q("historyTab"));
 }
 
 void expectUsableAt640By480() {

@@ -32,13 +32,16 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-enum TabIndex { cpuTab = 2, memoryTab = 3, networkTab = 4, diskTab = 5 };
-
-// A built window, shown (the tabs draw only what is on screen) on the given tab.
+// A built window, shown (the tabs draw only what is on screen) on the tab of the given title.
 struct ShownWindow : BuiltWindow {
-    explicit ShownWindow(TabIndex tab) {
+    explicit ShownWindow(const char* title) {
         widget->show();
-        find<QTabWidget>("tabs")->setCurrentIndex(tab);
+        auto* tabs = find<QTabWidget>("tabs");
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == q(title)) {
+                tabs->setCurrentIndex(i);
+            }
+        }
     }
     ~ShownWindow() { onPause(ctx); }
 };
@@ -98,7 +101,7 @@ TEST(DiskTab, MovesWhileAFileIsWrittenAndSynced) {
     }
     DiskFolder folder;
     ASSERT_FALSE(folder.path().empty());
-    ShownWindow w(diskTab);
+    ShownWindow w("Disks");
     auto* label = w.find<QLabel>("diskLabel");
     auto* graph = w.find<GraphSlot>("diskGraphBox");
     auto* table = w.find<ReadingTable>("diskTable");
@@ -120,7 +123,7 @@ TEST(DiskTab, MovesWhileAFileIsWrittenAndSynced) {
 }
 
 TEST(DiskTab, TablesStayEmptyWhileTheTabIsHidden) {
-    ShownWindow w(cpuTab);
+    ShownWindow w("CPU");
     onStart(w.ctx);
     waitUntil([] { return false; }, 700);
     EXPECT_EQ(w.find<ReadingTable>("diskTable")->rowCount(), 0);
@@ -132,7 +135,7 @@ TEST(DiskTab, FileSystemsOfThisMachineShowWhenTheTabIsShown) {
     if (!mounts || mounts->empty()) {
         GTEST_SKIP() << "no real file system is mounted here";
     }
-    ShownWindow w(diskTab);
+    ShownWindow w("Disks");
     onStart(w.ctx);
     auto* table = w.find<ReadingTable>("fsTable");
     // At once, not 5 s later.
@@ -266,7 +269,7 @@ TEST(SensorsTab, AMachineWithoutSensorsSaysSoInOneLine) {
 }
 
 TEST(MemoryTab, ShowsMemoryAndSwapInReadableUnits) {
-    ShownWindow w(memoryTab);
+    ShownWindow w("Memory");
     auto* label = w.find<QLabel>("memDetailLabel");
     EXPECT_EQ(label->text(), q("Memory: 0 B of 0 B \u00b7 Swap: 0 B of 0 B"));
     onStart(w.ctx);
@@ -279,7 +282,7 @@ TEST(MemoryTab, ShowsMemoryAndSwapInReadableUnits) {
 }
 
 TEST(NetworkTab, ListsTheInterfacesWithLoopbackLastAndLocal) {
-    ShownWindow w(networkTab);
+    ShownWindow w("Network");
     onStart(w.ctx);
     auto* table = w.find<ReadingTable>("netIfaceTable");
     ASSERT_TRUE(waitUntil([&] { return table->rowCount() > 0; }, 3000));

@@ -1,0 +1,141 @@
+#include "process/pid_parse.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace telvix::process {
+namespace {
+
+template <typename Number>
+std::optional<Number> toNumber(std::string_view token) {
+    Number value{};
+    const auto* const end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    if (token.empty() || ec != std::errc{} || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Takes the next space-separated token off the front of text; empty when none is left.
+std::string_view nextToken(std::string_view& text) {
+    const auto begin = text.find_first_not_of(" \t\n");
+    if (begin == std::string_view::npos) {
+        text = {};
+        return {};
+    }
+    text.remove_prefix(begin);
+    const auto end = std::min(text.find_first_of(" \t\n"), text.size());
+    const auto token = text.substr(0, end);
+    text.remove_prefix(end);
+    return token;
+}
+
+std::string_view nextLine(std::string_view& text) {
+    const auto end = text.find('\n');
+    const auto line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return line;
+}
+
+}  // namespace
+
+// /proc/<pid>/stat is one line (proc(5)):
+//   pid (comm) state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt
+//   utime stime cutime cstime priority nice num_threads itrealvalue starttime vsize rss ...
+// comm may hold spaces, parentheses and newlines, so it ends at the last ')'. Newer kernels
+// add fields at the end; 52 today.
+std::optional<StatFields> parseStat(std::string_view stat) {
+    const auto open = stat.find(" (");
+    const auto close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open + 2) {
+        return std::nullopt;
+    }
+    StatFields fields;
+    const auto pid = toNumber<pid_t>(stat.substr(0, open));
+    if (!pid || *pid <= 0) {
+        return std::nullopt;
+    }
+    fields.pid = *pid;
+    fields.comm = stat.substr(open + 2, close - open - 2);
+
+    // Fields 3 (state) to 24 (rss) after the name.
+    std::array<std::string_view, 22> tokens;
+    auto rest = stat.substr(close + 1);
+    for (auto& token : tokens) {
+        token = nextToken(rest);
+        if (token.empty()) {
+            return std::nullopt;
+        }
+    }
+    if (tokens[0].size() != 1) {
+        return std::nullopt;
+    }
+    fields.state = tokens[0][0];
+    const auto utime = toNumber<std::uint64_t>(tokens[11]);
+    const auto stime = toNumber<std::uint64_t>(tokens[12]);
+    const auto threads = toNumber<long>(tokens[17]);
+    const auto start = toNumber<std::uint64_t>(tokens[19]);
+    const auto rss = toNumber<long long>(tokens[21]);
+    if (!utime || !stime || !threads || !start || !rss || *threads < 0 || *rss < 0 ||
+        *utime > std::numeric_limits<std::uint64_t>::max() - *stime) {
+        return std::nullopt;
+    }
+    fields.cpuTicks = *utime + *stime;
+    fields.threads = *threads;
+    fields.startTicks = *start;
+    fields.residentPages = static_cast<std::uint64_t>(*rss);
+    return fields;
+}
+
+// /proc/<pid>/status: "Key:\tvalue" lines; Uid lists the real, effective, saved and file
+// system UIDs:
+//   Uid:	1000	1000	1000	1000
+std::optional<uid_t> parseEffectiveUid(std::string_view status) {
+    while (!status.empty()) {
+        auto line = nextLine(status);
+        if (!line.starts_with("Uid:")) {
+            continue;
+        }
+        line.remove_prefix(4);
+        const auto real = toNumber<uid_t>(nextToken(line));
+        const auto effective = toNumber<uid_t>(nextToken(line));
+        if (!real || !effective) {
+            return std::nullopt;
+        }
+        return effective;
+    }
+    return std::nullopt;
+}
+
+// /proc/stat: "btime 1766390000", seconds since the epoch at boot.
+std::optional<std::chrono::system_clock::time_point> parseBootTime(std::string_view stat) {
+    while (!stat.empty()) {
+        auto line = nextLine(stat);
+        if (nextToken(line) != "btime") {
+            continue;
+        }
+        const auto seconds = toNumber<std::int64_t>(nextToken(line));
+        if (!seconds || *seconds <= 0 || !nextToken(line).empty()) {
+            return std::nullopt;
+        }
+        return std::chrono::system_clock::time_point(std::chrono::seconds(*seconds));
+    }
+    return std::nullopt;
+}
+
+std::string joinCommandLine(std::string_view cmdline) {
+    while (cmdline.ends_with('\0')) {
+        cmdline.remove_suffix(1);
+    }
+    std::string joined(cmdline);
+    for (auto& c : joined) {
+        if (c == '\0') {
+            c = ' ';
+        }
+    }
+    return joined;
+}
+
+}  // namespace telvix::process

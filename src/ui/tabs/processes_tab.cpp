@@ -1,0 +1,52 @@
+#include "ui/tabs/processes_tab.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <chrono>
+#include <utility>
+
+#include "common/ticker.h"
+#include "process/process_reader.h"
+#include "ui/gui_dispatcher.h"
+#include "ui/process/process_page.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+namespace {
+
+constexpr auto kRefreshPeriod = std::chrono::seconds(1);
+constexpr const char* kProcRoot = "/proc";
+
+// Reads the processes at once and then every period, each list posted to the page; never
+// waits for the GUI thread. The reader lives as long as one showing of the tab, so a hidden
+// tab keeps neither its entries nor its open files.
+SessionCollector processCollector(WindowContext& ctx, ProcessPage* page, QWidget* tab) {
+    QPointer<ProcessPage> target(page);
+    common::Collector collector{
+        kRefreshPeriod, [&ctx, target](std::stop_token stop, std::chrono::nanoseconds period) {
+            process::ProcessReader reader(kProcRoot);
+            common::Ticker ticker(period);
+            do {
+                ctx.ui.dispatcher->post([target, processes = reader.read()]() mutable {
+                    if (target) {
+                        target->showProcesses(std::move(processes));
+                    }
+                });
+            } while (ticker.wait(stop));
+        }};
+    return {std::move(collector), {}, tab};
+}
+
+}  // namespace
+
+Tab processesTab(WindowContext& ctx) {
+    auto* page = new ProcessPage(kProcRoot);
+    page->setHint(QStringLiteral("Press Start to list the processes."));
+    // The table scrolls itself; the area only lets a small window shrink the page.
+    QScrollArea* tab = verticalScroll("procTab", 720, 520, page);
+    tab->setAccessibleName(QStringLiteral("Processes"));
+    addCollector(ctx, processCollector(ctx, page, tab));
+    return {tab, QStringLiteral("Processes")};
+}
+
+}  // namespace telvix::ui

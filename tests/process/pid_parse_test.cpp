@@ -1,0 +1,138 @@
+#include "process/pid_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "proc_tree.h"
+
+namespace telvix::process {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ParseStat, TheNameEndsAtTheLastClosingParenthesis) {
+    const std::string names[] = {
+        "bash",
+        "Web Content",
+        "a) (b",
+        "(sd-pam)",
+        "x) S 1 2 3 (",
+        ")",
+        "",
+        "two\nlines",
+        "tab\there",
+        "\xff\xfe bad utf-8",
+        "кириллица",
+        "0123456789abcdef",
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        FakeProcess p{.pid = 4242,
+                      .comm = name,
+                      .state = 'R',
+                      .utime = 700,
+                      .stime = 42,
+                      .threads = 9,
+                      .startTicks = 123456,
+                      .residentPages = 2048};
+        const auto stat = parseStat(statLine(p));
+        ASSERT_TRUE(stat);
+        EXPECT_EQ(*stat, (StatFields{.pid = 4242,
+                                     .comm = name,
+                                     .state = 'R',
+                                     .cpuTicks = 742,
+                                     .threads = 9,
+                                     .startTicks = 123456,
+                                     .residentPages = 2048}));
+    }
+}
+
+TEST(ParseStat, GarbageAndCutOffLinesReadAsNothing) {
+    const std::string good = statLine({.pid = 7, .comm = "ok"});
+    ASSERT_TRUE(parseStat(good));
+    const std::string cases[] = {
+        "",
+        "garbage",
+        "\n",
+        "7 (ok S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1000 10485760 256\n",
+        "7 ok) S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1000 10485760 256\n",
+        "x7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1000 10485760 256\n",
+        "0 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1000 10485760 256\n",
+        "-7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1000 10485760 256\n",
+        "7 (ok) SS 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1000 10485760 256\n",
+        "7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 x 0 0 0 20 0 1 0 1000 10485760 256\n",
+        "7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 -1 0 1000 10485760 256\n",
+        "7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1000 10485760 -256\n",
+        "7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 0 0 0 0 20 0 1 0 1e3 10485760 256\n",
+        "7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 18446744073709551615 1 0 0 20 0 1 0 1 1 1\n",
+        "7 (ok) S 1 7 7 0 -1 4194560 1500 0 12 0 99999999999999999999 0 0 0 20 0 1 0 1 1 1\n",
+        "\0\0\0\0"s,
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(parseStat(line));
+    }
+    // A line cut anywhere before its 24th field ends.
+    const auto rssEnd = good.find(" 18446744073709551615");
+    for (std::size_t length = 0; length < rssEnd - 3; ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(parseStat(std::string_view(good).substr(0, length)));
+    }
+}
+
+TEST(ParseEffectiveUid, TakesTheSecondFigureOfTheUidLine) {
+    struct Case {
+        const char* name;
+        const char* status;
+        std::optional<uid_t> expected;
+    };
+    const Case cases[] = {
+        {"setuid program", "Name:\tpasswd\nUid:\t1000\t0\t0\t0\nGid:\t5\t5\t5\t5\n", 0},
+        {"plain", "Uid:\t33\t33\t33\t33\n", 33},
+        {"look-alike key before it", "RUid:\t5\t6\nUid:\t7\t8\t8\t8\n", 8},
+        {"no Uid line", "Name:\tx\nGid:\t1\t1\t1\t1\n", std::nullopt},
+        {"one figure only", "Uid:\t1000\n", std::nullopt},
+        {"not a number", "Uid:\tme\tme\tme\tme\n", std::nullopt},
+        {"cut off", "Name:\tx\nUi", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseEffectiveUid(c.status), c.expected);
+    }
+}
+
+TEST(ParseBootTime, ReadsTheBtimeLine) {
+    using std::chrono::seconds;
+    using std::chrono::system_clock;
+    EXPECT_EQ(parseBootTime("cpu  1 2 3 4\nintr 5\nbtime 1766390000\nprocesses 9\n"),
+              system_clock::time_point(seconds(1766390000)));
+    for (const char* bad :
+         {"", "cpu 1 2 3\n", "btime\n", "btime x\n", "btime 0\n", "btime 5 6\n", "btime -5\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parseBootTime(bad));
+    }
+}
+
+TEST(JoinCommandLine, JoinsNulSeparatedArgumentsWithSpaces) {
+    struct Case {
+        std::string cmdline;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/usr/bin/python3\0-m\0http.server\0"s, "/usr/bin/python3 -m http.server"},
+        {"sshd: me@pts/0"s, "sshd: me@pts/0"},
+        {"rewritten title\0\0\0\0\0"s, "rewritten title"},
+        {"with\0\0empty argument\0"s, "with  empty argument"},
+        {"", ""},
+        {"\0"s, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(joinCommandLine(c.cmdline), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace telvix::process

@@ -1,0 +1,79 @@
+#include "proc_tree.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace telvix::process {
+
+using namespace std::string_literals;
+
+std::string statLine(const FakeProcess& p) {
+    const auto n = [](auto value) { return std::to_string(value); };
+    // pid (comm) state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt
+    // utime stime cutime cstime priority nice num_threads itrealvalue starttime vsize rss, then
+    // 28 more fields of newer kernels.
+    return n(p.pid) + " (" + p.comm + ") " + p.state + " 1 " + n(p.pid) + " " + n(p.pid) +
+           " 0 -1 4194560 1500 0 12 0 " + n(p.utime) + " " + n(p.stime) + " 0 0 20 0 " +
+           n(p.threads) + " 0 " + n(p.startTicks) + " 10485760 " + n(p.residentPages) +
+           " 18446744073709551615 1 1 0 0 0 0 0 4096 16387 0 0 0 17 1 0 0 0 0 0 0 0 0 0 0 0 0 "
+           "0\n";
+}
+
+ProcTree::ProcTree() {
+    std::string base = (std::filesystem::temp_directory_path() / "telvix-ptree-XXXXXX").string();
+    if (::mkdtemp(base.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    m_root = base;
+    std::ofstream(m_root / "stat")
+        << "cpu  1 2 3 4 5 6 7 8 0 0\nintr 1\nctxt 9\nbtime " << kBootSeconds << "\nprocesses 5\n";
+    std::filesystem::create_directory(m_root / "self");
+    std::filesystem::create_directory(m_root / "sys");
+}
+
+ProcTree::~ProcTree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+void ProcTree::add(const FakeProcess& p) {
+    write(p.pid, "stat", statLine(p));
+    const auto uid = std::to_string(p.uid);
+    write(p.pid, "status",
+          "Name:\t" + p.comm.substr(0, p.comm.find('\n')) + "\nUmask:\t0022\nState:\t" + p.state +
+              "\nTgid:\t" + std::to_string(p.pid) + "\nPid:\t" + std::to_string(p.pid) +
+              "\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid +
+              "\nGid:\t100\t100\t100\t100\n" + "Threads:\t" + std::to_string(p.threads) + "\n");
+    write(p.pid, "cmdline", p.cmdline);
+}
+
+void ProcTree::addMany(int count, pid_t first) {
+    for (int i = 0; i < count; ++i) {
+        FakeProcess p;
+        p.pid = first + i;
+        p.comm = "worker-" + std::to_string(i % 97);
+        p.utime = static_cast<std::uint64_t>(i) * 3;
+        p.stime = static_cast<std::uint64_t>(i);
+        p.startTicks = 5000 + static_cast<std::uint64_t>(i);
+        p.uid = i % 3 == 0 ? 0 : 1000;
+        p.cmdline = "/usr/bin/worker\0--id\0"s + std::to_string(i) + '\0';
+        add(p);
+    }
+}
+
+void ProcTree::write(pid_t pid, std::string_view file, std::string_view text) {
+    const auto folder = m_root / std::to_string(pid);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / file, std::ios::binary | std::ios::trunc) << text;
+}
+
+void ProcTree::removeFile(pid_t pid, std::string_view file) {
+    std::filesystem::remove(m_root / std::to_string(pid) / file);
+}
+
+void ProcTree::remove(pid_t pid) {
+    std::filesystem::remove_all(m_root / std::to_string(pid));
+}
+
+}  // namespace telvix::process

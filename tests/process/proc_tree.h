@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace telvix::process {
+
+// What a fake /proc/<pid> says about its process.
+struct FakeProcess {
+    pid_t pid = 100;
+    std::string comm = "worker";
+    char state = 'S';
+    std::uint64_t utime = 0;
+    std::uint64_t stime = 0;
+    long threads = 1;
+    std::uint64_t startTicks = 1000;
+    std::uint64_t residentPages = 256;
+    uid_t uid = 1000;
+    std::string cmdline = {};  // NUL-ended arguments, as the kernel writes them
+};
+
+// The stat line the kernel would write for process, all 52 fields.
+std::string statLine(const FakeProcess& process);
+
+// A stand-in for /proc in a temporary folder, removed with the tree: /proc/stat with a boot
+// time of kBootSeconds and one folder per added process.
+class ProcTree {
+public:
+    static constexpr std::int64_t kBootSeconds = 1766390000;  // 2025-12-22 07:53:20 UTC
+
+    ProcTree();
+    ~ProcTree();
+    ProcTree(const ProcTree&) = delete;
+    ProcTree& operator=(const ProcTree&) = delete;
+
+    const std::filesystem::path& path() const { return m_root; }
+
+    // Writes (or rewrites) stat, status and cmdline of process.
+    void add(const FakeProcess& process);
+    // count processes with PIDs from first on, each with a short name and command line.
+    void addMany(int count, pid_t first = 1000);
+    void write(pid_t pid, std::string_view file, std::string_view text);
+    void removeFile(pid_t pid, std::string_view file);
+    void remove(pid_t pid);
+
+private:
+    std::filesystem::path m_root;
+};
+
+}  // namespace telvix::process

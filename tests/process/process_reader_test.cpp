@@ -1,0 +1,262 @@
+#include "process/process_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "proc_tree.h"
+
+namespace telvix::process {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr KernelUnits kUnits{.ticksPerSecond = 100, .pageSize = 4096};
+const auto kT0 = std::chrono::steady_clock::time_point(1h);
+
+UserNames fixedUsers(int* lookups = nullptr) {
+    return UserNames([lookups](uid_t uid) -> std::optional<std::string> {
+        if (lookups != nullptr) {
+            ++*lookups;
+        }
+        static const std::map<uid_t, std::string> names{{0, "root"}, {1000, "ada"}};
+        const auto found = names.find(uid);
+        return found == names.end() ? std::nullopt : std::optional(found->second);
+    });
+}
+
+std::vector<pid_t> pids(const std::vector<Process>& processes) {
+    std::vector<pid_t> result;
+    for (const auto& p : processes) {
+        result.push_back(p.key.pid);
+    }
+    return result;
+}
+
+const Process* find(const std::vector<Process>& processes, pid_t pid) {
+    const auto found = std::find_if(processes.begin(), processes.end(),
+                                    [pid](const Process& p) { return p.key.pid == pid; });
+    return found == processes.end() ? nullptr : &*found;
+}
+
+TEST(ProcessReader, FixtureTreesOfNoneAndOneProcess) {
+    const std::filesystem::path fixtures = std::filesystem::path(TELVIX_FIXTURES) / "process";
+    EXPECT_TRUE(ProcessReader(fixtures / "none", fixedUsers(), kUnits).read().empty());
+
+    const auto one = ProcessReader(fixtures / "one", fixedUsers(), kUnits).read();
+    ASSERT_EQ(one.size(), 1u);
+    Process expected;
+    expected.key = {4242, 360000};
+    expected.name = "sleep";
+    expected.user = "root";
+    expected.commandLine = "sleep 3600";
+    expected.residentBytes = 130 * 4096;
+    expected.threads = 1;
+    expected.state = 'S';
+    // Booted at 1766390000, started an hour (360000 ticks) later.
+    expected.started = std::chrono::system_clock::time_point(std::chrono::seconds(1766393600));
+    EXPECT_EQ(one[0], expected);
+}
+
+TEST(ProcessReader, AMissingRootReadsAsNoProcesses) {
+    EXPECT_TRUE(ProcessReader("/nonexistent/proc", fixedUsers(), kUnits).read().empty());
+}
+
+TEST(ProcessReader, FiveThousandProcessesInPidOrder) {
+    ProcTree tree;
+    tree.addMany(5000, 300);
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    const auto processes = reader.read();
+    ASSERT_EQ(processes.size(), 5000u);
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        ASSERT_EQ(processes[i].key.pid, static_cast<pid_t>(300 + i));
+    }
+    EXPECT_EQ(processes[4999].commandLine, "/usr/bin/worker --id 4999");
+    EXPECT_EQ(processes[3].user, "root");
+    EXPECT_EQ(processes[4].user, "ada");
+    EXPECT_EQ(reader.tracked(), 5000u);
+}
+
+TEST(ProcessReader, OddNamesAndCommandLinesAreShownEscaped) {
+    struct Case {
+        std::string comm, cmdline;
+        std::string name, commandLine;
+    };
+    const Case cases[] = {
+        {"Web Content", "/usr/lib/firefox/firefox\0-contentproc\0"s, "Web Content",
+         "/usr/lib/firefox/firefox -contentproc"},
+        {"a) (b", "./a) (b\0"s, "a) (b", "./a) (b"},
+        {"two\nlines", "two\nlines\0--flag\0"s, "two\\nlines", "two\\nlines --flag"},
+        {"bad \xff", "bad \xff\0"s, "bad \\xff", "bad \\xff"},
+        {"kworker/0:1-events", "", "kworker/0:1-events", "[kworker/0:1-events]"},
+        {"odd\nkthread", "", "odd\\nkthread", "[odd\\nkthread]"},
+        {"java", "java\0-cp\0"s + std::string(9000, 'x') + '\0', "java",
+         "java -cp " + std::string(ProcessReader::kCommandLineLimit - 9, 'x') + "…"},
+    };
+    ProcTree tree;
+    pid_t pid = 10;
+    for (const auto& c : cases) {
+        tree.add({.pid = pid++, .comm = c.comm, .cmdline = c.cmdline});
+    }
+    const auto processes = ProcessReader(tree.path(), fixedUsers(), kUnits).read();
+    ASSERT_EQ(processes.size(), std::size(cases));
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(processes[i].name, cases[i].name);
+        EXPECT_EQ(processes[i].commandLine, cases[i].commandLine);
+    }
+}
+
+TEST(ProcessReader, CpuIsTheShareOfOneCoreOverTheInterval) {
+    ProcTree tree;
+    tree.add({.pid = 10, .utime = 1000, .stime = 500});
+    tree.add({.pid = 11, .utime = 50});
+    tree.add({.pid = 12, .utime = 7});
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    for (const auto& p : reader.read(kT0)) {
+        EXPECT_EQ(p.cpuPercent, 0) << p.key.pid;
+    }
+    // Over two seconds: 150 ticks is 75 % of one core; 450 ticks on several cores is 225 %.
+    tree.add({.pid = 10, .utime = 1100, .stime = 550});
+    tree.add({.pid = 11, .utime = 500});
+    tree.add({.pid = 13, .utime = 30, .startTicks = 9000});
+    const auto later = reader.read(kT0 + 2s);
+    ASSERT_EQ(pids(later), (std::vector<pid_t>{10, 11, 12, 13}));
+    EXPECT_DOUBLE_EQ(later[0].cpuPercent, 75);
+    EXPECT_DOUBLE_EQ(later[1].cpuPercent, 225);
+    EXPECT_DOUBLE_EQ(later[2].cpuPercent, 0);
+    // New since the last refresh: all its time was spent in the interval.
+    EXPECT_DOUBLE_EQ(later[3].cpuPercent, 15);
+}
+
+TEST(ProcessReader, AReusedPidIsANewProcess) {
+    ProcTree tree;
+    tree.add({.pid = 77,
+              .comm = "old",
+              .utime = 5000,
+              .startTicks = 100,
+              .uid = 0,
+              .cmdline = "old\0"s});
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    ASSERT_EQ(reader.read(kT0).at(0).key, (ProcessKey{77, 100}));
+    // Same PID, same name, later start: another process, whose 10 ticks all fall in the second.
+    tree.add({.pid = 77,
+              .comm = "old",
+              .utime = 10,
+              .startTicks = 900,
+              .uid = 1000,
+              .cmdline = "old --again\0"s});
+    const auto later = reader.read(kT0 + 1s);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].key, (ProcessKey{77, 900}));
+    EXPECT_DOUBLE_EQ(later[0].cpuPercent, 10);
+    EXPECT_EQ(later[0].user, "ada");
+    EXPECT_EQ(later[0].commandLine, "old --again");
+}
+
+TEST(ProcessReader, AProcessThatEndsWhileBeingReadIsLeftOut) {
+    ProcTree tree;
+    for (pid_t pid = 1; pid <= 9; ++pid) {
+        tree.add({.pid = pid, .cmdline = "w\0"s});
+    }
+    tree.removeFile(2, "stat");
+    tree.removeFile(3, "status");
+    tree.removeFile(4, "cmdline");
+    tree.write(5, "stat", statLine({.pid = 5}).substr(0, 30));
+    tree.write(6, "stat", "");
+    tree.write(7, "stat", statLine({.pid = 70}));
+    // A folder where the file should be: opens, then fails to read.
+    tree.removeFile(8, "stat");
+    std::filesystem::create_directory(tree.path() / "8" / "stat");
+    tree.write(9, "status", "Name:\tw\nUid:\t");
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    EXPECT_EQ(pids(reader.read()), (std::vector<pid_t>{1}));
+    EXPECT_EQ(reader.tracked(), 1u);
+}
+
+TEST(ProcessReader, KeepsOneEntryPerLivingProcessAndLooksEachUserUpOnce) {
+    ProcTree tree;
+    tree.addMany(30, 100);
+    tree.add({.pid = 500, .uid = 4711});
+    int lookups = 0;
+    ProcessReader reader(tree.path(), fixedUsers(&lookups), kUnits);
+    for (int refresh = 0; refresh < 20; ++refresh) {
+        const auto processes = reader.read(kT0 + refresh * 1s);
+        ASSERT_EQ(processes.size(), 31u);
+        EXPECT_EQ(find(processes, 500)->user, "4711");
+    }
+    EXPECT_EQ(lookups, 3);
+    for (pid_t pid = 100; pid < 125; ++pid) {
+        tree.remove(pid);
+    }
+    EXPECT_EQ(reader.read(kT0 + 21s).size(), 6u);
+    EXPECT_EQ(reader.tracked(), 6u);
+}
+
+TEST(ProcessReader, StatusAndCommandLineAreReadAgainAfterAnExecOrWithinAFewRefreshes) {
+    ProcTree tree;
+    tree.add({.pid = 40, .comm = "bash", .uid = 1000, .cmdline = "bash\0"s});
+    tree.add({.pid = 41, .comm = "postgres", .uid = 0, .cmdline = "postgres\0"s});
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    reader.read(kT0);
+    // 40 execs another program; 41 gives up root and renames its command line, keeping its name.
+    tree.add({.pid = 40, .comm = "make", .uid = 1000, .cmdline = "make\0-j2\0"s});
+    tree.add({.pid = 41, .comm = "postgres", .uid = 1000, .cmdline = "postgres: writer"s});
+    auto processes = reader.read(kT0 + 1s);
+    EXPECT_EQ(processes[0].commandLine, "make -j2");
+    std::uint64_t refreshes = 1;
+    while (processes[1].commandLine == "postgres") {
+        ASSERT_LT(refreshes++, ProcessReader::kDetailPeriod);
+        EXPECT_EQ(processes[1].user, "root");
+        processes = reader.read(kT0 + refreshes * 1s);
+    }
+    EXPECT_EQ(processes[1].commandLine, "postgres: writer");
+    EXPECT_EQ(processes[1].user, "ada");
+}
+
+TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
+    ProcTree tree;
+    tree.addMany(50, 100);
+    ProcessReader holding(tree.path(), fixedUsers(), kUnits);
+    holding.limitHeldFiles(20);
+    ProcessReader opening(tree.path(), fixedUsers(), kUnits);
+    opening.limitHeldFiles(0);
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        SCOPED_TRACE(refresh);
+        const auto now = kT0 + refresh * 1s;
+        EXPECT_EQ(holding.read(now), opening.read(now));
+        EXPECT_LE(holding.heldFiles(), 20u);
+        EXPECT_GE(holding.heldFiles(), 19u);
+        EXPECT_EQ(opening.heldFiles(), 0u);
+        // Rewritten in place, as the kernel's files change under an open descriptor.
+        tree.add({.pid = 100, .utime = 100u * static_cast<unsigned>(refresh + 1)});
+        tree.add({.pid = 149, .utime = 100u * static_cast<unsigned>(refresh + 1)});
+        tree.remove(static_cast<pid_t>(101 + refresh));
+    }
+    holding.limitHeldFiles(5);
+    holding.read(kT0 + 10s);
+    EXPECT_EQ(holding.heldFiles(), 5u);
+}
+
+TEST(ProcessReader, ReadsTheRealProc) {
+    ProcessReader reader;
+    const auto processes = reader.read();
+    const auto* self = find(processes, ::getpid());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->name, "telvix_process_");
+    EXPECT_NE(self->commandLine.find("telvix_process_tests"), std::string::npos);
+    EXPECT_EQ(self->state, 'R');
+    EXPECT_GT(self->residentBytes, 0u);
+    EXPECT_GE(self->threads, 1);
+    const auto age = std::chrono::system_clock::now() - self->started;
+    EXPECT_GT(age, -2s);
+    EXPECT_LT(age, 10min);
+    EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
+                               [](const Process& a, const Process& b) { return a.key < b.key; }));
+}
+
+}  // namespace
+}  // namespace telvix::process

@@ -1,0 +1,181 @@
+#include "process/process_signal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "process/pid_parse.h"
+
+namespace telvix::process {
+namespace {
+
+// A child that waits for a signal; killed and reaped with the object unless a test did.
+// Constructed once the child is ready.
+class Child {
+public:
+    explicit Child(bool ignoreTerminate = false) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (ignoreTerminate) {
+                ::signal(SIGTERM, SIG_IGN);
+            }
+            ::close(ready[1]);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char ignored;
+        while (::read(ready[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+    }
+    ~Child() {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    ProcessKey key() const {
+        std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+        const auto stat = parseStat(std::string{std::istreambuf_iterator<char>(in), {}});
+        return {m_pid, stat ? stat->startTicks : 0};
+    }
+    // The signal that ended the child, or 0 when it is still running.
+    int endedBy() {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            return 0;
+        }
+        m_reaped = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+    int waitForEnd() {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_reaped = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+};
+
+TEST(SendSignal, EndsAndKillsTheProcessItNames) {
+    Child polite;
+    ASSERT_TRUE(sendSignal("/proc", polite.key(), "polite", Signal::Terminate));
+    EXPECT_EQ(polite.waitForEnd(), SIGTERM);
+
+    Child stubborn(true);
+    const auto key = stubborn.key();
+    ASSERT_NE(key.startTicks, 0u);
+    ASSERT_TRUE(sendSignal("/proc", key, "stubborn", Signal::Terminate));
+    ::usleep(50'000);
+    EXPECT_EQ(stubborn.endedBy(), 0);
+    ASSERT_TRUE(sendSignal("/proc", key, "stubborn", Signal::Kill));
+    EXPECT_EQ(stubborn.waitForEnd(), SIGKILL);
+}
+
+TEST(SendSignal, NeverSignalsAnotherProcessUnderTheSamePid) {
+    Child child;
+    auto key = child.key();
+    ++key.startTicks;
+    const auto result = sendSignal("/proc", key, "sleeper", Signal::Kill);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, SignalError::Kind::Gone);
+    EXPECT_EQ(result.error().message,
+              "sleeper (" + std::to_string(child.pid()) + ") has already ended");
+    ::usleep(50'000);
+    EXPECT_EQ(child.endedBy(), 0);
+}
+
+TEST(SendSignal, AnEndedProcessIsGone) {
+    ProcessKey key;
+    {
+        Child child;
+        key = child.key();
+        ::kill(child.pid(), SIGKILL);
+        child.waitForEnd();
+    }
+    const auto result = sendSignal("/proc", key, "done", Signal::Terminate);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, SignalError::Kind::Gone);
+}
+
+TEST(SendSignal, RefusesTheFirstProcessThisProgramAndProcessGroups) {
+    struct Case {
+        pid_t pid;
+        SignalError::Kind kind;
+    };
+    const Case cases[] = {
+        {1, SignalError::Kind::Protected},
+        {::getpid(), SignalError::Kind::Protected},
+        {0, SignalError::Kind::Failed},
+        {-1, SignalError::Kind::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid);
+        // A start time that would match, so only the refusal stops the signal.
+        std::ifstream in("/proc/" + std::to_string(c.pid > 0 ? c.pid : 1) + "/stat");
+        const auto stat = parseStat(std::string{std::istreambuf_iterator<char>(in), {}});
+        const auto result =
+            sendSignal("/proc", {c.pid, stat ? stat->startTicks : 0}, "x", Signal::Terminate);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, c.kind);
+    }
+}
+
+// As root, a child that gave up root tries to end another child of ours.
+TEST(SendSignal, AnotherUsersProcessGetsAClearMessage) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to start a process as another user";
+    }
+    Child target;
+    const auto key = target.key();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t tryer = ::fork();
+    if (tryer == 0) {
+        ::close(pipeFds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        const auto result = sendSignal("/proc", key, "target", Signal::Terminate);
+        const std::string message = result ? "sent" : result.error().message;
+        const bool notAllowed = !result && result.error().kind == SignalError::Kind::NotAllowed;
+        if (::write(pipeFds[1], message.data(), message.size()) < 0) {
+            ::_exit(3);
+        }
+        ::_exit(notAllowed ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
+        message.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(tryer, &status, 0);
+    EXPECT_EQ(message, "Not allowed to end target (" + std::to_string(target.pid()) +
+                           "): Operation not permitted");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(target.endedBy(), 0);
+}
+
+}  // namespace
+}  // namespace telvix::process

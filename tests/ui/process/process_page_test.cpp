@@ -1,0 +1,92 @@
+#include "ui/process/process_page.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "../gui_test_support.h"
+#include "process/process_reader.h"
+#include "process_test_support.h"
+#include "ui/process/process_table_model.h"
+
+namespace telvix::ui {
+namespace {
+
+using testing::Boxes;
+using testing::find;
+using testing::NamedChild;
+using testing::testApp;
+using testing::waitUntil;
+
+class ProcessPageTest : public ::testing::Test {
+protected:
+    void refresh() { page.showProcesses(reader.read()); }
+    void filterFor(const std::string& text) {
+        auto* filter = find<QLineEdit>(&page, "procFilter");
+        filter->clear();
+        QTest::keyClicks(filter, QString::fromStdString(text));
+    }
+    int rows() const { return page.view()->model()->rowCount(); }
+    void selectFirstRow() {
+        auto* view = page.view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 0)).center());
+    }
+
+    QApplication& app = testApp();  // before any widget
+    process::ProcessReader reader;
+    ProcessPage page;
+};
+
+TEST_F(ProcessPageTest, EscapeCancelsAndTheProcessRuns) {
+    NamedChild child;
+    ASSERT_TRUE(waitUntil([&] {
+        refresh();
+        filterFor(child.name());
+        return rows() == 1;
+    }));
+    page.show();
+    selectFirstRow();
+    Boxes boxes;
+    boxes.answer({Qt::Key_Escape});
+    QTest::mouseClick(find<QPushButton>(&page, "procKillBtn"), Qt::LeftButton);
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("procConfirm: Kill sleep (")));
+    ::usleep(50'000);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child.pid(), &status, WNOHANG), 0);
+    refresh();
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(ProcessPageTest, AProcessThatEndedBeforeTheConfirmationGetsAMessage) {
+    NamedChild child;
+    ASSERT_TRUE(waitUntil([&] {
+        refresh();
+        filterFor(child.name());
+        return rows() == 1;
+    }));
+    page.show();
+    selectFirstRow();
+    child.killAndReap();
+    Boxes boxes;
+    boxes.answer({Qt::Key_Return, Qt::Key_Return});
+    QTest::mouseClick(find<QPushButton>(&page, "procEndBtn"), Qt::LeftButton);
+    ASSERT_EQ(boxes.seen.size(), 2);
+    EXPECT_EQ(boxes.seen[1], QStringLiteral("procError: sleep (") + QString::number(child.pid()) +
+                                 QStringLiteral(") has already ended"));
+}
+
+}  // namespace
+}  // namespace telvix::ui

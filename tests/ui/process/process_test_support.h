@@ -1,0 +1,96 @@
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "../gui_test_support.h"
+
+namespace telvix::ui::testing {
+
+// A sleeping child whose command line carries a name no other process has.
+class NamedChild {
+public:
+    NamedChild()
+        : m_name("telvix-proc-test-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(++s_count)) {
+        char* argv[] = {m_name.data(), const_cast<char*>("300"), nullptr};
+        if (::posix_spawn(&m_pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
+            m_pid = -1;
+        }
+    }
+    ~NamedChild() {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    NamedChild(const NamedChild&) = delete;
+    NamedChild& operator=(const NamedChild&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    const std::string& name() const { return m_name; }
+    // The signal that ended it, waiting up to a few seconds; 0 while it runs.
+    int endedBy() {
+        for (int i = 0; i < 300 && !m_reaped; ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_reaped = true;
+                m_signal = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            } else {
+                ::usleep(10'000);
+            }
+        }
+        return m_signal;
+    }
+    void killAndReap() {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_reaped = true;
+    }
+
+private:
+    static inline int s_count = 0;
+    std::string m_name;
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_signal = 0;
+};
+
+// Answers the modal boxes that come up with the keys in turn, each once the one before has
+// gone, noting "objectName: text" of each.
+struct Boxes {
+    QStringList seen;
+    QPointer<QMessageBox> last;
+
+    void answer(std::vector<int> keys) {
+        if (keys.empty()) {
+            return;
+        }
+        QTimer::singleShot(0, [this, keys] {
+            waitUntil([this] {
+                return last.isNull() &&
+                       qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            });
+            last = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (last.isNull()) {
+                return;
+            }
+            seen << last->objectName() + QStringLiteral(": ") + last->text();
+            QTest::keyClick(last.data(), static_cast<Qt::Key>(keys.front()));
+            answer({keys.begin() + 1, keys.end()});
+        });
+    }
+};
+
+}  // namespace telvix::ui::testing

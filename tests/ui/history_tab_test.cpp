@@ -19,6 +19,7 @@
 #include "built_window.h"
 #include "history/history_file.h"
 #include "history/writer.h"
+#include "monitor/memory_detail.h"
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
 #include "snapshot_test_support.h"
@@ -122,12 +123,20 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     EXPECT_TRUE(waitUntil([&] {
         return reader->database().queryInt("SELECT COUNT(*) FROM samples").value_or(0) > 0;
     }));
-    // Every reading the sampler takes is kept; swap and temperatures are not sampled with it.
+    // Every reading the sampler takes is kept, and swap where the machine has some;
+    // temperatures are not read with the samples.
+    const auto memory = monitor::readMemoryDetail();
+    ASSERT_TRUE(memory);
+    const bool swap = memory->swapTotal > 0;
     EXPECT_EQ(reader->database()
-                  .queryInt("SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct IS NULL "
-                            "OR net_up_bps IS NULL OR net_down_bps IS NULL OR disk_read_bps IS "
-                            "NULL OR disk_write_bps IS NULL OR swap_pct IS NOT NULL OR temp_c IS "
-                            "NOT NULL")
+                  .queryInt(swap ? "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
+                                   "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
+                                   "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
+                                   "NULL OR temp_c IS NOT NULL"
+                                 : "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
+                                   "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
+                                   "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
+                                   "NOT NULL OR temp_c IS NOT NULL")
                   .value_or(-1),
               0);
     EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));

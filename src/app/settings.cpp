@@ -97,6 +97,13 @@ Settings loadSettings(const QString& path) {
         settings.lastExportFolder = *folder;
     }
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
+    readBool(file, "history/record", settings.recordHistory);
+    if (const auto hours = readInt(file, "history/rawHours", 1, 24 * 30)) {
+        settings.rawRetentionHours = *hours;
+    }
+    if (const auto days = readInt(file, "history/minuteDays", 1, 3650)) {
+        settings.minuteRetentionDays = *days;
+    }
     return settings;
 }
 
@@ -121,6 +128,9 @@ bool saveSettings(const QString& path, const Settings& settings) {
     put("logging/runOnStart", settings.runOnStart);
     put("export/lastFolder", settings.lastExportFolder);
     put("monitoring/startOnOpen", settings.startMonitoring);
+    put("history/record", settings.recordHistory);
+    put("history/rawHours", settings.rawRetentionHours);
+    put("history/minuteDays", settings.minuteRetentionDays);
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -20,6 +20,9 @@ struct Settings {
     bool runOnStart = true;
     QString lastExportFolder;  // absolute; empty until the first export
     bool startMonitoring = false;
+    bool recordHistory = true;
+    int rawRetentionHours = 24;    // every sample of the history
+    int minuteRetentionDays = 30;  // its per-minute rows and snapshots
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
@@ -31,6 +32,17 @@ constexpr CheckBinding kChecks[] = {
     {"wrapCheck", &Settings::wrapProfileText},
     {"runOnStartCheck", &Settings::runOnStart},
     {"startOnOpenCheck", &Settings::startMonitoring},
+    {"recordHistoryCheck", &Settings::recordHistory},
+};
+
+struct SpinBinding {
+    const char* name;
+    int Settings::*value;
+};
+
+constexpr SpinBinding kSpins[] = {
+    {"rawRetentionSpin", &Settings::rawRetentionHours},
+    {"minuteRetentionSpin", &Settings::minuteRetentionDays},
 };
 
 struct TextBinding {
@@ -86,6 +98,11 @@ void applySettings(QWidget& window, const Settings& settings) {
             entry->setText(settings.*text.value);
         }
     }
+    for (const auto& spin : kSpins) {
+        if (auto* box = control<QSpinBox>(window, spin.name)) {
+            box->setValue(settings.*spin.value);
+        }
+    }
     ui::setLastExportFolder(window, settings.lastExportFolder);
 }
 
@@ -102,6 +119,11 @@ Settings captureSettings(const QWidget& window, Settings base) {
     for (const auto& text : kTexts) {
         if (const auto* entry = control<QLineEdit>(window, text.name)) {
             base.*text.value = entry->text();
+        }
+    }
+    for (const auto& spin : kSpins) {
+        if (const auto* box = control<QSpinBox>(window, spin.name)) {
+            base.*spin.value = box->value();
         }
     }
     base.lastExportFolder = ui::lastExportFolder(window);

@@ -1,5 +1,6 @@
 #include "ui/history_state.h"
 
+#include "monitor/memory_detail.h"
 #include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
@@ -85,6 +86,13 @@ void HistoryState::recordSample(const monitor::Stats& sample) {
         row[history::Value::Ram] = sample.RAM;
         row[history::Value::NetUp] = sample.NetUpBps;
         row[history::Value::NetDown] = sample.NetDownBps;
+        row[history::Value::DiskRead] = sample.DiskReadBps;
+        row[history::Value::DiskWrite] = sample.DiskWriteBps;
+        // Swap is not part of the sample; one more look at /proc/meminfo is cheap.
+        if (const auto detail = monitor::readMemoryDetail(); detail && detail->swapTotal > 0) {
+            row[history::Value::Swap] = 100.0 * static_cast<double>(detail->swapUsed) /
+                                        static_cast<double>(detail->swapTotal);
+        }
         r->record(row);
     }
 }

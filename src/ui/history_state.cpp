@@ -4,6 +4,12 @@
 #include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
+namespace {
+
+// Temperatures are read every 2 s; a reading older than two of those periods has stopped.
+constexpr auto kTemperatureLifetime = std::chrono::seconds(5);
+
+}  // namespace
 
 HistoryState::~HistoryState() {
     shutdown();
@@ -93,8 +99,20 @@ void HistoryState::recordSample(const monitor::Stats& sample) {
             row[history::Value::Swap] = 100.0 * static_cast<double>(detail->swapUsed) /
                                         static_cast<double>(detail->swapTotal);
         }
+        {
+            std::lock_guard lock(m_temperatureMutex);
+            if (std::chrono::steady_clock::now() - m_temperatureAt <= kTemperatureLifetime) {
+                row[history::Value::Temperature] = m_temperature;
+            }
+        }
         r->record(row);
     }
+}
+
+void HistoryState::setTemperature(std::optional<double> celsius) {
+    std::lock_guard lock(m_temperatureMutex);
+    m_temperature = celsius;
+    m_temperatureAt = std::chrono::steady_clock::now();
 }
 
 std::optional<std::uint64_t> HistoryState::recordSnapshot(const snapshot::Snapshot& snap) {

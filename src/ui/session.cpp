@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -17,6 +18,7 @@ namespace telvix::ui {
 namespace {
 
 constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
+constexpr auto kTemperaturePeriod = std::chrono::seconds(2);
 
 // Samples every period and records each sample into the telemetry and the history. The
 // forwarding thread is the sampler's own: it ends when the sampler closes the queue behind its
@@ -34,6 +36,31 @@ common::Collector sampler(Telemetry& telemetry, HistoryState& history) {
                 monitor::Start(stop, samples, monitor::systemReader(), period);
                 samples.close();
             }};
+}
+
+// Hands the hottest processor temperature to the history every 2 s while it records. A source
+// finds its chips when it opens, so one without a processor input at the first look has none
+// for the rest of the session: it is let go at once and nothing more is read.
+common::Collector temperatures(HistoryState& history, sensors::SharedSource& shared) {
+    return common::freshEvery(kTemperaturePeriod, [&history, &shared] {
+        std::shared_ptr<sensors::TemperatureSource> source;
+        if (auto opened = shared.acquire()) {
+            source = std::move(*opened);
+        }
+        return [&history, source, looked = false]() mutable {
+            if (!source || !history.recording()) {
+                return;
+            }
+            const auto readings = source->read();
+            if (!looked && readings &&
+                std::none_of(readings->begin(), readings->end(),
+                             [](const sensors::Temperature& t) { return t.cpu; })) {
+                source.reset();
+            }
+            looked = true;
+            history.setTemperature(readings ? sensors::hottestCpu(*readings) : std::nullopt);
+        };
+    });
 }
 
 bool onScreen(WindowContext& ctx, const SessionCollector& collector) {
@@ -113,6 +140,7 @@ void onStart(WindowContext& ctx) {
     setStatus(ctx, QStringLiteral("RUNNING"));
 
     session.group.start(sampler(ctx.telemetry, ctx.history));
+    session.group.start(temperatures(ctx.history, *ctx.temperatures));
     session.pageGroups.clear();
     session.pageGroups.resize(session.collectors.size());
     session.started.assign(session.collectors.size(), false);

@@ -51,7 +51,8 @@ void setStatus(WindowContext& ctx, const QString& state);
 void addCollector(WindowContext& ctx, SessionCollector collector);
 
 // Start begins a monitoring session unless one runs: the sampler, which forwards each sample
-// into the telemetry, and every registered collector that is wanted at that moment. Pause ends
+// into the telemetry and the history, the reader of the temperature the history records with
+// them, and every registered collector that is wanted at that moment. Pause ends
 // it and waits for its collectors, which take at most about one period to notice.
 void onStart(WindowContext& ctx);
 void onPause(WindowContext& ctx);

@@ -9,6 +9,7 @@
 
 #include "common/bounded_queue.h"
 #include "scheduler/engine.h"
+#include "sensors/shared_source.h"
 #include "snapshot/snapshot.h"
 #include "ui/history_state.h"
 #include "ui/session.h"
@@ -159,6 +160,9 @@ struct WindowContext {
     SnapshotStore store;
     Logging logging;
     HistoryState history;
+    // Where the Sensors tab and the history read temperatures; tests put a source of their own
+    // before the first Start.
+    sensors::SharedSource* temperatures = &sensors::SharedSource::system();
 };
 
 }  // namespace telvix::ui

@@ -17,6 +17,7 @@
 
 #include "../snapshot/test_sinks.h"
 #include "built_window.h"
+#include "fixed_temperatures.h"
 #include "history/history_file.h"
 #include "history/writer.h"
 #include "monitor/memory_detail.h"
@@ -30,6 +31,7 @@ namespace {
 
 using namespace std::chrono;
 using testing::BuiltWindow;
+using testing::FixedTemperatures;
 using testing::waitUntil;
 
 // The history file the window opens, emptied before each test.
@@ -123,8 +125,7 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     EXPECT_TRUE(waitUntil([&] {
         return reader->database().queryInt("SELECT COUNT(*) FROM samples").value_or(0) > 0;
     }));
-    // Every reading the sampler takes is kept, and swap where the machine has some;
-    // temperatures are not read with the samples.
+    // Every reading the sampler takes is kept, and swap where the machine has some.
     const auto memory = monitor::readMemoryDetail();
     ASSERT_TRUE(memory);
     const bool swap = memory->swapTotal > 0;
@@ -132,11 +133,11 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
                   .queryInt(swap ? "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
                                    "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
                                    "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
-                                   "NULL OR temp_c IS NOT NULL"
+                                   "NULL"
                                  : "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
                                    "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
                                    "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
-                                   "NOT NULL OR temp_c IS NOT NULL")
+                                   "NOT NULL")
                   .value_or(-1),
               0);
     EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));
@@ -149,6 +150,60 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     EXPECT_FALSE(w.ctx.history.recordSnapshot(
         snapshot::Snapshot{.TS = common::Timestamp::now(), .Profile = nullptr, .ProfileText = {}}));
     w.find<QCheckBox>("recordHistoryCheck")->setChecked(true);
+}
+
+// The recorded samples that meet the condition; -1 while there is no history.
+std::int64_t samplesWhere(const std::string& condition) {
+    auto reader = history::Reader::open(history::defaultHistoryFile());
+    return reader ? reader->database()
+                        .queryInt(("SELECT COUNT(*) FROM samples WHERE " + condition).c_str())
+                        .value_or(-1)
+                  : -1;
+}
+
+// The Sensors tab in view and the history recording share one open source; the samples carry
+// its hottest processor reading, not the hotter disk's.
+TEST_F(HistoryTabTest, SamplesCarryTheHottestCpuTemperatureOfTheSharedSource) {
+    FixedTemperatures source({
+        {"coretemp-isa-0000", "Package id 0", 61.0, 100.0, 100.0, true},
+        {"coretemp-isa-0000", "Core 1", 64.5, 100.0, 100.0, true},
+        {"nvme-pci-0100", "Composite", 80.0, 81.85, 84.85, false},
+    });
+    BuiltWindow w;
+    w.ctx.temperatures = &source.shared;
+    w.widget->show();
+    w.ctx.ui.tabs->setCurrentWidget(w.find<QWidget>("sensorsTab"));
+    ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
+    w.ctx.ui.startBtn->click();
+    EXPECT_TRUE(waitUntil([&] { return source.shared.users() == 2; }));
+    EXPECT_EQ(source.opens, 1);
+    ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c = 64.5") > 0; }));
+    w.ctx.ui.pauseBtn->click();
+    EXPECT_EQ(source.shared.users(), 0);
+    // The disk's hotter reading is never taken.
+    EXPECT_EQ(samplesWhere("temp_c IS NOT NULL AND temp_c <> 64.5"), 0);
+}
+
+// No sensors, libsensors failing, or only chips that are no processor: the column stays empty,
+// and the history looks at the source once, not every period.
+TEST_F(HistoryTabTest, WithoutAProcessorReadingTheTemperatureStaysEmpty) {
+    FixedTemperatures none({});
+    FixedTemperatures diskOnly({{"nvme-pci-0100", "Composite", 38.85, 81.85, 84.85, false}});
+    for (auto* source : {&none, &diskOnly, static_cast<FixedTemperatures*>(nullptr)}) {
+        std::filesystem::remove_all(history::defaultHistoryFile().parent_path());
+        BuiltWindow w;
+        w.ctx.temperatures = source ? &source->shared : &testing::failingTemperatures();
+        ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
+        w.ctx.ui.startBtn->click();
+        // Past the temperature's second period.
+        ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c IS NULL") >= 6; }, 8000));
+        EXPECT_EQ(samplesWhere("temp_c IS NOT NULL"), 0);
+        if (source) {
+            EXPECT_EQ(source->reads, 1);
+            EXPECT_EQ(source->shared.users(), 0);
+        }
+        w.ctx.ui.pauseBtn->click();
+    }
 }
 
 TEST_F(HistoryTabTest, ClearHistoryAsksFirst) {

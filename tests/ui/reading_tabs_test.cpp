@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "built_window.h"
+#include "fixed_temperatures.h"
 #include "graph/sparkline.h"
 #include "monitor/disks.h"
 #include "ui/dashboard.h"
@@ -26,6 +27,7 @@ namespace telvix::ui {
 namespace {
 
 using testing::BuiltWindow;
+using testing::FixedTemperatures;
 using testing::waitUntil;
 
 QString q(const char* text) {
@@ -177,37 +179,16 @@ TEST(ShowFileSystems, AHungMountSaysNotRespondingAndHasNoBar) {
     EXPECT_NE(table.cellWidget(1, 6), nullptr);
 }
 
-class FixedTemperatures final : public sensors::TemperatureSource {
-public:
-    explicit FixedTemperatures(std::vector<sensors::Temperature> readings)
-        : m_readings(std::move(readings)) {}
-    std::expected<std::vector<sensors::Temperature>, common::Error> read() override {
-        return m_readings;
-    }
-
-private:
-    std::vector<sensors::Temperature> m_readings;
-};
-
-TemperatureSourceFactory fixed(std::vector<sensors::Temperature> readings) {
-    return
-        [readings]() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
-            return std::make_unique<FixedTemperatures>(readings);
-        };
-}
-
-// A window with a second Sensors tab on a factory of the test's, shown and monitoring.
+// A built window on its Sensors tab, reading from a source of the test's, shown and monitoring.
 struct SensorsWindow {
     BuiltWindow w;
     QWidget* page;
 
-    explicit SensorsWindow(TemperatureSourceFactory open) {
-        const Tab tab = sensorsTab(w.ctx, std::move(open));
-        page = tab.page;
-        auto* tabs = w.find<QTabWidget>("tabs");
-        tabs->addTab(page, tab.title);
+    explicit SensorsWindow(sensors::SharedSource& source) {
+        w.ctx.temperatures = &source;
+        page = w.find<QWidget>("sensorsTab");
         w.widget->show();
-        tabs->setCurrentWidget(page);
+        w.ctx.ui.tabs->setCurrentWidget(page);
         onStart(w.ctx);
     }
     ~SensorsWindow() { onPause(w.ctx); }
@@ -219,12 +200,13 @@ struct SensorsWindow {
 };
 
 TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
-    SensorsWindow s(fixed({
+    FixedTemperatures source({
         {"coretemp-isa-0000", "Package id 0", 61.0, 100.0, 100.0, true},
         {"coretemp-isa-0000", "Core 1", 64.5, 100.0, std::nullopt, true},
         {"acpitz-acpi-0", "temp2", std::nullopt, std::nullopt, std::nullopt, false},
         {"nvme-pci-0100", "Composite", 80.0, 81.85, 84.85, false},
-    }));
+    });
+    SensorsWindow s(source.shared);
     auto* table = s.find<ReadingTable>("sensorTable");
     ASSERT_TRUE(waitUntil([&] { return table->rowCount() == 4; }));
     EXPECT_TRUE(table->isVisibleTo(s.page));
@@ -254,12 +236,9 @@ TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
 }
 
 TEST(SensorsTab, AMachineWithoutSensorsSaysSoInOneLine) {
-    const TemperatureSourceFactory failing =
-        []() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
-        return std::unexpected(common::Error{"libsensors: Can't access sysfs file"});
-    };
-    for (const auto& open : {fixed({}), failing}) {
-        SensorsWindow s(open);
+    FixedTemperatures empty({});
+    for (auto* source : {&empty.shared, &testing::failingTemperatures()}) {
+        SensorsWindow s(*source);
         auto* none = s.find<QLabel>("sensorNoneLabel");
         EXPECT_TRUE(waitUntil([&] { return none->isVisibleTo(s.page); }));
         EXPECT_EQ(none->text(), q("No temperature sensors found."));

@@ -4,13 +4,15 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <chrono>
+#include <expected>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "common/units.h"
 #include "graph/ring_buffer.h"
 #include "graph/sparkline.h"
-#include "sensors/libsensors_source.h"
+#include "sensors/shared_source.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/widgets/graph_slot.h"
@@ -68,26 +70,16 @@ struct SensorsView {
     }
 };
 
-TemperatureSourceFactory libsensors() {
-    return []() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
-        auto source = sensors::LibsensorsSource::open();
-        if (!source) {
-            return std::unexpected(source.error());
-        }
-        return std::move(*source);
-    };
-}
-
-// Opens the source when the tab is shown (so chips that came since are found), reads it at
-// once and every 2 s, and closes it when the tab is hidden.
+// Takes the shared source when the tab is shown (the first user opens it, so chips that came
+// since are found), reads it at once and every 2 s, and lets go of it when the tab is hidden.
 SessionCollector sensorCollector(WindowContext& ctx, std::shared_ptr<SensorsView> view,
-                                 TemperatureSourceFactory open, QWidget* page) {
+                                 QWidget* page) {
     return {common::freshEvery(
                 kSensorPeriod,
-                [&ctx, view, open = std::move(open)] {
+                [&ctx, view] {
                     std::shared_ptr<sensors::TemperatureSource> source;
                     common::Error failure;
-                    if (auto opened = open()) {
+                    if (auto opened = ctx.temperatures->acquire()) {
                         source = std::move(*opened);
                     } else {
                         failure = opened.error();
@@ -104,7 +96,7 @@ SessionCollector sensorCollector(WindowContext& ctx, std::shared_ptr<SensorsView
 
 }  // namespace
 
-Tab sensorsTab(WindowContext& ctx, TemperatureSourceFactory open) {
+Tab sensorsTab(WindowContext& ctx) {
     auto view = std::make_shared<SensorsView>();
     view->table = named(new ReadingTable({QStringLiteral("Chip"), QStringLiteral("Sensor"),
                                           QStringLiteral("Current"), QStringLiteral("High"),
@@ -127,7 +119,7 @@ Tab sensorsTab(WindowContext& ctx, TemperatureSourceFactory open) {
                                 stack({new QLabel(QStringLiteral("Temperatures")), view->table,
                                        view->none, view->graphPart}));
     page->setAccessibleName(QStringLiteral("Sensors"));
-    addCollector(ctx, sensorCollector(ctx, view, open ? std::move(open) : libsensors(), page));
+    addCollector(ctx, sensorCollector(ctx, view, page));
     return {page, QStringLiteral("Sensors")};
 }
 

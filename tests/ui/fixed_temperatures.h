@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "sensors/shared_source.h"
+
+namespace telvix::ui::testing {
+
+// A shared temperature source over fixed readings, counting how often it opens and reads.
+class FixedTemperatures {
+public:
+    explicit FixedTemperatures(std::vector<sensors::Temperature> readings)
+        : m_readings(std::move(readings)) {}
+
+    sensors::SharedSource shared{
+        [this]() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
+            ++opens;
+            return std::make_unique<Source>(*this);
+        },
+        std::chrono::nanoseconds(0)};
+    std::atomic<int> opens{0};
+    std::atomic<int> reads{0};
+
+private:
+    class Source final : public sensors::TemperatureSource {
+    public:
+        explicit Source(FixedTemperatures& owner) : m_owner(owner) {}
+        std::expected<std::vector<sensors::Temperature>, common::Error> read() override {
+            ++m_owner.reads;
+            return m_owner.m_readings;
+        }
+
+    private:
+        FixedTemperatures& m_owner;
+    };
+
+    const std::vector<sensors::Temperature> m_readings;
+};
+
+// A shared source that never opens, as on a machine where libsensors cannot start.
+inline sensors::SharedSource& failingTemperatures() {
+    static sensors::SharedSource failing(
+        []() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
+            return std::unexpected(common::Error{"libsensors: Can't access sysfs file"});
+        },
+        std::chrono::nanoseconds(0));
+    return failing;
+}
+
+}  // namespace telvix::ui::testing

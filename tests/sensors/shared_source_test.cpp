@@ -117,7 +117,7 @@ TEST(SharedSource, UsersComingAndGoingOnManyThreadsNeverOpenTwice) {
         std::vector<std::jthread> users;
         for (int t = 0; t < 4; ++t) {
             users.emplace_back([&] {
-                for (int i = 0; i < 500; ++i) {
+                for (int i = 0; i < 2000; ++i) {
                     auto source = shared.acquire();
                     if (!source || (*source)->read() != library.readings) {
                         ++failures;

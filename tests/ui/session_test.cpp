@@ -69,7 +69,7 @@ TEST(Session, StartAndPauseDriveTheHeader) {
     expectState(w, {"RUNNING", {0, 255, 198, 255}, false, true, true});
     EXPECT_TRUE(w.ctx.session.running);
     onStart(w.ctx);                             // a second Start changes nothing
-    EXPECT_EQ(w.ctx.session.group.size(), 1u);  // the sampler
+    EXPECT_EQ(w.ctx.session.group.size(), 2u);  // the sampler and the temperature reader
 
     w.find<QPushButton>("pauseBtn")->click();
     expectState(w, {"PAUSED", {153, 0, 0, 255}, true, false, true});
@@ -133,8 +133,9 @@ TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
     auto w = std::make_unique<BuiltWindow>();
     w->ctx.ui.perCoreToggle->setChecked(true);
     onStart(w->ctx);
-    ASSERT_EQ(w->ctx.session.group.size(), 2u);  // the sampler and the per-core collector
-    waitUntil([] { return false; }, 700);        // let every task get going
+    // The sampler, the temperature reader and the per-core collector.
+    ASSERT_EQ(w->ctx.session.group.size(), 3u);
+    waitUntil([] { return false; }, 700);  // let every task get going
     QElapsedTimer timer;
     timer.start();
     w.reset();

@@ -5,20 +5,16 @@
 #
 # Usage: bench/measure_overhead.sh [path/to/telvix]
 # Default program: build/release/src/telvix, built with the release preset when missing.
-# FILL_SECONDS (default 125) and MEASURE_SECONDS (default 60) change the two phases.
-# TAB=processes measures with the Processes tab shown instead of the CPU tab; the threads line
-# shows whether the process collector runs (one thread more while its tab is shown).
+# FILL_SECONDS (default 125) and MEASURE_SECONDS (default 60) change the two phases;
+# OVERHEAD_TAB=disks or OVERHEAD_TAB=processes shows that tab instead of the CPU tab once Start is
+# pressed; the threads line shows whether the tab's collectors run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fill_seconds=${FILL_SECONDS:-125}
 measure_seconds=${MEASURE_SECONDS:-60}
+shown_tab=${OVERHEAD_TAB:-cpu}
 program=${1:-build/release/src/telvix}
-tab=${TAB:-cpu}
-case "$tab" in
-  cpu | processes) ;;
-  *) echo "measure_overhead: TAB must be cpu or processes" >&2; exit 2 ;;
-esac
 
 tag=measure_overhead
 workdir=$(mktemp -d)
@@ -30,9 +26,14 @@ xvfb_app_start "$program" 90
 click "$POS_TAB_CPU"
 click "$POS_CPU_PER_CORE"
 press_start
-if [ "$tab" = processes ]; then click "$POS_TAB_PROCESSES"; fi
+case "$shown_tab" in
+  cpu) ;;
+  disks) click "$POS_TAB_DISKS" ;;
+  processes) click "$POS_TAB_PROCESSES" ;;
+  *) fail "OVERHEAD_TAB must be cpu, disks or processes" ;;
+esac
 
-echo "Monitoring with per-core bars, the $tab tab shown; filling the histories for ${fill_seconds} s..."
+echo "Monitoring with per-core bars, showing the ${shown_tab} tab; filling the histories for ${fill_seconds} s..."
 sleep "$fill_seconds"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }

@@ -34,3 +34,9 @@ install(FILES ${TELVIX_ICON_SVG}
 install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/telvix)
+
+# The headless metrics endpoint as a systemd user service; user units live in lib/, not in a
+# multiarch library folder.
+set(TELVIX_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/telvix)
+configure_file(${TELVIX_DATA_DIR}/telvix-serve.service.in ${PROJECT_BINARY_DIR}/telvix-serve.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/telvix-serve.service DESTINATION lib/systemd/user)

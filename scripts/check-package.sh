@@ -27,7 +27,7 @@ rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr
 share=$stage/usr/share
 for f in "$stage/usr/bin/telvix" "$share/applications/$appId.desktop" "$share/metainfo/$appId.metainfo.xml" \
-  "$share/icons/hicolor/scalable/apps/$appId.svg"; do
+  "$share/icons/hicolor/scalable/apps/$appId.svg" "$stage/usr/lib/systemd/user/telvix-serve.service"; do
   [ -f "$f" ] || fail "cmake --install did not install ${f#"$stage"}"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -35,6 +35,8 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$png" ] || fail "cmake --install did not install ${png#"$stage"}"
   [ "$(identify -format '%wx%h' "$png")" = "${size}x$size" ] || fail "${png#"$stage"} is not $size by $size pixels"
 done
+grep -qx 'ExecStart=/usr/bin/telvix serve' "$stage/usr/lib/systemd/user/telvix-serve.service" \
+  || fail "the user unit does not start /usr/bin/telvix serve"
 
 echo "== Validate the desktop entry and the metainfo"
 desktop-file-validate "$share/applications/$appId.desktop" || fail "desktop-file-validate rejected the desktop entry"
@@ -53,14 +55,14 @@ echo "$deb"
 
 contents=$(dpkg-deb -c "$deb")
 for f in usr/bin/telvix "usr/share/applications/$appId.desktop" "usr/share/metainfo/$appId.metainfo.xml" \
-  "usr/share/icons/hicolor/scalable/apps/$appId.svg"; do
+  "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/lib/systemd/user/telvix-serve.service; do
   grep -q " \./$f\$" <<<"$contents" || fail "$deb does not contain /$f"
 done
 
 # Each name must stand as a whole package name in the comma-separated list.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6; do
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6httpserver6 qt6-qpa-plugins libqt6svg6; do
   grep -Eq "(^|, )$p(t64)?( |,|$)" <<<"$depends" || fail "the package does not depend on $p"
 done
 
@@ -86,6 +88,29 @@ if ! kill -0 "$pid" 2>/dev/null; then
 fi
 kill "$pid"
 wait "$pid" 2>/dev/null || true
+trap - EXIT
+
+echo "== The window's class is the desktop entry's StartupWMClass"
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$unpacked/usr/share/applications/$appId.desktop")
+[ -n "$wmclass" ] || fail "the desktop entry names no StartupWMClass"
+display=
+for n in $(seq 140 180); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$pid" "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display XDG_CONFIG_HOME=$build/config "$unpacked/usr/bin/telvix" >"$log" 2>&1 &
+pid=$!
+window=$(DISPLAY=$display timeout 20 xdotool search --sync --name '^Telvix 2\.0$' | head -1) || true
+[ -n "$window" ] || fail "the packaged program showed no window under Xvfb; see $log"
+class=$(DISPLAY=$display xprop -id "$window" WM_CLASS)
+echo "$class"
+grep -q "\"$wmclass\"\$" <<<"$class" || fail "the window's class is not $wmclass"
+kill "$pid" "$xvfb"
+wait "$pid" "$xvfb" 2>/dev/null || true
 trap - EXIT
 
 echo "check-package: all checks passed for $deb"

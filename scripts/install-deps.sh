@@ -5,11 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-httpserver-dev qt6-websockets-dev
+  libsensors-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file
   locales clang-format
+  prometheus curl jq
+  libsqlite3-dev
 )
 
 missing=()

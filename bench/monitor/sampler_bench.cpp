@@ -6,12 +6,13 @@
 namespace telvix::monitor {
 namespace {
 
-// One sampler cycle on the real /proc: the three files read and parsed, the record built.
+// One sampler cycle on the real /proc: the kernel files read and parsed, the record built.
 void BM_SampleCycle(benchmark::State& state) {
     auto& reader = systemReader();
     NetRates rates;
+    DiskSampler disks;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sampleOnce(reader, rates));
+        benchmark::DoNotOptimize(sampleOnce(reader, rates, disks));
     }
 }
 BENCHMARK(BM_SampleCycle);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "snapshot/profile_parser.h"
@@ -131,6 +132,69 @@ void BM_MemcpyJSONBaseline(benchmark::State& state) {
     state.counters["doc_bytes"] = static_cast<double>(source.size());
 }
 BENCHMARK(BM_MemcpyJSONBaseline)->Unit(benchmark::kMillisecond);
+
+// Resident memory in bytes from /proc/self/status: "VmRSS" now, "VmHWM" the peak since the
+// last reset.
+std::size_t residentBytes(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+            return std::stoul(line.substr(field.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the current resident size.
+void resetResidentPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A day and more of logging every second with this machine's 28 KB profile, one write
+// per format: the time and how far the export lifts the resident peak above where it started.
+template <typename Write>
+void runDayExport(benchmark::State& state, Write write) {
+    if (realReport().empty()) {
+        state.SkipWithError("tests/fixtures/profile/report.txt is missing");
+        return;
+    }
+    static const std::vector<Snapshot> snaps = sharingOneProfile(realReport(), 100000);
+    std::size_t bytes = 0;
+    double peakGrowth = 0;
+    for (auto _ : state) {
+        resetResidentPeak();
+        const std::size_t baseline = residentBytes("VmRSS");
+        CountingSink sink;
+        write(sink, snaps);
+        bytes = sink.count;
+        peakGrowth = static_cast<double>(residentBytes("VmHWM") - baseline);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+    state.counters["doc_bytes"] = static_cast<double>(bytes);
+    state.counters["peak_rss_growth_MiB"] = peakGrowth / (1 << 20);
+}
+
+void BM_DayExportJSON(benchmark::State& state) {
+    runDayExport(state,
+                 [](ByteSink& out, std::span<const Snapshot> s) { writeSnapshotsJSON(out, s); });
+}
+void BM_DayExportCSV(benchmark::State& state) {
+    runDayExport(state,
+                 [](ByteSink& out, std::span<const Snapshot> s) { writeSnapshotsCSV(out, s); });
+}
+void BM_DayExportHTML(benchmark::State& state) {
+    runDayExport(state, [](ByteSink& out, std::span<const Snapshot> s) {
+        writeSnapshotsHTML(out, s, realReport(), kNow);
+    });
+}
+void BM_DayExportBulkHTML(benchmark::State& state) {
+    runDayExport(state,
+                 [](ByteSink& out, std::span<const Snapshot> s) { writeBulkHTML(out, s, kNow); });
+}
+BENCHMARK(BM_DayExportJSON)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayExportCSV)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayExportHTML)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayExportBulkHTML)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_ExportJSON, real_profile_x1000, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExportJSON, small_profile_x10000, false)->Unit(benchmark::kMillisecond);

@@ -2,12 +2,18 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ui/build.h"
+#include "ui/export/bulk_export_dialog.h"
 #include "ui/main_window.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"
@@ -36,12 +42,11 @@ std::string profileReport() {
 struct Window {
     Window()
         : widget(ui::Build(app())), ctx(static_cast<ui::MainWindow*>(widget.get())->context()) {
-        std::lock_guard statsLock(ctx.telemetry.targetsMu);
-        ctx.telemetry.lastStats = {.CPU = 12.5,
-                                   .RAM = 40.25,
-                                   .NetUpBps = 2048,
-                                   .NetDownBps = 1e6,
-                                   .TS = common::Timestamp::now()};
+        ctx.telemetry.record({.CPU = 12.5,
+                              .RAM = 40.25,
+                              .NetUpBps = 2048,
+                              .NetDownBps = 1e6,
+                              .TS = common::Timestamp::now()});
         std::lock_guard profileLock(ctx.profile.profileMu);
         ctx.profile.profileText = snapshot::SharedText(profileReport());
     }
@@ -96,5 +101,70 @@ void BM_MemoryPerSnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoryPerSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Brings the Snapshots tab forward and shows the window, as while logging on that tab.
+void showSnapshotsTab(Window& window) {
+    QTabWidget* tabs = window.ctx.ui.tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(window.ctx.ui.snapList)) {
+            tabs->setCurrentIndex(i);
+        }
+    }
+    window.widget->show();
+    QCoreApplication::processEvents();
+}
+
+// One capture and the view's answer to it (layout and painting), with the list shown and
+// range(0) snapshots already stored.
+void BM_CaptureWithListShown(benchmark::State& state) {
+    Window window;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        ui::buildAndStoreSnapshot(window.ctx);
+    }
+    showSnapshotsTab(window);
+    for (auto _ : state) {
+        ui::buildAndStoreSnapshot(window.ctx);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CaptureWithListShown)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+std::vector<snapshot::Snapshot> storeOf(Window& window, int count) {
+    for (int i = 0; i < count; ++i) {
+        ui::buildAndStoreSnapshot(window.ctx);
+    }
+    return ui::snapshotsCopy(window.ctx);
+}
+
+// From the click (the copy of 100,000 stored snapshots) to the painted dialog.
+void BM_BulkDialogOpen(benchmark::State& state) {
+    Window window;
+    storeOf(window, 100000);
+    for (auto _ : state) {
+        ui::BulkExportDialog dialog(window.widget.get(), ui::snapshotsCopy(window.ctx));
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BulkDialogOpen)->Unit(benchmark::kMillisecond);
+
+// Select All over 100,000 rows and the repaint that follows.
+void BM_BulkSelectAll(benchmark::State& state) {
+    Window window;
+    ui::BulkExportDialog dialog(window.widget.get(), storeOf(window, 100000));
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* selectAll = dialog.findChild<QPushButton*>(QStringLiteral("selectAllBtn"));
+    auto* clear = dialog.findChild<QPushButton*>(QStringLiteral("clearBtn"));
+    for (auto _ : state) {
+        selectAll->click();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        clear->click();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BulkSelectAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,24 +2,94 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPushButton>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/settings.h"
+#include "app/window_settings.h"
 #include "common/app_info.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 
 namespace telvix::app {
+namespace {
 
-int Run(int argc, char** argv) {
+constexpr const char* kNoDisplay =
+    "telvix: cannot open a display; the window needs a graphical session (telvix profile, "
+    "snapshot and serve need none)\n";
+
+bool displayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Messages of the window-system start-up, held back until it is known to have worked: when no
+// platform plugin starts, the toolkit aborts after several lines that say less than ours.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, context.category ? context.category : "", text});
+}
+
+void releaseStartupMessages(QtMessageHandler previous) {
+    qInstallMessageHandler(previous);
+    for (const auto& message : heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        qt_message_output(message.type, context, message.text);
+    }
+    heldMessages.clear();
+}
+
+}  // namespace
+
+int Run(int& argc, char** argv, const WindowOptions& options) {
+    if (!displayNamed()) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    // The window's class on X11 whatever the program file is called.
+    QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));
+    const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     QApplication app(argc, argv);
+    releaseStartupMessages(previous);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvix.svg")));
     // Lets Wayland match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppId));
     theme::applyTheme(app);
     // Destroyed before the application object: the window stops its background tasks first.
     const std::unique_ptr<QWidget> window(ui::Build(app));
+    const QString settingsFile = settingsPath();
+    const Settings settings = loadSettings(settingsFile);
+    applySettings(*window, settings);
+    // Both ways out, closing the window and Quit, end the event loop while the window still
+    // stands; a settings file that cannot be written leaves the next start at its defaults.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window.get(),
+                     [&] { saveSettings(settingsFile, captureSettings(*window, settings)); });
     window->show();
+    if (options.startMonitoring || settings.startMonitoring) {
+        if (auto* start = window->findChild<QPushButton*>(QStringLiteral("startBtn"))) {
+            start->click();
+        }
+    }
     return app.exec();
 }
 

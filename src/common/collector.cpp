@@ -16,6 +16,18 @@ Collector every(std::chrono::nanoseconds period, std::function<void()> collect) 
             }};
 }
 
+Collector freshEvery(std::chrono::nanoseconds period,
+                     std::function<std::function<void()>()> begin) {
+    return {period,
+            [begin = std::move(begin)](std::stop_token stop, std::chrono::nanoseconds each) {
+                Ticker ticker(each);
+                const auto collect = begin();
+                do {
+                    collect();
+                } while (ticker.wait(stop));
+            }};
+}
+
 CollectorGroup::~CollectorGroup() {
     stop();
 }

@@ -19,6 +19,11 @@ struct Collector {
 // A collector that calls collect once a period, the first time one period after its start.
 Collector every(std::chrono::nanoseconds period, std::function<void()> collect);
 
+// A collector that, each time it starts, makes a collect function with begin (on its own
+// thread, so what that function keeps, such as the baseline of a rate, starts afresh), calls
+// it at once and then once a period.
+Collector freshEvery(std::chrono::nanoseconds period, std::function<std::function<void()>()> begin);
+
 // Runs collectors, each on a std::jthread of its own, all stopped through one stop source.
 // Controlled from one thread; destruction stops and joins like stop().
 class CollectorGroup {

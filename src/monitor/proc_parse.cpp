@@ -185,14 +185,13 @@ std::optional<double> parseMemoryUsedPercent(std::string_view meminfo) {
 //       lo:    3267      29    0    0    0     0          0         0     3267      29    0 ...
 // Eight receive counters, then eight transmit counters. The name is padded on the left and a
 // long first counter touches the colon ("eth0:123456789 ...").
-std::optional<NetTotals> parseNetDev(std::string_view netDev) {
+std::optional<std::vector<InterfaceCounters>> parseNetInterfaces(std::string_view netDev) {
     for (int heading = 0; heading < 2; ++heading) {
         if (nextLine(netDev).find('|') == std::string_view::npos) {
             return std::nullopt;
         }
     }
-    NetTotals totals;
-    bool anyInterface = false;
+    std::vector<InterfaceCounters> interfaces;
     while (!netDev.empty()) {
         const auto line = nextLine(netDev);
         if (line.empty()) {
@@ -203,22 +202,44 @@ std::optional<NetTotals> parseNetDev(std::string_view netDev) {
             return std::nullopt;
         }
         auto head = line.substr(0, colon);
-        if (nextToken(head).empty() || !nextToken(head).empty()) {
+        const auto name = nextToken(head);
+        if (name.empty() || !nextToken(head).empty()) {
             return std::nullopt;
         }
         const auto counters = leadingNumbers<16>(line.substr(colon + 1));
         if (!counters) {
             return std::nullopt;
         }
-        totals.received += (*counters)[0];
-        totals.sent += (*counters)[8];
-        anyInterface = true;
+        interfaces.push_back(InterfaceCounters{std::string(name), (*counters)[0], (*counters)[8]});
     }
     // Every network namespace has at least its loopback interface: an empty list is no reading.
-    if (!anyInterface) {
+    if (interfaces.empty()) {
         return std::nullopt;
     }
+    return interfaces;
+}
+
+bool isLoopback(std::string_view name) {
+    return name == "lo";
+}
+
+NetTotals externalTotals(const std::vector<InterfaceCounters>& interfaces) {
+    NetTotals totals;
+    for (const auto& interface : interfaces) {
+        if (!isLoopback(interface.name)) {
+            totals.received += interface.received;
+            totals.sent += interface.sent;
+        }
+    }
     return totals;
+}
+
+std::optional<NetTotals> parseNetDev(std::string_view netDev) {
+    const auto interfaces = parseNetInterfaces(netDev);
+    if (!interfaces) {
+        return std::nullopt;
+    }
+    return externalTotals(*interfaces);
 }
 
 }  // namespace telvix::monitor

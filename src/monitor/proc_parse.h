@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,16 @@ double busyPercent(const CpuTimes& previous, const CpuTimes& current);
 // Used memory percentage from /proc/meminfo, 0..100.
 std::optional<double> parseMemoryUsedPercent(std::string_view meminfo);
 
-// Byte totals over every interface of /proc/net/dev.
+// Every interface of /proc/net/dev, in the kernel's order; at least one.
+std::optional<std::vector<InterfaceCounters>> parseNetInterfaces(std::string_view netDev);
+
+// Traffic over the loopback interface never leaves the machine, so it is no network traffic.
+bool isLoopback(std::string_view name);
+
+// Byte totals over every interface but loopback.
+NetTotals externalTotals(const std::vector<InterfaceCounters>& interfaces);
+
+// externalTotals of parseNetInterfaces.
 std::optional<NetTotals> parseNetDev(std::string_view netDev);
 
 }  // namespace telvix::monitor

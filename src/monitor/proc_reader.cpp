@@ -1,44 +1,14 @@
 #include "monitor/proc_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <utility>
 
+#include "monitor/kernel_file.h"
 #include "monitor/proc_parse.h"
 
 namespace telvix::monitor {
-namespace {
-
-// The kernel's files report a size of 0, so they are read until end of file.
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            text.append(chunk, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
-}  // namespace
-
 std::optional<std::string> ProcReader::read(std::string_view relative) const {
-    return readFile(m_root / relative);
+    return readKernelFile(m_root / relative);
 }
 
 ProcReader::ProcReader(std::filesystem::path root) : m_root(std::move(root)) {

@@ -30,7 +30,7 @@ public:
     std::optional<std::vector<double>> perCpuPercent();
     // Used memory percentage: (MemTotal - MemFree - Buffers - Cached - SReclaimable) / MemTotal.
     std::optional<double> memoryUsedPercent();
-    // Byte totals over every interface, loopback included.
+    // Byte totals over every interface but loopback.
     std::optional<NetTotals> netTotals();
 
 private:

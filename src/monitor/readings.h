@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What the readers take from the kernel's files, before any rate or share is worked out.
 namespace telvix::monitor {
@@ -13,10 +14,19 @@ struct CpuTimes {
     friend bool operator==(const CpuTimes&, const CpuTimes&) = default;
 };
 
-// Byte counters summed over every interface of /proc/net/dev, loopback included.
+// Byte counters summed over every interface of /proc/net/dev but loopback.
 struct NetTotals {
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
+};
+
+// Byte counters of one interface of /proc/net/dev, since it came up.
+struct InterfaceCounters {
+    std::string name;
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+
+    friend bool operator==(const InterfaceCounters&, const InterfaceCounters&) = default;
 };
 
 }  // namespace telvix::monitor

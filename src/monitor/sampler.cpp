@@ -10,11 +10,12 @@ namespace telvix::monitor {
 void Start(std::stop_token stop, common::Handoff<Stats>& out, ProcReader& reader,
            std::chrono::nanoseconds period) {
     NetRates rates;
-    takeBaseline(reader, rates);
+    DiskSampler disks(reader.root());
+    takeBaseline(reader, rates, disks);
     common::Ticker ticker(period);
     while (ticker.wait(stop)) {
         // The hand-over is not cut short on stop: a sample read is a sample delivered.
-        out.send(sampleOnce(reader, rates));
+        out.send(sampleOnce(reader, rates, disks));
     }
 }
 

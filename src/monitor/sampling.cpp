@@ -31,12 +31,14 @@ NetRates::Rates NetRates::update(const std::optional<NetTotals>& totals,
     return rates;
 }
 
-void takeBaseline(ProcReader& reader, NetRates& rates) {
+void takeBaseline(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
+    const auto at = std::chrono::steady_clock::now();
     static_cast<void>(reader.cpuPercent());
-    rates.update(reader.netTotals(), std::chrono::steady_clock::now());
+    rates.update(reader.netTotals(), at);
+    static_cast<void>(disks.sample(at));
 }
 
-Stats sampleOnce(ProcReader& reader, NetRates& rates) {
+Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
     const auto at = std::chrono::steady_clock::now();
     Stats stats;
     stats.TS = common::Timestamp::now();
@@ -47,6 +49,10 @@ Stats sampleOnce(ProcReader& reader, NetRates& rates) {
     const auto net = rates.update(reader.netTotals(), at);
     stats.NetUpBps = net.up;
     stats.NetDownBps = net.down;
+    for (const auto& disk : disks.sample(at)) {
+        stats.DiskReadBps += disk.readBps;
+        stats.DiskWriteBps += disk.writeBps;
+    }
     return stats;
 }
 

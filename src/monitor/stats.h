@@ -11,20 +11,23 @@ namespace telvix::monitor {
 // arrived yet. A new measurement is a field here, filled by sampleOnce; one that the graphs
 // draw over time is also a Series below.
 struct Stats {
-    double CPU = 0;         // whole-machine busy percentage, 0..100
-    double RAM = 0;         // memory used percentage, 0..100
-    double NetUpBps = 0;    // bytes sent per second, all interfaces
-    double NetDownBps = 0;  // bytes received per second, all interfaces
-    common::Timestamp TS;   // local wall-clock time at the start of the sample's cycle
+    double CPU = 0;           // whole-machine busy percentage, 0..100
+    double RAM = 0;           // memory used percentage, 0..100
+    double NetUpBps = 0;      // bytes sent per second, all interfaces
+    double NetDownBps = 0;    // bytes received per second, all interfaces
+    common::Timestamp TS;     // local wall-clock time at the start of the sample's cycle
+    double DiskReadBps = 0;   // bytes read per second, all physical disks
+    double DiskWriteBps = 0;  // bytes written per second, all physical disks
 };
 
 // The values of a sample that are kept as history, one value per sample each.
-enum class Series : std::size_t { CPU, RAM, NetUpBps, NetDownBps };
-inline constexpr std::size_t kSeriesCount = 4;
+enum class Series : std::size_t { CPU, RAM, NetUpBps, NetDownBps, DiskReadBps, DiskWriteBps };
+inline constexpr std::size_t kSeriesCount = 6;
 
 // A sample's value of every series, in the order of Series.
 inline std::array<double, kSeriesCount> seriesValues(const Stats& sample) {
-    return {sample.CPU, sample.RAM, sample.NetUpBps, sample.NetDownBps};
+    return {sample.CPU,        sample.RAM,         sample.NetUpBps,
+            sample.NetDownBps, sample.DiskReadBps, sample.DiskWriteBps};
 }
 
 }  // namespace telvix::monitor

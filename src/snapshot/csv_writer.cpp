@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "common/number_format.h"
 #include "common/text.h"
 #include "snapshot/csv_field.h"
@@ -8,43 +6,6 @@
 
 namespace telvix::snapshot {
 namespace {
-
-// Hands the document to the sink in full buffers and the rest at the end; after a refused
-// write nothing more is sent.
-class BufferedOut {
-public:
-    static constexpr std::size_t kSize = 4096;
-
-    explicit BufferedOut(ByteSink& sink) : m_sink(sink) { m_buffer.reserve(kSize); }
-
-    void append(std::string_view bytes) {
-        while (!bytes.empty() && !m_failed) {
-            const std::size_t n = std::min(kSize - m_buffer.size(), bytes.size());
-            m_buffer.append(bytes.substr(0, n));
-            bytes.remove_prefix(n);
-            if (m_buffer.size() == kSize) {
-                flush();
-            }
-        }
-    }
-
-    bool finish() {
-        if (!m_buffer.empty() && !m_failed) {
-            flush();
-        }
-        return !m_failed;
-    }
-
-private:
-    void flush() {
-        m_failed = !m_sink.write(m_buffer);
-        m_buffer.clear();
-    }
-
-    ByteSink& m_sink;
-    std::string m_buffer;
-    bool m_failed = false;
-};
 
 // A backslash and a full stop alone mark the end of data for some database loaders.
 bool needsQuotes(std::string_view field) {
@@ -84,7 +45,8 @@ std::string flatten(std::string_view text) {
 }
 
 std::optional<common::Error> writeSnapshotsCSV(ByteSink& out, std::span<const Snapshot> snaps) {
-    BufferedOut buffered(out);
+    // Full 4096-byte buffers, as the document has always reached the file.
+    PieceOut buffered(out, 4096);
     buffered.append("ts,cpu_pct,ram_pct,net_up_bps,net_down_bps,profile_json,profile_text\n");
     EncodingCache cache;
     std::string head;

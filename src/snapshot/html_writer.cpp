@@ -1,5 +1,3 @@
-#include <vector>
-
 #include "common/app_info.h"
 #include "common/number_format.h"
 #include "snapshot/export_support.h"
@@ -20,12 +18,6 @@ constexpr std::string_view kSectionRule =
     ".section{margin-top:32px;padding-top:16px;border-top:2px solid #333}";
 constexpr std::string_view kAccentRule = ".accent{color:#00ffc6}";
 constexpr std::string_view kBodyStart = "</style></head><body>";
-
-// Summary rows and the fixed pieces around them.
-constexpr std::size_t kRowRoom = 160;
-constexpr std::size_t kPageRoom = 2048;
-// A detailed section without its two pre elements.
-constexpr std::size_t kSectionRoom = 480;
 
 void appendEscaped(std::string& out, std::string_view text) {
     std::size_t plainFrom = 0;
@@ -86,8 +78,23 @@ void appendFigures(std::string& out, const Snapshot& s) {
     out += " B/s</p>";
 }
 
-std::optional<common::Error> writeAll(ByteSink& out, const std::string& doc) {
-    if (!out.write(doc)) {
+void appendSummaryRows(PieceOut& doc, std::span<const Snapshot> snaps) {
+    // Rows are short: they reach the document in batches.
+    constexpr std::size_t kBatch = 64 * 1024;
+    std::string rows;
+    rows.reserve(kBatch + 256);
+    for (const Snapshot& s : snaps) {
+        appendSummaryRow(rows, s);
+        if (rows.size() >= kBatch) {
+            doc.append(rows);
+            rows.clear();
+        }
+    }
+    doc.append(rows);
+}
+
+std::optional<common::Error> finish(PieceOut& doc) {
+    if (!doc.finish()) {
         return sinkRefused();
     }
     return std::nullopt;
@@ -105,98 +112,73 @@ std::string htmlEscape(std::string_view text) {
 std::optional<common::Error> writeSnapshotsHTML(ByteSink& out, std::span<const Snapshot> snaps,
                                                 std::string_view profileText,
                                                 const common::Timestamp& generatedAt) {
-    std::string doc;
-    // Entities make the escaped profile text somewhat longer than the text.
-    doc.reserve(kPageRoom + profileText.size() + profileText.size() / 8 + snaps.size() * kRowRoom);
-    doc += kHead;
-    doc += kAccentRule;
-    doc += kBodyStart;
-    appendPageHeading(doc);
-    doc += "<div class='accent'>Version: ";
-    appendEscaped(doc, AppVersion);
-    doc += " | Build: ";
-    appendEscaped(doc, BuildInfo);
-    doc += "</div><div class='accent'>Generated: ";
-    doc += generatedAt.displayForm();
-    doc += "</div><h2>System Profile</h2><pre>";
-    appendEscaped(doc, profileText);
-    doc +=
+    PieceOut doc(out, kDocumentPiece);
+    std::string piece(kHead);
+    piece += kAccentRule;
+    piece += kBodyStart;
+    appendPageHeading(piece);
+    piece += "<div class='accent'>Version: ";
+    appendEscaped(piece, AppVersion);
+    piece += " | Build: ";
+    appendEscaped(piece, BuildInfo);
+    piece += "</div><div class='accent'>Generated: ";
+    piece += generatedAt.displayForm();
+    piece += "</div><h2>System Profile</h2><pre>";
+    appendEscaped(piece, profileText);
+    piece +=
         "</pre><h2>Snapshot</h2><table><thead><tr>"
         "<th>Timestamp</th><th>CPU %</th><th>RAM %</th>"
         "<th>Net Down (B/s)</th><th>Net Up (B/s)</th>"
         "</tr></thead><tbody>";
-    for (const Snapshot& s : snaps) {
-        appendSummaryRow(doc, s);
-    }
-    doc += "</tbody></table></body></html>";
-    return writeAll(out, doc);
+    doc.append(piece);
+    appendSummaryRows(doc, snaps);
+    doc.append("</tbody></table></body></html>");
+    return finish(doc);
 }
 
 std::optional<common::Error> writeBulkHTML(ByteSink& out, std::span<const Snapshot> snaps,
                                            const common::Timestamp& exportedAt) {
-    struct Encoded {
-        const std::string* profile = nullptr;
-        const std::string* text = nullptr;
-    };
-    EncodingCache cache;
-    std::vector<Encoded> encoded;
-    encoded.reserve(snaps.size());
-    std::size_t size = kPageRoom;
-    for (const Snapshot& s : snaps) {
-        Encoded e;
-        // The JSON encoding already writes <, > and & as \u escapes, so it needs no HTML escaping.
-        if (s.Profile && !s.Profile->empty()) {
-            e.profile = &cache.forMap(*s.Profile, [](std::string& bytes, const ProfileMap& map) {
-                json::appendIndented(bytes, map, 0);
-            });
-            size += e.profile->size();
-        }
-        if (!s.ProfileText.empty()) {
-            e.text = &cache.forText(s.ProfileText, [](std::string& bytes, std::string_view text) {
-                appendEscaped(bytes, text);
-            });
-            size += e.text->size();
-        }
-        size += kRowRoom + kSectionRoom;
-        encoded.push_back(e);
-    }
-
-    std::string doc;
-    reserveDocument(doc, size);
-    doc += kHead;
-    doc += kSectionRule;
-    doc += kAccentRule;
-    doc += kBodyStart;
-    appendPageHeading(doc);
-    doc += "<div class='accent'>Exported: ";
-    doc += exportedAt.displayForm();
-    doc +=
+    PieceOut doc(out, kDocumentPiece);
+    std::string piece(kHead);
+    piece += kSectionRule;
+    piece += kAccentRule;
+    piece += kBodyStart;
+    appendPageHeading(piece);
+    piece += "<div class='accent'>Exported: ";
+    piece += exportedAt.displayForm();
+    piece +=
         "</div><h2>Summary</h2><table><thead><tr>"
         "<th>Timestamp</th><th>CPU %</th><th>RAM %</th><th>Net Down</th><th>Net Up</th>"
         "</tr></thead><tbody>";
+    doc.append(piece);
+    appendSummaryRows(doc, snaps);
+    doc.append("</tbody></table><h2>Detailed Snapshots</h2>");
+    EncodingCache cache;
     for (const Snapshot& s : snaps) {
-        appendSummaryRow(doc, s);
-    }
-    doc += "</tbody></table><h2>Detailed Snapshots</h2>";
-    for (std::size_t i = 0; i < snaps.size(); ++i) {
-        doc += "<div class='section'><h3>Snapshot: ";
-        doc += snaps[i].TS.displayForm();
-        doc += "</h3>";
-        appendFigures(doc, snaps[i]);
-        if (encoded[i].profile) {
-            doc += "<h4>Structured Profile</h4><pre>";
-            doc += *encoded[i].profile;
-            doc += "</pre>";
+        piece = "<div class='section'><h3>Snapshot: ";
+        piece += s.TS.displayForm();
+        piece += "</h3>";
+        appendFigures(piece, s);
+        doc.append(piece);
+        // The JSON encoding already writes <, > and & as \u escapes, so it needs no HTML escaping.
+        if (s.Profile && !s.Profile->empty()) {
+            doc.append("<h4>Structured Profile</h4><pre>");
+            doc.append(cache.forMap(*s.Profile, [](std::string& bytes, const ProfileMap& map) {
+                json::appendIndented(bytes, map, 0);
+            }));
+            doc.append("</pre>");
         }
-        if (encoded[i].text) {
-            doc += "<h4>Raw Profile Text</h4><pre>";
-            doc += *encoded[i].text;
-            doc += "</pre>";
+        if (!s.ProfileText.empty()) {
+            doc.append("<h4>Raw Profile Text</h4><pre>");
+            doc.append(cache.forText(s.ProfileText, [](std::string& bytes, std::string_view text) {
+                appendEscaped(bytes, text);
+            }));
+            doc.append("</pre>");
         }
-        doc += "</div>";
+        doc.append("</div>");
     }
-    doc += "</body></html>";
-    return writeAll(out, doc);
+    doc.append("</body></html>");
+    return finish(doc);
 }
 
 }  // namespace telvix::snapshot

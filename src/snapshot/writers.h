@@ -13,8 +13,9 @@
 namespace telvix::snapshot {
 
 // Each writer returns the error that stopped it (a number that cannot be encoded, or a sink
-// that refused bytes); none on success. The JSON document is written in one write, nothing
-// at all when it cannot be encoded.
+// that refused bytes); none on success. CSV reaches the sink in 4096-byte writes, JSON and HTML
+// in writes of at most 1 MiB, so memory does not grow with the document; the JSON document
+// writes nothing at all when it cannot be encoded.
 std::optional<common::Error> writeSnapshotsJSON(ByteSink& out, std::span<const Snapshot> snaps);
 std::optional<common::Error> writeSnapshotsCSV(ByteSink& out, std::span<const Snapshot> snaps);
 std::optional<common::Error> writeSnapshotsHTML(ByteSink& out, std::span<const Snapshot> snaps,

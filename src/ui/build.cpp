@@ -16,10 +16,13 @@
 #include "ui/main_window.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
+#include "ui/tabs/disk_tab.h"
+#include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
 #include "ui/tabs/network_tab.h"
 #include "ui/tabs/processes_tab.h"
+#include "ui/tabs/sensors_tab.h"
 #include "ui/tabs/settings_tab.h"
 #include "ui/tabs/snapshots_tab.h"
 #include "ui/tabs/system_tab.h"
@@ -105,7 +108,10 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, processesTab(ctx));
     addTab(tabs, memoryTab(ctx));
     addTab(tabs, networkTab(ctx));
+    addTab(tabs, diskTab(ctx));
+    addTab(tabs, sensorsTab(ctx));
     addTab(tabs, snapshotsTab(ctx));
+    addTab(tabs, historyTab(ctx));
     addTab(tabs, settingsTab(ctx));
     tabs->setCurrentIndex(0);
     return tabs;
@@ -122,6 +128,7 @@ QWidget* Build(QApplication& app) {
     makeHeaderControls(ui);
     ui.dashboard = new Dashboard(ctx, window);
     ui.tabs = makeTabs(ctx);
+    attachHistory(ctx);
     attachSession(ctx, app);
     setStatus(ctx, QStringLiteral("IDLE"));
 

@@ -17,6 +17,7 @@ MainWindow::~MainWindow() {
         ctx.logging.sched->Stop();
     }
     stopSession(ctx);
+    ctx.history.shutdown();
     // Replacing a jthread stops and joins it. The stop kills the tool the collection is
     // waiting for, so that join is short.
     ctx.profile.collection = std::jthread();

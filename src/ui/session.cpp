@@ -18,14 +18,17 @@ namespace {
 
 constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
 
-// Samples every period and records each sample into the telemetry. The forwarding thread is
-// the sampler's own: it ends when the sampler closes the queue behind its last sample.
-common::Collector sampler(Telemetry& telemetry) {
-    return {kSamplePeriod, [&telemetry](std::stop_token stop, std::chrono::nanoseconds period) {
+// Samples every period and records each sample into the telemetry and the history. The
+// forwarding thread is the sampler's own: it ends when the sampler closes the queue behind its
+// last sample.
+common::Collector sampler(Telemetry& telemetry, HistoryState& history) {
+    return {kSamplePeriod,
+            [&telemetry, &history](std::stop_token stop, std::chrono::nanoseconds period) {
                 common::Handoff<monitor::Stats> samples;
                 const std::jthread forwarding([&] {
                     while (const auto sample = samples.receive()) {
                         telemetry.record(*sample);
+                        history.recordSample(*sample);
                     }
                 });
                 monitor::Start(stop, samples, monitor::systemReader(), period);
@@ -109,7 +112,7 @@ void onStart(WindowContext& ctx) {
     }
     setStatus(ctx, QStringLiteral("RUNNING"));
 
-    session.group.start(sampler(ctx.telemetry));
+    session.group.start(sampler(ctx.telemetry, ctx.history));
     session.pageGroups.clear();
     session.pageGroups.resize(session.collectors.size());
     session.started.assign(session.collectors.size(), false);

@@ -62,6 +62,7 @@ bool buildAndStoreSnapshot(WindowContext& ctx) {
         .Profile = profileFor(store, text, store.includeRawInProfileJSON.load()),
         .ProfileText = store.includeProfileText.load() ? text : snapshot::SharedText(),
     };
+    const std::optional<std::uint64_t> ticket = ctx.history.recordSnapshot(snap);
     {
         std::lock_guard lock(store.snapsMu);
         store.snaps.push_back(std::move(snap));
@@ -71,6 +72,11 @@ bool buildAndStoreSnapshot(WindowContext& ctx) {
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
         showStoreGrowth(ctx);
     } else {
+        // A logged snapshot is listed once it is on disk (or the disk refused it), so a crash
+        // cannot lose a snapshot the list showed. The writer answers within milliseconds.
+        if (ticket) {
+            ctx.history.waitStored(*ticket, std::chrono::seconds(1));
+        }
         ctx.ui.dispatcher->post([&ctx] { showStoreGrowth(ctx); });
     }
     return true;

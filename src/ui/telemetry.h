@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "graph/ring_buffer.h"
@@ -37,9 +38,11 @@ public:
 private:
     mutable std::mutex m_targetsMu;  // guards everything below
     monitor::Stats m_lastStats;
-    std::array<graph::RingBuffer, monitor::kSeriesCount> m_history{
-        graph::RingBuffer(kHistorySize), graph::RingBuffer(kHistorySize),
-        graph::RingBuffer(kHistorySize), graph::RingBuffer(kHistorySize)};
+    std::array<graph::RingBuffer, monitor::kSeriesCount> m_history =
+        []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array{((void)I, graph::RingBuffer(kHistorySize))...};
+    }
+    (std::make_index_sequence<monitor::kSeriesCount>{});
 };
 
 }  // namespace telvix::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -9,17 +10,21 @@
 #include "common/bounded_queue.h"
 #include "scheduler/engine.h"
 #include "snapshot/snapshot.h"
+#include "ui/history_state.h"
 #include "ui/session.h"
 #include "ui/telemetry.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QTabWidget;
+class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -29,6 +34,7 @@ class Dashboard;
 class FractionBar;
 class GraphSlot;
 class GuiDispatcher;
+class HistoryGraph;
 class Lamp;
 class SnapshotListModel;
 
@@ -92,7 +98,19 @@ struct Controls {
     QListView* snapList = nullptr;
     SnapshotListModel* snapListModel = nullptr;
 
+    // History
+    QWidget* historyTab = nullptr;
+    QLabel* historyStatus = nullptr;
+    QComboBox* historyRange = nullptr;
+    std::array<HistoryGraph*, 4> historyGraphs{};  // CPU, memory, network, disk
+    QTreeWidget* historySnapList = nullptr;
+
     // Settings
+    QCheckBox* recordHistoryCheck = nullptr;
+    QSpinBox* rawRetentionSpin = nullptr;     // hours
+    QSpinBox* minuteRetentionSpin = nullptr;  // days
+    QLabel* historySizeLabel = nullptr;
+    QPushButton* clearHistoryBtn = nullptr;
     QCheckBox* includeTextCheck = nullptr;
     QCheckBox* includeRawCheck = nullptr;
     QCheckBox* wrapCheck = nullptr;
@@ -140,6 +158,7 @@ struct WindowContext {
     ProfileState profile;
     SnapshotStore store;
     Logging logging;
+    HistoryState history;
 };
 
 }  // namespace telvix::ui

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace telvix::common {
@@ -37,6 +38,30 @@ TEST(CollectorGroup, OneStopEndsEveryCollectorAndJoinsItsThread) {
     const int seen = fast;
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(fast.load(), seen);  // joined: nothing runs after stop
+}
+
+TEST(FreshEvery, CollectsAtOnceAndStartsAfreshOnEveryStart) {
+    std::atomic<int> begun{0};
+    std::atomic<int> firstOfRun{0};  // collects that saw their run's fresh state
+    const Collector collector = freshEvery(1h, [&] {
+        ++begun;
+        return [&, collected = std::make_shared<int>(0)] {
+            if ((*collected)++ == 0) {
+                ++firstOfRun;
+            }
+        };
+    });
+    CollectorGroup group;
+    for (int run = 1; run <= 2; ++run) {
+        group.start(collector);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (firstOfRun < run && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        group.stop();  // an hour's period: only the collect at start has run
+        EXPECT_EQ(begun.load(), run);
+        EXPECT_EQ(firstOfRun.load(), run);
+    }
 }
 
 TEST(CollectorGroup, StartsAgainAfterAStop) {

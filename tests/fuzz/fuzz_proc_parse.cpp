@@ -86,10 +86,16 @@ void checkNetDev(std::string_view text) {
     if (!totals || !text.ends_with('\n')) {
         return;
     }
-    const std::string longer = std::string(text) + "    lo: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n";
+    const std::string longer = std::string(text) + "  eth9: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n";
     const auto more = parseNetDev(longer);
     check(more && more->received == totals->received + 1 && more->sent == totals->sent + 2,
           "one more interface adds its received and sent bytes");
+    const auto loopback =
+        parseNetDev(std::string(text) + "    lo: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n");
+    check(loopback && loopback->received == totals->received && loopback->sent == totals->sent,
+          "loopback adds nothing");
+    const auto interfaces = parseNetInterfaces(text);
+    check(interfaces && !interfaces->empty(), "the totals come from the interfaces");
 }
 
 void checkReader(std::string_view text) {

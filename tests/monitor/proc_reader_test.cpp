@@ -75,14 +75,14 @@ TEST(ProcReader, MemoryUsedIsTotalLessFreeBuffersCachedAndReclaimable) {
                      2209544.0 / 16318604 * 100);
 }
 
-TEST(ProcReader, NetTotalsCountEveryInterfaceLoopbackIncluded) {
+TEST(ProcReader, NetTotalsCountEveryInterfaceButLoopback) {
     ProcRoot root;
     root.showFixture("typical");
     const auto totals = ProcReader(root.path()).netTotals();
     ASSERT_TRUE(totals);
-    // lo + eth0 + wlan0 + docker0; eth0's received count touches its colon.
-    EXPECT_EQ(totals->received, 5000000u + 1234567890u + 700000u + 0u);
-    EXPECT_EQ(totals->sent, 5000000u + 98765432u + 300000u + 1000u);
+    // eth0 + wlan0 + docker0, not lo; eth0's received count touches its colon.
+    EXPECT_EQ(totals->received, 1234567890u + 700000u + 0u);
+    EXPECT_EQ(totals->sent, 98765432u + 300000u + 1000u);
 }
 
 TEST(ProcReader, MissingEmptyGarbageAndTruncatedFilesReadAsFailures) {

@@ -73,7 +73,7 @@ std::string meminfo(int usedPercent) {
 }
 
 std::string netDev(std::uint64_t received, std::uint64_t sent) {
-    return "Inter-|   Receive |  Transmit\n face |bytes |bytes\n    lo: " +
+    return "Inter-|   Receive |  Transmit\n face |bytes |bytes\n  eth0: " +
            std::to_string(received) + " 0 0 0 0 0 0 0 " + std::to_string(sent) + " 0 0 0 0 0 0 0\n";
 }
 
@@ -132,8 +132,8 @@ TEST(Sampler, SendsOneRecordPerTickWhenEveryReadFails) {
     ProcRoot root;
     constexpr auto period = 40ms;
     const auto started = Clock::now();
+    const auto startedWall = std::chrono::system_clock::now();
     SamplerRun run(root, period);
-    std::optional<Stats> previous;
     for (int tick = 1; tick <= 5; ++tick) {
         SCOPED_TRACE(tick);
         const auto record = run.receive();
@@ -143,10 +143,9 @@ TEST(Sampler, SendsOneRecordPerTickWhenEveryReadFails) {
         EXPECT_EQ(record->RAM, 0);
         EXPECT_EQ(record->NetUpBps, 0);
         EXPECT_EQ(record->NetDownBps, 0);
-        if (previous) {
-            EXPECT_GE(record->TS.time - previous->TS.time, period - 5ms);
-        }
-        previous = record;
+        // The ticks keep their rhythm from the start, so after a late tick the next record may
+        // follow closely; each still comes on its own tick or a later one.
+        EXPECT_GE((record->TS.time - startedWall) / period, tick);
     }
     EXPECT_LT(Clock::now() - started, 5 * period + 1s);
 }

@@ -62,9 +62,10 @@ TEST(SampleOnce, FailedReadsGiveZeroAndGoodOnesTheirValues) {
     root.showFixture("typical");
     ProcReader reader(root.path());
     NetRates rates;
+    DiskSampler disks(root.path(), root.path());
     root.showFixture("typical_later");
     const auto before = std::chrono::system_clock::now();
-    const auto good = sampleOnce(reader, rates);
+    const auto good = sampleOnce(reader, rates, disks);
     EXPECT_DOUBLE_EQ(good.CPU, 395.0 / 800 * 100);
     EXPECT_DOUBLE_EQ(good.RAM, 2209544.0 / 16318604 * 100);
     EXPECT_EQ(good.NetUpBps, 0);
@@ -73,12 +74,32 @@ TEST(SampleOnce, FailedReadsGiveZeroAndGoodOnesTheirValues) {
     EXPECT_LE(good.TS.time, std::chrono::system_clock::now());
 
     root.showFixture("garbage");
-    const auto failed = sampleOnce(reader, rates);
+    const auto failed = sampleOnce(reader, rates, disks);
     EXPECT_EQ(failed.CPU, 0);
     EXPECT_EQ(failed.RAM, 0);
     EXPECT_EQ(failed.NetUpBps, 0);
     EXPECT_EQ(failed.NetDownBps, 0);
     EXPECT_FALSE(failed.TS.isZero());
+}
+
+TEST(SampleOnce, DiskRatesAreTheSumOverThePhysicalDisksSinceTheBaseline) {
+    ProcRoot root;
+    root.showFixture("typical");
+    ProcReader reader(root.path());
+    NetRates rates;
+    ProcRoot diskRoot;
+    diskRoot.showFixture("../disks/typical");
+    DiskSampler sampler(diskRoot.path() / "proc", diskRoot.path() / "sys");
+    takeBaseline(reader, rates, sampler);
+    // sda read 2048 and wrote 4096 sectors; nvme0n1 was reset and sdb is new, so they add 0
+    // however large their counters; loop0's 9599 sectors are the bytes of a file on a disk.
+    diskRoot.showFixture("../disks/later");
+    const auto first = sampleOnce(reader, rates, sampler);
+    EXPECT_GT(first.DiskReadBps, 0);
+    EXPECT_DOUBLE_EQ(first.DiskWriteBps, 2 * first.DiskReadBps);
+    const auto still = sampleOnce(reader, rates, sampler);
+    EXPECT_EQ(still.DiskReadBps, 0);
+    EXPECT_EQ(still.DiskWriteBps, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "profile_test_support.h"
+#include "snapshot/export_support.h"
 #include "test_sinks.h"
 
 namespace telvix::snapshot {
@@ -282,6 +283,89 @@ TEST(Writers, CsvReachesTheSinkInFullBuffers) {
         expected += kCsv.substr(headerEnd);
     }
     EXPECT_EQ(csv.text(), expected);
+}
+
+// The sample written k times over, document by document, as one write would have held it.
+std::string repeated(const std::string& before, const std::string& each, const std::string& join,
+                     const std::string& after, int k) {
+    std::string doc = before + each;
+    for (int i = 1; i < k; ++i) {
+        doc += join + each;
+    }
+    return doc + after;
+}
+
+TEST(Writers, LargeDocumentsReachTheSinkInBoundedPiecesWithTheSameBytes) {
+    constexpr int kRepeats = 1200;
+    const std::vector<Snapshot> sample = sampleSnapshots();
+    std::vector<Snapshot> snaps;
+    for (int i = 0; i < kRepeats; ++i) {
+        snaps.insert(snaps.end(), sample.begin(), sample.end());
+    }
+    // Each repetition of the sample, cut out of the one-repetition documents.
+    const std::string jsonRecords = kJson.substr(1, kJson.size() - 4);
+    const std::size_t rowsAt = kBulkReport.find(kSummaryRows);
+    const std::size_t sectionsAt = kBulkReport.find("<div class='section'>");
+    const std::string bulkSections =
+        kBulkReport.substr(sectionsAt, kBulkReport.size() - sectionsAt - 14);
+    std::string bulkRows;
+    for (int i = 0; i < kRepeats; ++i) {
+        bulkRows += kSummaryRows;
+    }
+    const std::string bulkMiddle =
+        kBulkReport.substr(rowsAt + kSummaryRows.size(), sectionsAt - rowsAt - kSummaryRows.size());
+
+    StringSink json;
+    EXPECT_EQ(writeSnapshotsJSON(json, snaps), std::nullopt);
+    const std::string profile(std::size_t{1} << 20, 'p');
+    StringSink html;
+    EXPECT_EQ(writeSnapshotsHTML(html, snaps, profile, kWrittenAt), std::nullopt);
+    StringSink bulk;
+    EXPECT_EQ(writeBulkHTML(bulk, snaps, kWrittenAt), std::nullopt);
+    const struct {
+        const char* name;
+        const StringSink& sink;
+        std::string expected;
+    } cases[] = {
+        {"json", json, repeated("[", jsonRecords, ",", "\n]\n", kRepeats)},
+        {"html", html, mainReport(profile, repeated("", kSummaryRows, "", "", kRepeats))},
+        {"bulk", bulk,
+         kBulkReport.substr(0, rowsAt) + bulkRows + bulkMiddle +
+             repeated("", bulkSections, "", "</body></html>", kRepeats)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.expected.size(), std::size_t{1} << 20);
+        EXPECT_GT(c.sink.writes.size(), 1u);
+        for (const std::string& piece : c.sink.writes) {
+            EXPECT_LE(piece.size(), std::size_t{1} << 20);
+        }
+        EXPECT_TRUE(c.sink.text() == c.expected);
+    }
+}
+
+// Past its budget the cache keeps nothing more, yet every call still gets the right bytes.
+TEST(EncodingCache, EncodesAfreshPastItsBudget) {
+    const ProfileMap first{{"a", text("1")}};
+    const ProfileMap second{{"b", text("2")}};
+    const struct {
+        std::size_t budget;
+        int encodings;
+    } cases[] = {{1024, 2}, {10, 3}, {0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        EncodingCache cache(c.budget);
+        int encodings = 0;
+        const auto encode = [&encodings](std::string& out, const ProfileMap& map) {
+            ++encodings;
+            out = mustJSON(&map);
+        };
+        EXPECT_EQ(cache.forMap(first, encode), "{\"a\":\"1\"}");
+        EXPECT_EQ(cache.forMap(second, encode), "{\"b\":\"2\"}");
+        EXPECT_EQ(cache.forMap(first, encode), "{\"a\":\"1\"}");
+        EXPECT_EQ(cache.forMap(second, encode), "{\"b\":\"2\"}");
+        EXPECT_EQ(encodings, c.encodings);
+    }
 }
 
 TEST(Writers, ReportARefusedWriteAndStopWriting) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include "common/timestamp.h"
@@ -36,8 +38,23 @@ protected:
         return waitForVisible<BulkExportDialog>(w.widget.get());
     }
 
-    static QList<QCheckBox*> rows(BulkExportDialog* dialog) {
-        return dialog->findChild<QWidget*>(QStringLiteral("listBox"))->findChildren<QCheckBox*>();
+    static QAbstractItemModel* rows(BulkExportDialog* dialog) {
+        return find<QListView>(dialog, "listBox")->model();
+    }
+
+    static bool ticked(BulkExportDialog* dialog, int row) {
+        return rows(dialog)->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() ==
+               Qt::Checked;
+    }
+
+    // Space on the row, as a user ticks or unticks it from the keyboard.
+    static void toggle(BulkExportDialog* dialog, int row) {
+        auto* list = find<QListView>(dialog, "listBox");
+        const bool before = ticked(dialog, row);
+        list->setCurrentIndex(rows(dialog)->index(row, 0));
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(list, &space);
+        ASSERT_NE(ticked(dialog, row), before);
     }
 
     static void press(BulkExportDialog* dialog, const char* name) {
@@ -73,18 +90,19 @@ TEST_F(BulkExportDialogTest, ListsTheStoreAtTheClickOldestFirstUnticked) {
     BulkExportDialog* dialog = open();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Bulk Export Snapshots"));
-    auto* scroll = find<QScrollArea>(dialog, "scroll");
-    ASSERT_TRUE(scroll);
-    EXPECT_GE(scroll->minimumWidth(), 750);
-    EXPECT_GE(scroll->minimumHeight(), 420);
+    auto* list = find<QListView>(dialog, "listBox");
+    ASSERT_TRUE(list);
+    EXPECT_GE(list->minimumWidth(), 750);
+    EXPECT_GE(list->minimumHeight(), 420);
+    EXPECT_TRUE(rows(dialog)->flags(rows(dialog)->index(0, 0)) & Qt::ItemIsUserCheckable);
 
     setSample(w.ctx, sampleAt(180s));
     buildAndStoreSnapshot(w.ctx);
 
     QStringList labels;
-    for (QCheckBox* row : rows(dialog)) {
-        labels << row->text();
-        EXPECT_FALSE(row->isChecked());
+    for (int row = 0; row < rows(dialog)->rowCount(); ++row) {
+        labels << rows(dialog)->index(row, 0).data().toString();
+        EXPECT_FALSE(ticked(dialog, row));
     }
     EXPECT_EQ(
         labels,
@@ -112,8 +130,8 @@ TEST_F(BulkExportDialogTest, NothingTickedIsToldAndTheDialogStays) {
     const std::function<void()> steps[] = {
         [] {},
         [&] {
-            rows(dialog)[1]->click();
-            rows(dialog)[1]->click();
+            toggle(dialog, 1);
+            toggle(dialog, 1);
         },
         [&] {
             press(dialog, "selectAllBtn");
@@ -132,8 +150,8 @@ TEST_F(BulkExportDialogTest, NothingTickedIsToldAndTheDialogStays) {
             EXPECT_TRUE(dialog->isVisible());
         }
     }
-    for (QCheckBox* row : rows(dialog)) {
-        EXPECT_FALSE(row->isChecked());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_FALSE(ticked(dialog, row));
     }
 }
 
@@ -141,8 +159,8 @@ TEST_F(BulkExportDialogTest, TickedSnapshotsAreWrittenInListOrder) {
     captureThree();
     BulkExportDialog* dialog = open();
     ASSERT_TRUE(dialog);
-    rows(dialog)[2]->click();
-    rows(dialog)[0]->click();
+    toggle(dialog, 2);
+    toggle(dialog, 0);
     const std::vector<snapshot::Snapshot> all = snapshotsCopy(w.ctx);
     const std::vector<snapshot::Snapshot> firstAndThird{all[0], all[2]};
 
@@ -170,9 +188,9 @@ TEST_F(BulkExportDialogTest, TickedSnapshotsAreWrittenInListOrder) {
         EXPECT_EQ(written, expected.text);
         EXPECT_TRUE(dialog->isVisible());
     }
-    EXPECT_TRUE(rows(dialog)[0]->isChecked());
-    EXPECT_FALSE(rows(dialog)[1]->isChecked());
-    EXPECT_TRUE(rows(dialog)[2]->isChecked());
+    EXPECT_TRUE(ticked(dialog, 0));
+    EXPECT_FALSE(ticked(dialog, 1));
+    EXPECT_TRUE(ticked(dialog, 2));
 }
 
 TEST_F(BulkExportDialogTest, SelectAllWritesEverySectionOldestFirst) {
@@ -180,8 +198,8 @@ TEST_F(BulkExportDialogTest, SelectAllWritesEverySectionOldestFirst) {
     BulkExportDialog* dialog = open();
     ASSERT_TRUE(dialog);
     press(dialog, "selectAllBtn");
-    for (QCheckBox* row : rows(dialog)) {
-        EXPECT_TRUE(row->isChecked());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(ticked(dialog, row));
     }
 
     const auto [name, html] = exportAs(dialog, "exportHTML");
@@ -195,6 +213,31 @@ TEST_F(BulkExportDialogTest, SelectAllWritesEverySectionOldestFirst) {
         EXPECT_NE(at, std::string::npos) << heading;
     }
     EXPECT_NE(html.find("<div class='accent'>Exported: "), std::string::npos);
+}
+
+// A day of logging every second, and more: one flag per row and one change for the view. The
+// bound is far above what it takes, and far below the minutes one widget per row needed.
+TEST_F(BulkExportDialogTest, SelectAllAtAHundredThousandIsQuick) {
+    constexpr int kCount = 100000;
+    setSample(w.ctx, sampleAt(0s));
+    ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+    std::vector<snapshot::Snapshot> many(kCount, snapshotsCopy(w.ctx).front());
+    for (int i = 0; i < kCount; ++i) {
+        many[static_cast<std::size_t>(i)].TS = stampAt(std::chrono::seconds(i));
+    }
+    BulkExportDialog dialog(w.widget.get(), std::move(many));
+    dialog.show();
+    waitUntil([] { return false; }, 100);
+
+    QElapsedTimer took;
+    took.start();
+    press(&dialog, "selectAllBtn");
+    QCoreApplication::processEvents();
+    EXPECT_LT(took.elapsed(), 2000);
+
+    EXPECT_TRUE(ticked(&dialog, 0));
+    EXPECT_TRUE(ticked(&dialog, kCount - 1));
+    EXPECT_EQ(dialog.getSelected().size(), std::size_t{kCount});
 }
 
 }  // namespace

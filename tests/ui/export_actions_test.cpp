@@ -1,7 +1,10 @@
 #include "ui/export/export_actions.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,9 +14,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <string_view>
 
 #include "snapshot/writers.h"
 #include "snapshot_test_support.h"
@@ -202,6 +211,102 @@ TEST_F(ExportActionsTest, ReplacingAFileKeepsItsPermissions) {
     struct stat info {};
     ASSERT_EQ(stat(target.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0604u);
+}
+
+struct FileIdentity {
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+FileIdentity identityOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.toLocal8Bit().constData(), &info), 0) << path.toStdString();
+    return {info.st_ino, info.st_uid, info.st_gid, info.st_mode};
+}
+
+// A file replaced through a rename would be a new file: the other name would keep the old
+// bytes and the file would belong to whoever exported.
+TEST_F(ExportActionsTest, ReplacingAFileKeepsItsLinksAndOwner) {
+    captureThree();
+    selectMiddleRow();
+    const struct {
+        const char* name;
+        bool otherOwner;
+    } cases[] = {{"linked", false}, {"owned", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
+        const QString otherName = path(QString::fromLatin1(c.name) + QStringLiteral(".other"));
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old contents\n");
+        }
+        ASSERT_EQ(::link(target.toLocal8Bit().constData(), otherName.toLocal8Bit().constData()), 0);
+        if (c.otherOwner &&
+            ::chown(target.toLocal8Bit().constData(), getuid() + 1, getgid() + 1) != 0) {
+            std::cout << "[ SKIPPED  ] cannot give a file to another owner here: "
+                      << std::strerror(errno) << "\n";
+            continue;
+        }
+        const FileIdentity before = identityOf(target);
+
+        acceptSave(clickAndWaitForSaveDialog(kFormats[1]), target);
+
+        EXPECT_TRUE(noneVisible<QMessageBox>(w.widget.get()));
+        EXPECT_EQ(fileBytes(target).toStdString(), expectedDocument(kFormats[1]));
+        EXPECT_EQ(fileBytes(otherName), fileBytes(target));
+        EXPECT_EQ(identityOf(target), before);
+    }
+    // No temporary file stays behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+              2 * static_cast<qsizetype>(std::size(cases)));
+}
+
+// Qt shows such a name with replacement characters; the file written is the one shown.
+TEST_F(ExportActionsTest, ANameThatIsNotUtf8IsWrittenUnderItsOwnBytes) {
+    captureThree();
+    selectMiddleRow();
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray name = folder + "/caf\xe9.csv";
+    {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(fd, "old\n", 4), 4);
+        ::close(fd);
+    }
+    // QTemporaryDir cannot name this file to remove it.
+    const std::unique_ptr<const char, void (*)(const char*)> removeLater(
+        name.constData(), [](const char* file) { ::unlink(file); });
+
+    const QString shown = QFile::decodeName(name);
+    ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+    acceptSave(clickAndWaitForSaveDialog(kFormats[1]), shown);
+
+    EXPECT_TRUE(noneVisible<QMessageBox>(w.widget.get()));
+    std::string written;
+    {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            written.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    }
+    EXPECT_EQ(written, expectedDocument(kFormats[1]));
+    int entries = 0;
+    DIR* listing = ::opendir(folder.constData());
+    ASSERT_TRUE(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        entries +=
+            std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..";
+    }
+    ::closedir(listing);
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(ExportActionsTest, AFileThatCannotBeWrittenIsReported) {

@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -13,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "snapshot_test_support.h"
 #include "ui/export/snapshot_list_model.h"
@@ -203,6 +209,86 @@ TEST_F(ExportFaultsTest, LinkToAFullDevice) {
     ASSERT_EQ(::stat(node.constData(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
     expectNextExportWorks(kFormats[0]);
+}
+
+// Targets that are not files: each answers at once, the window stays, and a pipe that closes
+// under the export is a reported write error rather than the end of the program.
+TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
+    // Typed without an extension: the save dialog must not turn them into new files.
+    const QString fifo = good.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0) << std::strerror(errno);
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::thread reader([readEnd = ends[0]] {
+        char first[10];
+        for (std::size_t got = 0; got < sizeof first;) {
+            const ssize_t n = ::read(readEnd, first + got, sizeof first - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(readEnd);
+    });
+    // The pipe has no name of its own; the export reaches it as this process's open descriptor.
+    const QString closingPipe = good.filePath(QStringLiteral("reader.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/fd/%1").arg(ends[1]), closingPipe));
+
+    const QString socketPath = good.filePath(QStringLiteral("socket"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketBytes = socketPath.toLocal8Bit();
+    ASSERT_LT(static_cast<std::size_t>(socketBytes.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketBytes.constData(),
+                static_cast<std::size_t>(socketBytes.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    const QString null = good.filePath(QStringLiteral("null.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), null));
+    const QString devNull = QStringLiteral("/dev/null");
+
+    const struct {
+        QString target;
+        QString cause;  // empty: written without a message
+    } cases[] = {
+        {fifo, QStringLiteral("it is a named pipe")},
+        {closingPipe, systemMessage(EPIPE)},
+        {socketPath, QStringLiteral("it is a socket")},
+        {null, {}},
+        {devNull, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        QElapsedTimer took;
+        took.start();
+        acceptSave(openSaveDialog(kFormats[0]), c.target);
+        EXPECT_TRUE(exportsFinished(w.widget.get()));
+        EXPECT_LT(took.elapsed(), 1000);
+        if (c.cause.isEmpty()) {
+            EXPECT_TRUE(noneVisible<QMessageBox>(w.widget.get()));
+        } else {
+            expectReported(kFormats[0], c.target, c.cause);
+        }
+        expectNextExportWorks(kFormats[0]);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (const QString& added :
+         {fifo + QStringLiteral(".json"), socketPath + QStringLiteral(".json"),
+          devNull + QStringLiteral(".json")}) {
+        EXPECT_FALSE(QFileInfo::exists(added)) << added.toStdString();
+        QFile::remove(added);
+    }
+    // The last writer gone, a reader still waiting sees the end and the join cannot hang.
+    ::close(ends[1]);
+    reader.join();
+    ::close(listener);
 }
 
 }  // namespace

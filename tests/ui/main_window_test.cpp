@@ -118,8 +118,8 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System", "Logging", "CPU",       "Processes",
-                            "Memory", "Network", "Snapshots", "Settings"};
+    const char* titles[] = {"System", "Logging", "CPU",       "Processes", "Memory",  "Network",
+                            "Disks",  "Sensors", "Snapshots", "History",   "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -142,12 +142,21 @@ const ControlsOfTab kControlsOfTabs[] = {
       "schedStopBtn", "schedScroll", "schedLog"}},
     {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
     {3, {"procFilter", "procView", "procEndBtn", "procKillBtn"}},
-    {4, {"ramBar", "memGraphBox"}},
-    {5, {"netLabel", "netGraphBox"}},
-    {6,
+    {4, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
+    {5, {"netLabel", "netGraphBox", "netIfaceTable"}},
+    {6, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
+    {7, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
+    {8,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {7, {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings"}},
+    {9,
+     {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
+      "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
+      "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
+    {10,
+     {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
+      "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
+      "historySizeLabel", "clearHistoryBtn"}},
 };
 
 TEST(MainWindow, EveryControlSitsInItsTab) {
@@ -161,6 +170,9 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
     }
     EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
     EXPECT_EQ(tabs->widget(3)->objectName(), q("procTab"));
+    EXPECT_EQ(tabs->widget(6)->objectName(), q("diskTab"));
+    EXPECT_EQ(tabs->widget(7)->objectName(), q("sensorsTab"));
+    EXPECT_EQ(tabs->widget(9)->objectName(), q("historyTab"));
 }
 
 void expectUsableAt640By480() {
@@ -254,6 +266,8 @@ TEST(MainWindow, CheckBoxesTextsAndStates) {
         {"includeRawCheck", "Include raw profiler dump inside profile JSON", false},
         {"wrapCheck", "Wrap profiler text (word wrap)", true},
         {"perCoreToggleSettings", "Show Per-Core CPU", false},
+        // Off, so the window opens IDLE unless the user asks otherwise.
+        {"startOnOpenCheck", "Start monitoring when Telvix opens", false},
     };
     for (const auto& c : cases) {
         auto* box = w.find<QCheckBox>(c.name);

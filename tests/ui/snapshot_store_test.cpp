@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <thread>
 #include <vector>
 
@@ -151,6 +155,59 @@ TEST_F(SnapshotStoreTest, ReservedRoomHoldsTheFirst512AndTheStoreGrowsPastIt) {
     EXPECT_EQ(storedCount(w.ctx), 513u);
     EXPECT_EQ(countText(), QStringLiteral("Snapshots: 513"));
     EXPECT_EQ(rows(), 513);
+}
+
+// Counts the rows the view formats: each needs its text for its size or its painting.
+class CountingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int formatted = 0;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        ++formatted;
+        QStyledItemDelegate::initStyleOption(option, index);
+    }
+};
+
+TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
+    QTabWidget* tabs = w.ctx.ui.tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(w.ctx.ui.snapList)) {
+            tabs->setCurrentIndex(i);
+        }
+    }
+    w.widget->show();
+    // Each row tells its own time, so a row shown out of place shows.
+    for (int i = 0; i < 2000; ++i) {
+        setSample(w.ctx, sampleAt(std::chrono::seconds(i)));
+        ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+    }
+    auto* counting = new CountingDelegate(w.ctx.ui.snapList);
+    w.ctx.ui.snapList->setItemDelegate(counting);
+    ASSERT_TRUE(waitUntil([&] { return counting->formatted > 0; }));
+    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(w.ctx.ui.snapList->isVisible());
+
+    counting->formatted = 0;
+    setSample(w.ctx, sampleAt(2000s));
+    ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
+    waitUntil([&] { return counting->formatted > 0; }, 1000);
+    waitUntil([] { return false; }, 100);
+
+    EXPECT_GT(counting->formatted, 0) << "the new row on top is shown";
+    // The rows below only move down; measuring every row would format all 2,001.
+    EXPECT_LE(counting->formatted, 5);
+
+    // What the screen shows is what painting the list afresh gives.
+    QWidget* viewport = w.ctx.ui.snapList->viewport();
+    const QImage fresh = viewport->grab().toImage();
+    const QPoint at = viewport->mapTo(w.widget.get(), QPoint(0, 0));
+    const QImage shown =
+        w.widget->screen()
+            ->grabWindow(w.widget->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    EXPECT_TRUE(shown.convertToFormat(fresh.format()) == fresh);
 }
 
 TEST_F(SnapshotStoreTest, OneProfileTextIsParsedOnceAndShared) {

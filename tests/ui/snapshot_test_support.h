@@ -16,6 +16,7 @@
 #include "gui_test_support.h"
 #include "monitor/stats.h"
 #include "snapshot/byte_sink.h"
+#include "ui/export/export_flow.h"
 #include "ui/window_context.h"
 
 // Lets test failures show texts as text.
@@ -114,8 +115,15 @@ inline QLineEdit* fileNameEdit(QFileDialog* dialog) {
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-// Confirms path in the save dialog; when the dialog asks before replacing a file, says yes.
+// True once every export started over owner has finished and shown what it has to show.
+inline bool exportsFinished(QWidget* owner) {
+    return owner->findChildren<ExportJob*>().isEmpty();
+}
+
+// Confirms path in the save dialog (when it asks before replacing a file, says yes) and waits
+// until the export it starts has finished.
 inline void acceptSave(QFileDialog* dialog, const QString& path) {
+    QWidget* owner = dialog->parentWidget();
     fileNameEdit(dialog)->setText(path);
     QTimer replaceAnswer;
     QObject::connect(&replaceAnswer, &QTimer::timeout, &replaceAnswer, [] {
@@ -126,6 +134,7 @@ inline void acceptSave(QFileDialog* dialog, const QString& path) {
     });
     replaceAnswer.start(10);
     static_cast<QDialog*>(dialog)->accept();  // public in QDialog, dispatched to the file dialog
+    waitUntil([owner] { return exportsFinished(owner); }, 20000);
 }
 
 inline QByteArray fileBytes(const QString& path) {

@@ -1,29 +1,73 @@
 #include "ui/export/bulk_export_dialog.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
 #include "common/timestamp.h"
-#include "snapshot/writers.h"
 #include "ui/export/export_flow.h"
+#include "ui/export/export_formats.h"
 #include "ui/export/snapshot_list_model.h"
+#include "ui/widgets/uniform_list_view.h"
 
 namespace telvix::ui {
 namespace {
 
-QPushButton* addButton(QHBoxLayout* row, const char* objectName, const QString& caption) {
+QPushButton* addButton(QHBoxLayout* row, const QString& objectName, const QString& caption) {
     auto* button = new QPushButton(caption);
-    button->setObjectName(QString::fromLatin1(objectName));
+    button->setObjectName(objectName);
     row->addWidget(button);
     return button;
 }
 
 }  // namespace
+
+BulkSelectionModel::BulkSelectionModel(const std::vector<snapshot::Snapshot>& snapshots,
+                                       QObject* parent)
+    : QAbstractListModel(parent), m_snapshots(snapshots), m_selected(snapshots.size(), 0) {}
+
+int BulkSelectionModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_snapshots.size());
+}
+
+QVariant BulkSelectionModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const auto row = static_cast<std::size_t>(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+            return snapshotLabel(m_snapshots[row]);
+        case Qt::CheckStateRole:
+            return isTicked(row) ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
+    }
+}
+
+bool BulkSelectionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return false;
+    }
+    m_selected[static_cast<std::size_t>(index.row())] =
+        value.value<Qt::CheckState>() == Qt::Checked ? 1 : 0;
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags BulkSelectionModel::flags(const QModelIndex& index) const {
+    return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+}
+
+void BulkSelectionModel::setAll(bool ticked) {
+    std::fill(m_selected.begin(), m_selected.end(), ticked ? 1 : 0);
+    if (!m_selected.empty()) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+    }
+}
 
 BulkExportDialog::BulkExportDialog(QWidget* parent, std::vector<snapshot::Snapshot> snapshots)
     : QDialog(parent), m_snapshots(std::move(snapshots)) {
@@ -33,99 +77,56 @@ BulkExportDialog::BulkExportDialog(QWidget* parent, std::vector<snapshot::Snapsh
                      });
     setWindowTitle(QStringLiteral("Bulk Export Snapshots"));
 
-    auto* listBox = new QWidget;
+    m_rows = new BulkSelectionModel(m_snapshots, this);
+    auto* listBox = new UniformListView;
     listBox->setObjectName(QStringLiteral("listBox"));
     listBox->setAccessibleName(QStringLiteral("Snapshots to export, oldest first"));
-    auto* listLayout = new QVBoxLayout(listBox);
-    for (std::size_t i = 0; i < m_snapshots.size(); ++i) {
-        auto* row = new QCheckBox(snapshotLabel(m_snapshots[i]));
-        connect(row, &QCheckBox::toggled, this, [this, i](bool ticked) { m_selected[i] = ticked; });
-        listLayout->addWidget(row);
-        m_rows.push_back(row);
-    }
-    listLayout->addStretch();
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("scroll"));
-    scroll->setAccessibleName(QStringLiteral("Snapshots"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumSize(750, 420);
-    scroll->setWidget(listBox);
+    listBox->setMinimumSize(750, 420);
+    listBox->setModel(m_rows);
 
     auto* buttons = new QHBoxLayout;
-    connect(addButton(buttons, "selectAllBtn", QStringLiteral("Select All")), &QPushButton::clicked,
-            this, [this] { setAll(true); });
-    connect(addButton(buttons, "clearBtn", QStringLiteral("Clear")), &QPushButton::clicked, this,
-            [this] { setAll(false); });
-    connect(addButton(buttons, "exportJSON", QStringLiteral("Export JSON")), &QPushButton::clicked,
-            this, [this] { exportSelected(Format::JSON); });
-    connect(addButton(buttons, "exportCSV", QStringLiteral("Export CSV")), &QPushButton::clicked,
-            this, [this] { exportSelected(Format::CSV); });
-    connect(addButton(buttons, "exportHTML", QStringLiteral("Export HTML")), &QPushButton::clicked,
-            this, [this] { exportSelected(Format::HTML); });
+    connect(addButton(buttons, QStringLiteral("selectAllBtn"), QStringLiteral("Select All")),
+            &QPushButton::clicked, m_rows, [this] { m_rows->setAll(true); });
+    connect(addButton(buttons, QStringLiteral("clearBtn"), QStringLiteral("Clear")),
+            &QPushButton::clicked, m_rows, [this] { m_rows->setAll(false); });
+    for (const ExportFormat& format : kExportFormats) {
+        const QString extension = QString::fromLatin1(format.extension).toUpper();
+        connect(addButton(buttons, QStringLiteral("export") + extension,
+                          QString::fromLatin1(format.caption)),
+                &QPushButton::clicked, this, [this, &format] { exportSelected(format); });
+    }
 
     auto* dismiss = new QHBoxLayout;
     dismiss->addStretch();
-    connect(addButton(dismiss, "closeBtn", QStringLiteral("Close")), &QPushButton::clicked, this,
-            &QDialog::reject);
+    connect(addButton(dismiss, QStringLiteral("closeBtn"), QStringLiteral("Close")),
+            &QPushButton::clicked, this, &QDialog::reject);
 
     auto* content = new QVBoxLayout(this);
-    content->addWidget(scroll, 1);
+    content->addWidget(listBox, 1);
     content->addLayout(buttons);
     content->addLayout(dismiss);
 }
 
 std::vector<snapshot::Snapshot> BulkExportDialog::getSelected() const {
     std::vector<snapshot::Snapshot> ticked;
-    for (const auto& [index, on] : m_selected) {
-        if (on) {
-            ticked.push_back(m_snapshots[index]);
+    for (std::size_t i = 0; i < m_snapshots.size(); ++i) {
+        if (m_rows->isTicked(i)) {
+            ticked.push_back(m_snapshots[i]);
         }
     }
     return ticked;
 }
 
-void BulkExportDialog::setAll(bool ticked) {
-    for (std::size_t i = 0; i < m_snapshots.size(); ++i) {
-        m_selected[i] = ticked;
-    }
-    for (QCheckBox* row : m_rows) {
-        row->setChecked(ticked);
-    }
-}
-
-void BulkExportDialog::exportSelected(Format format) {
+void BulkExportDialog::exportSelected(const ExportFormat& format) {
     const QString title = QStringLiteral("Export");
     std::vector<snapshot::Snapshot> data = getSelected();
     if (data.empty()) {
         showInformation(this, title, QStringLiteral("No snapshots selected."));
         return;
     }
-    const QString stamp = QString::fromStdString(common::Timestamp::now().fileNameForm());
-    DocumentWriter write;
-    QString name;
-    switch (format) {
-        case Format::JSON:
-            name = QStringLiteral("telvix_snapshots_%1.json").arg(stamp);
-            write = [data = std::move(data)](snapshot::ByteSink& out) {
-                return snapshot::writeSnapshotsJSON(out, data);
-            };
-            break;
-        case Format::CSV:
-            name = QStringLiteral("telvix_snapshots_%1.csv").arg(stamp);
-            write = [data = std::move(data)](snapshot::ByteSink& out) {
-                return snapshot::writeSnapshotsCSV(out, data);
-            };
-            break;
-        case Format::HTML:
-            name = QStringLiteral("telvix_snapshots_%1.html").arg(stamp);
-            write = [data = std::move(data)](snapshot::ByteSink& out) {
-                return snapshot::writeBulkHTML(out, data, common::Timestamp::now());
-            };
-            break;
-    }
-    exportToChosenFile(this, title, name, std::move(write));
+    exportToChosenFile(
+        this, title, format.fileName("telvix_snapshots_", common::Timestamp::now().fileNameForm()),
+        format.writer(ExportOrigin::BulkDialog, std::move(data), {}));
 }
 
 void ShowBulkExportDialog(QWidget* parent, std::vector<snapshot::Snapshot> snapshots) {

@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVariant>
 #include <utility>
+
+#include "common/units.h"
+#include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
 namespace {
@@ -40,6 +46,29 @@ QString startFolder(QWidget* parent) {
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
+// Qt's dialog gives a name typed without an extension the format's one, which would turn a
+// device typed by its name (/dev/null) into a new file beside it. A typed name that already is
+// a device, pipe or socket is taken as it is; the question before replacing does not apply, as
+// nothing is replaced.
+class SaveDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (typed && !typed->text().isEmpty()) {
+            const QFileInfo target(QDir(directory()).filePath(typed->text()));
+            if (target.exists() && !target.isFile() && !target.isDir()) {
+                Q_EMIT fileSelected(target.absoluteFilePath());
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 void showInformation(QWidget* parent, const QString& title, const QString& text) {
@@ -50,9 +79,89 @@ void showError(QWidget* parent, const QString& title, const QString& text) {
     showMessage(QMessageBox::Critical, parent, title, text);
 }
 
+ExportJob::ExportJob(QWidget* parent, const QString& title, const QString& path,
+                     DocumentWriter write)
+    : QObject(parent),
+      m_parent(parent),
+      m_title(title),
+      m_path(path),
+      m_dispatcher(new GuiDispatcher(this)) {
+    setObjectName(QStringLiteral("exportJob"));
+    QTimer::singleShot(kQuietMs, this, &ExportJob::showProgress);
+    m_thread = std::jthread([this, path, write = std::move(write)](std::stop_token stop) {
+        const SaveControl control{
+            .stop = stop,
+            .progress =
+                [this](std::uint64_t written) {
+                    m_written = written;
+                    // One update waits at a time: the dialog shows the latest count, and a fast
+                    // export does not flood the GUI thread.
+                    if (!m_writtenPosted.exchange(true)) {
+                        m_dispatcher->post([this] {
+                            m_writtenPosted = false;
+                            showWritten();
+                        });
+                    }
+                },
+        };
+        // Even finding the name's bytes reads a folder, which a stalled file system can hold.
+        const std::optional<QString> cause = saveDocument(fileSystemPath(path), write, control);
+        m_dispatcher->post(
+            [this, cause, stopped = stop.stop_requested()] { finish(cause, stopped); });
+    });
+}
+
+ExportJob::~ExportJob() {
+    m_thread.request_stop();
+    m_thread.join();
+    delete m_progress;
+}
+
+void ExportJob::showProgress() {
+    if (m_done) {
+        return;
+    }
+    m_progress = new QProgressDialog(m_parent);
+    m_progress->setObjectName(QStringLiteral("exportProgress"));
+    m_progress->setWindowTitle(m_title);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setRange(0, 0);  // the document's length is known only once it is written
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setCancelButtonText(QStringLiteral("Cancel"));
+    connect(m_progress, &QProgressDialog::canceled, this, [this] {
+        m_thread.request_stop();
+        m_progress->setLabelText(QStringLiteral("Cancelling..."));
+    });
+    showWritten();
+    m_progress->show();
+}
+
+void ExportJob::showWritten() {
+    if (m_progress && !m_thread.get_stop_token().stop_requested()) {
+        m_progress->setLabelText(
+            QStringLiteral("Writing \"%1\"\n%2 written")
+                .arg(QDir::toNativeSeparators(m_path), QString::fromStdString(common::readableBytes(
+                                                           static_cast<double>(m_written)))));
+    }
+}
+
+void ExportJob::finish(const std::optional<QString>& cause, bool stopped) {
+    m_done = true;
+    if (m_progress) {
+        m_progress->deleteLater();
+    }
+    if (cause && !stopped) {
+        showError(m_parent, m_title,
+                  QStringLiteral("Could not write \"%1\": %2")
+                      .arg(QDir::toNativeSeparators(m_path), *cause));
+    }
+    deleteLater();
+}
+
 void exportToChosenFile(QWidget* parent, const QString& title, const QString& defaultName,
                         DocumentWriter write) {
-    auto* dialog = new QFileDialog(parent, title);
+    auto* dialog = new SaveDialog(parent, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Qt's own dialog behaves the same on every desktop and asks before replacing a file.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -70,13 +179,17 @@ void exportToChosenFile(QWidget* parent, const QString& title, const QString& de
                      [parent, title, write = std::move(write)](const QString& path) {
                          outermost(parent)->setProperty(kLastFolderProperty,
                                                         QFileInfo(path).absolutePath());
-                         if (const auto cause = saveDocument(path, write)) {
-                             showError(parent, title,
-                                       QStringLiteral("Could not write \"%1\": %2")
-                                           .arg(QDir::toNativeSeparators(path), *cause));
-                         }
+                         new ExportJob(parent, title, path, write);
                      });
     dialog->open();
+}
+
+QString lastExportFolder(const QWidget& window) {
+    return window.property(kLastFolderProperty).toString();
+}
+
+void setLastExportFolder(QWidget& window, const QString& folder) {
+    window.setProperty(kLastFolderProperty, folder);
 }
 
 }  // namespace telvix::ui

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
+#include <string>
 
 #include "common/error.h"
 #include "snapshot/byte_sink.h"
@@ -11,12 +14,35 @@ namespace telvix::ui {
 
 using DocumentWriter = std::function<std::optional<common::Error>(snapshot::ByteSink&)>;
 
-// Writes one document to path through a temporary file in the same folder, which replaces the
-// file at path only once the whole document is written: a failure leaves an existing file as
-// it was and no partial file behind. When no temporary file may be made beside it, an existing
-// writable file is written in place instead, and a failure then leaves what was written. A new
-// file gets read-write for everybody less the umask; a replaced file keeps its permissions.
-// Returns the cause of a failure. GUI thread.
-std::optional<QString> saveDocument(const QString& path, const DocumentWriter& write);
+// The bytes the file system knows path by. A name that is not valid UTF-8 reaches Qt with
+// replacement characters; such a component is matched against the folder's own entries, so
+// the file the user chose is the one written, not a look-alike beside it. Any thread.
+std::string fileSystemPath(const QString& path);
+
+struct SaveControl {
+    // A stop before the document is complete cancels the save: nothing is left behind.
+    std::stop_token stop;
+    // Called with the number of bytes written so far, on the saving thread.
+    std::function<void(std::uint64_t)> progress;
+};
+
+// Writes one document to path (file-system bytes). A new file, or one whose replacement would
+// be the same file, is written to a temporary file in the same folder that then takes its
+// place. An existing file with other links, another owner or another group is overwritten in
+// place once the temporary file holds the whole document, so it keeps its links, owner and
+// group; so is a writable file in a folder that takes no temporary file, the document then
+// completed in the system's temporary folder first. A failure or a stop leaves an existing
+// file as it was and no partial file behind;
+// only an I/O error during the overwrite in place can leave that file incomplete, as its
+// message then says.
+// Devices and pipes already open in this process are written into; named pipes and sockets
+// are refused without being opened, and no open waits for another program. Returns the cause
+// of a failure. Blocks for the whole save: run it off the GUI thread.
+std::optional<QString> saveDocument(const std::string& path, const DocumentWriter& write,
+                                    const SaveControl& control);
+
+// Ignores SIGPIPE for the whole process, so a pipe whose reader went away is a write error
+// the export reports instead of the end of the program.
+void ignoreBrokenPipes();
 
 }  // namespace telvix::ui

@@ -1,15 +1,22 @@
 #include "ui/tabs/memory_tab.h"
 
 #include <QLabel>
+#include <chrono>
+#include <cstdint>
 
+#include "common/units.h"
 #include "graph/sparkline.h"
+#include "monitor/memory_detail.h"
 #include "ui/dashboard.h"
+#include "ui/gui_dispatcher.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
 namespace {
+
+constexpr auto kDetailPeriod = std::chrono::milliseconds(500);
 
 struct MemoryView {
     Controls& ui;
@@ -27,6 +34,39 @@ struct MemoryView {
     }
 };
 
+QString detailText(const monitor::MemoryDetail& detail) {
+    const auto bytes = [](std::uint64_t count) {
+        return common::readableBytes(static_cast<double>(count));
+    };
+    return QString::fromStdString(
+        "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal) +
+        " \u00b7 Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal));
+}
+
+// Memory and swap in bytes with every sample while the tab is shown.
+SessionCollector detailCollector(WindowContext& ctx, QLabel* label, FractionBar* swapBar,
+                                 QWidget* page) {
+    return {common::freshEvery(kDetailPeriod,
+                               [&ctx, label, swapBar] {
+                                   return [&ctx, label, swapBar] {
+                                       const auto detail = monitor::readMemoryDetail();
+                                       if (!detail) {
+                                           return;
+                                       }
+                                       ctx.ui.dispatcher->post([label, swapBar, detail = *detail] {
+                                           label->setText(detailText(detail));
+                                           swapBar->setFraction(
+                                               detail.swapTotal > 0
+                                                   ? static_cast<double>(detail.swapUsed) /
+                                                         static_cast<double>(detail.swapTotal)
+                                                   : 0);
+                                       });
+                                   };
+                               }),
+            {},
+            page};
+}
+
 }  // namespace
 
 Tab memoryTab(WindowContext& ctx) {
@@ -35,10 +75,15 @@ Tab memoryTab(WindowContext& ctx) {
     ui.memGraphBox = named(new GraphSlot, "memGraphBox");
     ui.ramBar->setAccessibleName(QStringLiteral("Memory use"));
     ui.memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
+    auto* detail = named(new QLabel(detailText({})), "memDetailLabel");
+    auto* swapBar = named(new FractionBar, "swapBar");
+    swapBar->setAccessibleName(QStringLiteral("Swap use"));
     ui.dashboard->addView(MemoryView{ui, 0, {}});
-    return {stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
-                   new QLabel(QStringLiteral("Memory History")), ui.memGraphBox}),
-            QStringLiteral("Memory")};
+    auto* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
+                        new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
+                        new QLabel(QStringLiteral("Swap")), swapBar});
+    addCollector(ctx, detailCollector(ctx, detail, swapBar, page));
+    return {page, QStringLiteral("Memory")};
 }
 
 }  // namespace telvix::ui

@@ -7,7 +7,8 @@ namespace telvix::ui {
 struct WindowContext;
 
 // The Network tab: the throughput label and the two-line history graph, eased by the refresh
-// loop.
+// loop; a table of every interface, loopback last, refreshed with every sample while the tab
+// is shown.
 Tab networkTab(WindowContext& ctx);
 
 }  // namespace telvix::ui

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "ui/tabs/cpu_tab.h"
+#include "ui/tabs/history_tab.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -17,11 +18,15 @@ Tab settingsTab(WindowContext& ctx) {
         checkBox("includeRawCheck", "Include raw profiler dump inside profile JSON", false);
     ui.wrapCheck = checkBox("wrapCheck", "Wrap profiler text (word wrap)", true);
     ui.perCoreToggleSettings = checkBox("perCoreToggleSettings", "Show Per-Core CPU", false);
+    // Read only when the window opens, from the saved settings.
+    QCheckBox* startOnOpen =
+        checkBox("startOnOpenCheck", "Start monitoring when Telvix opens", false);
     QWidget* page =
         stack({boldLabel(QStringLiteral("Control Center")),
                new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
                separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
-               new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings});
+               new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings,
+               startOnOpen, separator(), historySettings(ctx)});
 
     ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
     ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();

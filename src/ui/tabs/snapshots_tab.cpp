@@ -1,7 +1,6 @@
 #include "ui/tabs/snapshots_tab.h"
 
 #include <QItemSelectionModel>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include "ui/export/export_actions.h"
 #include "ui/export/snapshot_list_model.h"
 #include "ui/snapshot_store.h"
+#include "ui/widgets/uniform_list_view.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -20,7 +20,7 @@ QWidget* snapshotsPage(Controls& ui) {
     ui.exportCSVBtn = button("exportCSVBtn", "Export CSV", false);
     ui.exportHTMLBtn = button("exportHTMLBtn", "Export HTML", false);
     ui.bulkExportBtn = button("bulkExportBtn", "Export Selected...", true);
-    ui.snapList = named(new QListView, "snapList");
+    ui.snapList = named(new UniformListView, "snapList");
     ui.snapListScroll = verticalScroll("snapListScroll", 700, 420, ui.snapList);
     ui.snapListScroll->setAccessibleName(QStringLiteral("Snapshots"));
     ui.snapList->setAccessibleName(QStringLiteral("Snapshot list, newest first"));

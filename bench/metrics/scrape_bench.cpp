@@ -1,0 +1,46 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "big_machine.h"
+#include "metrics/collector.h"
+#include "metrics/exposition.h"
+
+namespace telvix::metrics {
+namespace {
+
+void BM_ScrapeBigMachine(benchmark::State& state) {
+    const Readings readings = bigMachine();
+    const auto format = static_cast<Format>(state.range(0));
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        appendExposition(text, readings, format);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ScrapeBigMachine)
+    ->Arg(static_cast<int>(Format::Text))
+    ->Arg(static_cast<int>(Format::OpenMetrics))
+    ->Unit(benchmark::kMicrosecond);
+
+// One sample of the readings, taken twice a second by telvix serve, from a 64-CPU fixture.
+void BM_CollectBigMachine(benchmark::State& state) {
+    Collector collector(TELVIX_FIXTURES "/proc/big_machine");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(collector.collect());
+    }
+}
+BENCHMARK(BM_CollectBigMachine)->Unit(benchmark::kMicrosecond);
+
+void BM_CollectThisMachine(benchmark::State& state) {
+    Collector collector;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(collector.collect());
+    }
+}
+BENCHMARK(BM_CollectThisMachine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace telvix::metrics

@@ -1,0 +1,179 @@
+#include "app/headless_commands.h"
+
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "common/timestamp.h"
+#include "monitor/proc_reader.h"
+#include "monitor/sampling.h"
+#include "profile/profile.h"
+#include "snapshot/profile_parser.h"
+#include "snapshot/writers.h"
+
+namespace telvix::app {
+namespace {
+
+void printError(const std::string& line) {
+    std::fprintf(stderr, "telvix: %s\n", line.c_str());
+}
+
+// Standard output; remembers why a write failed.
+class StdoutSink final : public snapshot::ByteSink {
+public:
+    bool write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                m_cause = n < 0 ? std::strerror(errno) : "nothing was written";
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    const std::string& cause() const { return m_cause; }
+
+private:
+    std::string m_cause;
+};
+
+class FileSink final : public snapshot::ByteSink {
+public:
+    explicit FileSink(QFileDevice& file) : m_file(file) {}
+
+    bool write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const qint64 n = m_file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            if (n <= 0) {
+                m_failed = true;
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    QFileDevice& m_file;
+    bool m_failed = false;
+};
+
+using Document = std::function<std::optional<common::Error>(snapshot::ByteSink&)>;
+
+std::optional<std::string> writeToStdout(const Document& write) {
+    StdoutSink sink;
+    if (const auto error = write(sink)) {
+        return sink.cause().empty() ? error->message : sink.cause();
+    }
+    return std::nullopt;
+}
+
+// As the window's exports: through a temporary file that replaces the target once complete,
+// written in place where no temporary file can be made beside it, and into a device or pipe.
+std::optional<std::string> writeToFile(const QString& path, const Document& write) {
+    const auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    const QFileInfo target(path);
+    std::unique_ptr<QFileDevice> file;
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        file = std::make_unique<QFile>(path);
+    } else {
+        auto saveFile = std::make_unique<QSaveFile>(path);
+        saveFile->setDirectWriteFallback(true);
+        file = std::move(saveFile);
+    }
+    if (!file->open(mode)) {
+        return file->errorString().toStdString();
+    }
+    FileSink sink(*file);
+    auto* saveFile = dynamic_cast<QSaveFile*>(file.get());
+    if (const auto error = write(sink)) {
+        const std::string why = sink.failed() ? file->errorString().toStdString() : error->message;
+        if (saveFile) {
+            saveFile->cancelWriting();
+        }
+        return why;
+    }
+    if (saveFile && !saveFile->commit()) {
+        return saveFile->errorString().toStdString();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int profileCommand(bool useSudo, bool useSecurity) {
+    const std::string text =
+        profile::Collect({.UseSudo = useSudo, .Security = useSecurity}).String() + "\n";
+    StdoutSink out;
+    if (!out.write(text)) {
+        printError("cannot write the report: " + out.cause());
+        return 1;
+    }
+    return 0;
+}
+
+int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
+    // The baselines are taken now, so the one sample covers the second that follows.
+    monitor::ProcReader reader;
+    monitor::NetRates rates;
+    monitor::DiskSampler disks;
+    monitor::takeBaseline(reader, rates, disks);
+    std::string profileText;
+    monitor::Stats stats;
+    {
+        const std::jthread collection(
+            [&profileText] { profileText = profile::Collect(profile::Options{}).String(); });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        stats = monitor::sampleOnce(reader, rates, disks);
+    }
+    // As the window captures with its default settings: the text kept, no raw dump in the map.
+    const snapshot::SharedText text(std::move(profileText));
+    const snapshot::Snapshot snap{
+        .TS = stats.TS,
+        .CPU = stats.CPU,
+        .RAM = stats.RAM,
+        .NetUpBps = stats.NetUpBps,
+        .NetDownBps = stats.NetDownBps,
+        .Profile = std::make_shared<const snapshot::ProfileMap>(
+            snapshot::parseProfileText(text.view(), false)),
+        .ProfileText = text,
+    };
+    const std::span<const snapshot::Snapshot> snaps(&snap, 1);
+    const Document document = [&](snapshot::ByteSink& out) -> std::optional<common::Error> {
+        switch (format) {
+            case SnapshotFormat::Csv:
+                return snapshot::writeSnapshotsCSV(out, snaps);
+            case SnapshotFormat::Html:
+                return snapshot::writeSnapshotsHTML(out, snaps, text.view(),
+                                                    common::Timestamp::now());
+            case SnapshotFormat::Json:
+                break;
+        }
+        return snapshot::writeSnapshotsJSON(out, snaps);
+    };
+    const auto failure = path ? writeToFile(*path, document) : writeToStdout(document);
+    if (failure) {
+        const std::string where = path ? path->toStdString() : "standard output";
+        printError("cannot write the snapshot to " + where + ": " + *failure);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace telvix::app

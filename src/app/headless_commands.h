@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <optional>
+
+// The commands that run without a display. Each returns the process's exit code and reports
+// failures as one line on standard error.
+namespace telvix::app {
+
+// Prints the profile report, as the System tab shows it.
+int profileCommand(bool useSudo, bool useSecurity);
+
+enum class SnapshotFormat { Json, Csv, Html };
+
+// Samples for one second while a fresh profile is collected, then writes the one snapshot to
+// path, or to standard output without one.
+int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path);
+
+// Serves the metrics endpoint on address:port until SIGINT or SIGTERM, sampling twice a
+// second. argc and argv are the program's, for the application object.
+int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port);
+
+}  // namespace telvix::app

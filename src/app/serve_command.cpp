@@ -1,0 +1,92 @@
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "app/headless_commands.h"
+#include "app/metrics_server.h"
+#include "common/collector.h"
+#include "metrics/collector.h"
+
+namespace telvix::app {
+namespace {
+
+constexpr std::chrono::milliseconds kSamplePeriod{500};
+
+// The latest readings, handed from the sampling thread to the server's thread.
+class LatestReadings {
+public:
+    void store(metrics::Readings readings) {
+        auto shared = std::make_shared<const metrics::Readings>(std::move(readings));
+        std::lock_guard lock(m_mutex);
+        m_latest = std::move(shared);
+    }
+
+    std::shared_ptr<const metrics::Readings> load() const {
+        std::lock_guard lock(m_mutex);
+        return m_latest;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const metrics::Readings> m_latest;
+};
+
+QString endpoint(const QHostAddress& address, quint16 port) {
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(address.toString())
+                             : address.toString();
+    return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+}  // namespace
+
+int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port) {
+    // Blocked before any thread starts, so every thread leaves them to the signal descriptor.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals < 0) {
+        std::perror("telvix: signalfd");
+        return 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    QSocketNotifier stopNotifier(signals, QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [signals] {
+        signalfd_siginfo info{};
+        while (::read(signals, &info, sizeof info) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+
+    LatestReadings latest;
+    MetricsServer server([&latest] { return latest.load(); });
+    const auto listening = server.start(address, port);
+    const QByteArray where = endpoint(address, listening.value_or(port)).toLocal8Bit();
+    if (!listening) {
+        std::fprintf(stderr, "telvix: cannot listen on %s: %s\n", where.constData(),
+                     listening.error().message.c_str());
+        ::close(signals);
+        return 1;
+    }
+    std::fprintf(stderr, "telvix: serving metrics at http://%s/metrics\n", where.constData());
+
+    metrics::Collector collector;  // used on the sampling thread only
+    common::CollectorGroup sampling;
+    sampling.start(common::every(kSamplePeriod, [&] { latest.store(collector.collect()); }));
+    const int code = app.exec();
+    ::close(signals);
+    return code;
+}
+
+}  // namespace telvix::app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <optional>
+
+namespace telvix::app {
+
+// What the window keeps between runs. Each value has its default here, so a file that lacks it
+// or holds nonsense for it starts that value fresh.
+struct Settings {
+    std::optional<QRect> geometry;           // position and size; none: the window's own default
+    QString tab = QStringLiteral("System");  // the title of the tab shown
+    bool showPerCore = false;
+    bool includeProfileText = true;
+    bool includeRawInProfileJSON = false;
+    bool wrapProfileText = true;
+    QString interval = QStringLiteral("60");  // the Logging fields as typed
+    QString stopAfter;
+    bool runOnStart = true;
+    QString lastExportFolder;  // absolute; empty until the first export
+    bool startMonitoring = false;
+    bool recordHistory = true;
+    int rawRetentionHours = 24;    // every sample of the history
+    int minuteRetentionDays = 30;  // its per-minute rows and snapshots
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// $XDG_CONFIG_HOME/telvix/telvix.conf, ~/.config/telvix/telvix.conf by default.
+QString settingsPath();
+
+// Never fails: a file that cannot be read gives the defaults, a value that cannot be used
+// gives its default and leaves the others as they are.
+Settings loadSettings(const QString& path);
+
+// Writes every value; false when the file could not be written.
+bool saveSettings(const QString& path, const Settings& settings);
+
+}  // namespace telvix::app

@@ -1,0 +1,133 @@
+#include "app/window_settings.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QWidget>
+#include <algorithm>
+
+#include "ui/export/export_flow.h"
+
+namespace telvix::app {
+namespace {
+
+template <typename T>
+T* control(const QWidget& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+struct CheckBinding {
+    const char* name;
+    bool Settings::*value;
+};
+
+// perCoreToggle keeps its twin on the Settings tab in step.
+constexpr CheckBinding kChecks[] = {
+    {"perCoreToggle", &Settings::showPerCore},
+    {"includeTextCheck", &Settings::includeProfileText},
+    {"includeRawCheck", &Settings::includeRawInProfileJSON},
+    {"wrapCheck", &Settings::wrapProfileText},
+    {"runOnStartCheck", &Settings::runOnStart},
+    {"startOnOpenCheck", &Settings::startMonitoring},
+    {"recordHistoryCheck", &Settings::recordHistory},
+};
+
+struct SpinBinding {
+    const char* name;
+    int Settings::*value;
+};
+
+constexpr SpinBinding kSpins[] = {
+    {"rawRetentionSpin", &Settings::rawRetentionHours},
+    {"minuteRetentionSpin", &Settings::minuteRetentionDays},
+};
+
+struct TextBinding {
+    const char* name;
+    QString Settings::*value;
+};
+
+constexpr TextBinding kTexts[] = {
+    {"intervalEntry", &Settings::interval},
+    {"stopAfterEntry", &Settings::stopAfter},
+};
+
+// Within the available area of the screen the rectangle was on (the primary one when that screen
+// is gone), no smaller than the window allows.
+QRect placed(QRect rect, const QSize& minimum) {
+    QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return rect;
+    }
+    const QRect area = screen->availableGeometry();
+    rect.setSize(rect.size().boundedTo(area.size()).expandedTo(minimum));
+    const auto within = [](int start, int length, int areaStart, int areaLength) {
+        return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+    };
+    rect.moveTo(within(rect.x(), rect.width(), area.x(), area.width()),
+                within(rect.y(), rect.height(), area.y(), area.height()));
+    return rect;
+}
+
+}  // namespace
+
+void applySettings(QWidget& window, const Settings& settings) {
+    if (settings.geometry) {
+        window.setGeometry(placed(*settings.geometry, window.minimumSize()));
+    }
+    if (auto* tabs = control<QTabWidget>(window, "tabs")) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == settings.tab) {
+                tabs->setCurrentIndex(i);
+            }
+        }
+    }
+    for (const auto& check : kChecks) {
+        if (auto* box = control<QCheckBox>(window, check.name)) {
+            box->setChecked(settings.*check.value);
+        }
+    }
+    for (const auto& text : kTexts) {
+        if (auto* entry = control<QLineEdit>(window, text.name)) {
+            entry->setText(settings.*text.value);
+        }
+    }
+    for (const auto& spin : kSpins) {
+        if (auto* box = control<QSpinBox>(window, spin.name)) {
+            box->setValue(settings.*spin.value);
+        }
+    }
+    ui::setLastExportFolder(window, settings.lastExportFolder);
+}
+
+Settings captureSettings(const QWidget& window, Settings base) {
+    base.geometry = window.normalGeometry();
+    if (const auto* tabs = control<QTabWidget>(window, "tabs")) {
+        base.tab = tabs->tabText(tabs->currentIndex());
+    }
+    for (const auto& check : kChecks) {
+        if (const auto* box = control<QCheckBox>(window, check.name)) {
+            base.*check.value = box->isChecked();
+        }
+    }
+    for (const auto& text : kTexts) {
+        if (const auto* entry = control<QLineEdit>(window, text.name)) {
+            base.*text.value = entry->text();
+        }
+    }
+    for (const auto& spin : kSpins) {
+        if (const auto* box = control<QSpinBox>(window, spin.name)) {
+            base.*spin.value = box->value();
+        }
+    }
+    base.lastExportFolder = ui::lastExportFolder(window);
+    return base;
+}
+
+}  // namespace telvix::app

@@ -1,0 +1,113 @@
+#include "history/schema.h"
+
+#include <array>
+
+namespace telvix::history {
+namespace {
+
+// Index i holds the step from version i to version i + 1. Released steps are never edited.
+// Rows are ordered by their id, never by time alone (clocks are set back). A plain INTEGER
+// PRIMARY KEY gives a new row the largest id plus one, above every row still stored, which is
+// all the order needs; AUTOINCREMENT would cost one more page written per transaction.
+constexpr std::array<const char*, kSchemaVersion> kMigrations{
+    R"sql(
+CREATE TABLE runs(
+    id INTEGER PRIMARY KEY,
+    started_ns INTEGER NOT NULL,
+    utc_offset INTEGER NOT NULL);
+CREATE TABLE samples(
+    id INTEGER PRIMARY KEY,
+    ts_ns INTEGER NOT NULL,
+    utc_offset INTEGER NOT NULL,
+    cpu_pct REAL, ram_pct REAL, swap_pct REAL, net_up_bps REAL, net_down_bps REAL,
+    disk_read_bps REAL, disk_write_bps REAL, temp_c REAL);
+CREATE INDEX samples_by_time ON samples(ts_ns);
+CREATE TABLE minutes(
+    id INTEGER PRIMARY KEY,
+    start_ns INTEGER NOT NULL,
+    utc_offset INTEGER NOT NULL,
+    samples INTEGER NOT NULL,
+    last_sample INTEGER NOT NULL,
+    spreads BLOB NOT NULL);
+CREATE INDEX minutes_by_time ON minutes(start_ns);
+CREATE TABLE rollup(
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    through_sample INTEGER NOT NULL);
+INSERT INTO rollup VALUES (1, 0);
+CREATE TABLE profile_texts(
+    id INTEGER PRIMARY KEY,
+    hash INTEGER NOT NULL,
+    body BLOB NOT NULL);
+CREATE INDEX profile_texts_by_hash ON profile_texts(hash);
+CREATE TABLE profile_maps(
+    id INTEGER PRIMARY KEY,
+    hash INTEGER NOT NULL,
+    body BLOB NOT NULL);
+CREATE INDEX profile_maps_by_hash ON profile_maps(hash);
+CREATE TABLE snapshots(
+    id INTEGER PRIMARY KEY,
+    run INTEGER NOT NULL,
+    ts_ns INTEGER NOT NULL,
+    utc_offset INTEGER NOT NULL,
+    day INTEGER NOT NULL,
+    -- No type: a REAL column would store -0.0 as the integer 0 and lose its sign.
+    cpu_pct, ram_pct, net_up_bps, net_down_bps,
+    profile_map INTEGER,
+    profile_text INTEGER);
+CREATE INDEX snapshots_by_day ON snapshots(day, run);
+CREATE INDEX snapshots_by_time ON snapshots(ts_ns);
+)sql",
+};
+
+}  // namespace
+
+sql::Result<SchemaState> migrate(sql::Database& db) {
+    auto version = db.queryInt("PRAGMA user_version");
+    if (!version) {
+        return std::unexpected(version.error());
+    }
+    if (*version > kSchemaVersion) {
+        return SchemaState::Newer;
+    }
+    if (*version == kSchemaVersion) {
+        return SchemaState::Current;
+    }
+    auto tx = sql::Transaction::begin(db);
+    if (!tx) {
+        return std::unexpected(tx.error());
+    }
+    // Read again under the write lock: another process may have migrated meanwhile.
+    version = db.queryInt("PRAGMA user_version");
+    if (!version) {
+        return std::unexpected(version.error());
+    }
+    for (auto step = *version; step < kSchemaVersion; ++step) {
+        if (auto applied = db.exec(kMigrations[static_cast<std::size_t>(step)]); !applied) {
+            return std::unexpected(applied.error());
+        }
+    }
+    // The version cannot be a bound parameter of a pragma; it is our own constant.
+    static const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    if (auto set = db.exec(setVersion.c_str()); !set) {
+        return std::unexpected(set.error());
+    }
+    if (auto committed = tx->commit(); !committed) {
+        return std::unexpected(committed.error());
+    }
+    return SchemaState::Current;
+}
+
+sql::Result<void> configureWriter(sql::Database& db) {
+    // auto_vacuum only takes effect in a file without tables, so it goes first; it lets
+    // pruning hand pages back.
+    for (const char* pragma :
+         {"PRAGMA auto_vacuum = INCREMENTAL", "PRAGMA journal_mode = WAL",
+          "PRAGMA synchronous = NORMAL", "PRAGMA journal_size_limit = 4194304"}) {
+        if (auto set = db.exec(pragma); !set) {
+            return set;
+        }
+    }
+    return {};
+}
+
+}  // namespace telvix::history

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "history/sqlite.h"
+
+namespace telvix::history {
+
+// The layout this program writes, kept in PRAGMA user_version. Every released layout keeps
+// its migration step, so a file from any earlier release is brought up to date.
+inline constexpr int kSchemaVersion = 1;
+
+enum class SchemaState { Current, Newer };
+
+// Creates the tables in a new file or migrates an older one, in one transaction. A file from a
+// newer release is left untouched and reported as Newer.
+sql::Result<SchemaState> migrate(sql::Database& db);
+
+// Per-connection settings of the writing connection: WAL, normal sync, a bounded WAL file.
+sql::Result<void> configureWriter(sql::Database& db);
+
+}  // namespace telvix::history

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "history/minute_rollup.h"
+#include "history/sample_row.h"
+#include "history/sqlite.h"
+#include "snapshot/snapshot.h"
+
+namespace telvix::history {
+
+// How long rows are kept: raw samples, and the per-minute rows and snapshots.
+struct Retention {
+    std::chrono::seconds raw = std::chrono::hours(24);
+    std::chrono::seconds minutes = std::chrono::days(30);
+
+    friend bool operator==(const Retention&, const Retention&) = default;
+};
+
+// The writing side of the history: one connection, owned by the one thread that records.
+// Every call is one transaction; a failed call leaves the file and this object as they were.
+class Writer {
+public:
+    // db is configured and migrated. Opens a run and completes the per-minute rows a killed
+    // earlier run could not write.
+    static sql::Result<Writer> start(sql::Database db, const common::Timestamp& runStart);
+
+    // Stores the samples (NaN counts as a missing reading), the per-minute rows they finish
+    // and the snapshots, all in one transaction.
+    sql::Result<void> write(std::span<const SampleRow> samples,
+                            std::span<const snapshot::Snapshot> snaps);
+    // Deletes raw samples older than retention.raw (but the last one folded into a minute),
+    // per-minute rows and snapshots older than
+    // retention.minutes before now. With sweepProfiles, also the profile texts and maps no
+    // snapshot uses any longer, and hands free pages back to the file system.
+    sql::Result<void> prune(std::chrono::system_clock::time_point now, const Retention& retention,
+                            bool sweepProfiles);
+    // Deletes every sample, minute row, snapshot and profile, and shrinks the file.
+    sql::Result<void> clear();
+
+    Writer(Writer&&) noexcept;
+    Writer& operator=(Writer&&) noexcept;
+    ~Writer();
+
+    std::int64_t run() const { return m_run; }
+    sql::Database& database() { return m_db; }
+
+private:
+    struct Statements;
+
+    Writer(sql::Database db, std::unique_ptr<Statements> statements);
+    sql::Result<void> insertMinute(const MinuteRow& row);
+    sql::Result<std::int64_t> storeBody(sql::Statement& find, sql::Statement& insert,
+                                        std::string_view body);
+    sql::Result<void> insertSnapshot(const snapshot::Snapshot& snap);
+
+    sql::Database m_db;
+    std::unique_ptr<Statements> m_statements;
+    std::int64_t m_run = 0;
+    MinuteRollup m_rollup;
+    // The last stored profile text and map: snapshots of one capture profile share them, so
+    // most snapshots find their profile here without hashing it.
+    snapshot::SharedText m_lastText;
+    std::int64_t m_lastTextId = 0;
+    std::shared_ptr<const snapshot::ProfileMap> m_lastMap;
+    std::int64_t m_lastMapId = 0;
+};
+
+}  // namespace telvix::history

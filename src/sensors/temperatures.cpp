@@ -1,0 +1,25 @@
+#include "sensors/temperatures.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace telvix::sensors {
+
+bool isCpuChip(std::string_view prefix) {
+    constexpr std::array<std::string_view, 7> drivers = {
+        "coretemp", "k10temp", "k8temp", "zenpower", "cpu_thermal", "cpu-thermal", "via_cputemp"};
+    return std::find(drivers.begin(), drivers.end(), prefix) != drivers.end();
+}
+
+std::optional<double> hottestCpu(const std::vector<Temperature>& temperatures) {
+    std::optional<double> hottest;
+    for (const auto& t : temperatures) {
+        if (t.cpu && t.current && (!hottest || *t.current > *hottest)) {
+            hottest = t.current;
+        }
+    }
+    return hottest;
+}
+
+}  // namespace telvix::sensors

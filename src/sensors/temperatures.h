@@ -1,0 +1,38 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace telvix::sensors {
+
+// One temperature input of a hardware monitoring chip, in degrees Celsius.
+struct Temperature {
+    std::string chip;               // "coretemp-isa-0000"
+    std::string label;              // "Package id 0", or the user's own label
+    std::optional<double> current;  // none when the input is missing or does not read
+    std::optional<double> high;
+    std::optional<double> critical;
+    bool cpu = false;  // the chip measures a processor
+
+    friend bool operator==(const Temperature&, const Temperature&) = default;
+};
+
+// Where temperature readings come from: the machine's chips, or fixed readings in tests and
+// previews. A machine without sensors reads an empty list, not a failure.
+class TemperatureSource {
+public:
+    virtual ~TemperatureSource() = default;
+    virtual std::expected<std::vector<Temperature>, common::Error> read() = 0;
+};
+
+// Whether a chip of this driver name ("coretemp", "k10temp") measures a processor.
+bool isCpuChip(std::string_view prefix);
+
+// The highest current reading of a processor chip.
+std::optional<double> hottestCpu(const std::vector<Temperature>& temperatures);
+
+}  // namespace telvix::sensors

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <vector>
+
+#include "snapshot/snapshot.h"
+#include "ui/export/file_sink.h"
+
+namespace telvix::ui {
+
+// Where an export starts: the main window's buttons write the report with the current profile
+// text, the bulk dialog's the report with each snapshot's own profile; JSON and CSV are alike.
+enum class ExportOrigin { MainWindow, BulkDialog };
+
+// One file format, as both the main window and the bulk dialog offer it.
+struct ExportFormat {
+    const char* extension;  // of the proposed file name, lower case
+    const char* caption;    // "Export JSON": the buttons' label
+    bool takesProfileText;  // the main window copies the current profile text at the click
+    // The document of data, written when the user has chosen the file; profileText is used only
+    // where takesProfileText holds.
+    DocumentWriter (*writer)(ExportOrigin origin, std::vector<snapshot::Snapshot> data,
+                             snapshot::SharedText profileText);
+
+    QString fileName(const char* prefix, const std::string& stamp) const;
+};
+
+extern const std::array<ExportFormat, 3> kExportFormats;
+
+}  // namespace telvix::ui

@@ -1,0 +1,209 @@
+#include "ui/tabs/disk_tab.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/number_format.h"
+#include "common/ticker.h"
+#include "common/units.h"
+#include "graph/sparkline.h"
+#include "monitor/disks.h"
+#include "monitor/file_systems.h"
+#include "ui/dashboard.h"
+#include "ui/gui_dispatcher.h"
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
+#include "ui/widgets/reading_table.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+namespace {
+
+constexpr auto kDiskPeriod = std::chrono::milliseconds(500);
+constexpr auto kFileSystemPeriod = std::chrono::seconds(5);
+
+QString rate(double bytesPerSecond) {
+    return QString::fromStdString(common::readableBytes(bytesPerSecond, common::Per::second));
+}
+
+QString bytes(std::uint64_t count) {
+    return QString::fromStdString(common::readableBytes(static_cast<double>(count)));
+}
+
+// Shows each sample as it arrives. The label is not eased from frame to frame like the
+// network's: a label whose text changes 30 times a second lays its page out again each time,
+// which costs the program more than all its reading.
+struct DiskView {
+    QWidget* page;
+    QLabel* label;
+    GraphSlot* graphBox;
+    common::Timestamp shown;  // the sample on screen
+    graph::Drawing drawing;
+    std::string text;
+
+    void operator()(const TelemetryFrame& telemetry) {
+        const auto& sample = telemetry.targets;
+        if (!page->isVisible()) {
+            shown = {};  // shown again, it catches up at once
+            return;
+        }
+        if (sample.TS == shown) {
+            return;
+        }
+        shown = sample.TS;
+        std::string next = "Disk: ";
+        next += common::readableBytes(sample.DiskReadBps, common::Per::second);
+        next += " read | ";
+        next += common::readableBytes(sample.DiskWriteBps, common::Per::second);
+        next += " write";
+        if (next != text) {
+            text = std::move(next);
+            label->setText(QString::fromStdString(text));
+        }
+        // Both lines on one scale, so equal rates are drawn at equal heights.
+        const auto& reads = telemetry.of(monitor::Series::DiskReadBps);
+        const auto& writes = telemetry.of(monitor::Series::DiskWriteBps);
+        double top = 0;
+        for (const auto* series : {&reads, &writes}) {
+            for (const double value : *series) {
+                top = std::max(top, value);
+            }
+        }
+        if (graph::DrawDualSparklineInto(drawing, reads, writes, graphBox->drawingWidth(),
+                                         graphBox->drawingHeight(), top, top)) {
+            graphBox->setDrawing(drawing);
+        }
+    }
+};
+
+std::vector<QStringList> diskRows(const std::vector<monitor::DiskActivity>& disks) {
+    std::vector<QStringList> rows;
+    rows.reserve(disks.size());
+    for (const auto& disk : disks) {
+        rows.push_back({QString::fromStdString(disk.name), QString::fromStdString(disk.model),
+                        rate(disk.readBps), rate(disk.writeBps),
+                        QString::fromStdString(common::formatFixed(disk.busyPercent, 0) + " %")});
+    }
+    return rows;
+}
+
+// The disks' activity since the tab was shown, with every sample.
+SessionCollector diskCollector(WindowContext& ctx, ReadingTable* table, QWidget* page) {
+    return {common::freshEvery(
+                kDiskPeriod,
+                [&ctx, table] {
+                    return [&ctx, table, sampler = std::make_shared<monitor::DiskSampler>()] {
+                        auto rows = diskRows(sampler->sample(std::chrono::steady_clock::now()));
+                        ctx.ui.dispatcher->post(
+                            [table, rows = std::move(rows)] { table->setRows(rows); });
+                    };
+                }),
+            {},
+            page};
+}
+
+// The file systems when the tab is shown and every 5 s while it stays shown. A hung mount
+// costs this thread at most the probe's deadline, and hiding the tab cuts even that short.
+SessionCollector fileSystemCollector(WindowContext& ctx, ReadingTable* table, QWidget* page) {
+    return {{kFileSystemPeriod,
+             [&ctx, table](std::stop_token stop, std::chrono::nanoseconds period) {
+                 common::Ticker ticker(period);
+                 monitor::FsUsageProbe probe;
+                 do {
+                     const auto mounts = monitor::readRealFileSystems();
+                     auto systems =
+                         probe.probe(mounts.value_or(std::vector<monitor::MountEntry>{}), stop);
+                     if (stop.stop_requested()) {
+                         return;
+                     }
+                     ctx.ui.dispatcher->post([table, systems = std::move(systems)] {
+                         showFileSystems(table, systems);
+                     });
+                 } while (ticker.wait(stop));
+             }},
+            {},
+            page};
+}
+
+}  // namespace
+
+void showFileSystems(ReadingTable* table, const std::vector<monitor::FileSystem>& systems) {
+    std::vector<QStringList> rows;
+    rows.reserve(systems.size());
+    for (const auto& fs : systems) {
+        QStringList row{QString::fromStdString(fs.mount.source),
+                        QString::fromStdString(fs.mount.mountPoint),
+                        QString::fromStdString(fs.mount.type)};
+        if (fs.state == monitor::FileSystem::State::ok) {
+            row << bytes(fs.usage.size) << bytes(fs.usage.used) << bytes(fs.usage.available);
+        } else {
+            row << (fs.state == monitor::FileSystem::State::notResponding
+                        ? QStringLiteral("not responding")
+                        : QString::fromStdString(fs.error));
+        }
+        rows.push_back(std::move(row));
+    }
+    table->setRows(rows);
+    const int useColumn = table->columnCount() - 1;
+    for (int i = 0; i < static_cast<int>(systems.size()); ++i) {
+        const auto& fs = systems[static_cast<std::size_t>(i)];
+        auto* bar = qobject_cast<FractionBar*>(table->cellWidget(i, useColumn));
+        if (fs.state != monitor::FileSystem::State::ok) {
+            table->removeCellWidget(i, useColumn);
+            continue;
+        }
+        if (!bar) {
+            bar = new FractionBar;
+            table->setCellWidget(i, useColumn, bar);
+        }
+        // Rows move when mounts come and go, so the bar is named after its row each time.
+        const QString name = QString::fromStdString(fs.mount.mountPoint);
+        if (bar->accessibleName() != name) {
+            bar->setAccessibleName(name);
+        }
+        // As df counts it: the share of what users may fill that is filled.
+        const double usable = static_cast<double>(fs.usage.used + fs.usage.available);
+        bar->setFraction(usable > 0 ? static_cast<double>(fs.usage.used) / usable : 0);
+    }
+}
+
+Tab diskTab(WindowContext& ctx) {
+    Controls& ui = ctx.ui;
+    auto* label = named(new QLabel(QStringLiteral("Disk: 0 B/s read | 0 B/s write")), "diskLabel");
+    auto* graphBox = named(new GraphSlot, "diskGraphBox");
+    auto* disks = named(
+        new ReadingTable({QStringLiteral("Disk"), QStringLiteral("Model"), QStringLiteral("Read"),
+                          QStringLiteral("Write"), QStringLiteral("Busy")},
+                         2),
+        "diskTable");
+    auto* systems = named(
+        new ReadingTable({QStringLiteral("Device"), QStringLiteral("Mounted on"),
+                          QStringLiteral("Type"), QStringLiteral("Size"), QStringLiteral("Used"),
+                          QStringLiteral("Available"), QStringLiteral("Use")},
+                         3),
+        "fsTable");
+    label->setAccessibleDescription(QStringLiteral("Disk throughput"));
+    graphBox->setAccessibleName(QStringLiteral("Disk history graph, read in red, write in cyan"));
+    disks->setAccessibleName(QStringLiteral("Disks"));
+    systems->setAccessibleName(QStringLiteral("File systems"));
+
+    auto* page = verticalScroll(
+        "diskTab", 720, 520,
+        stack({new QLabel(QStringLiteral("Disks")), label,
+               new QLabel(QStringLiteral("Disk History (read=red, write=cyan)")), graphBox, disks,
+               separator(), new QLabel(QStringLiteral("File Systems")), systems}));
+    page->setAccessibleName(QStringLiteral("Disks"));
+    ui.dashboard->addView(DiskView{page, label, graphBox, {}, {}, {}});
+    addCollector(ctx, diskCollector(ctx, disks, page));
+    addCollector(ctx, fileSystemCollector(ctx, systems, page));
+    return {page, QStringLiteral("Disks")};
+}
+
+}  // namespace telvix::ui

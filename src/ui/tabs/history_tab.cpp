@@ -1,0 +1,501 @@
+#include "ui/tabs/history_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "common/number_format.h"
+#include "common/units.h"
+#include "history/history_file.h"
+#include "history/sample_csv.h"
+#include "ui/export/export_flow.h"
+#include "ui/export/export_formats.h"
+#include "ui/export/snapshot_list_model.h"
+#include "ui/gui_dispatcher.h"
+#include "ui/widgets/history_graph.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+namespace {
+
+using namespace std::chrono;
+using history::Value;
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kDayRole = Qt::UserRole + 1;  // on day rows: days since 1970-01-01
+constexpr int kGraphPoints = 900;           // about the plot width: one bucket per pixel
+
+// Brighter than the live graphs' red: a translucent band of that shade vanishes on the dark theme.
+const QColor kRed(230, 60, 60);
+const QColor kCyan(0, 255, 198);
+
+QString percentText(double v) {
+    return QString::fromStdString(common::formatFixed(v, 1) + " %");
+}
+
+QString rateText(double v) {
+    return QString::fromStdString(common::readableBytes(v, common::Per::second));
+}
+
+double epochSeconds(system_clock::time_point t) {
+    return duration<double>(t.time_since_epoch()).count();
+}
+
+std::vector<graph::BandSample> seriesOf(const std::vector<history::SeriesPoint>& points, Value v,
+                                        seconds bucket) {
+    std::vector<graph::BandSample> out;
+    out.reserve(points.size());
+    const double middle = static_cast<double>(bucket.count()) / 2;
+    for (const history::SeriesPoint& p : points) {
+        if (const auto& s = p[v]) {
+            out.push_back({epochSeconds(p.start) + middle, s->min, s->avg, s->max});
+        }
+    }
+    return out;
+}
+
+// The row text of the Snapshots tab, so a stored snapshot reads the same in both lists.
+QString rowText(const history::SnapshotSummary& s) {
+    return snapshotLabel({.TS = s.TS,
+                          .CPU = s.CPU,
+                          .RAM = s.RAM,
+                          .NetUpBps = s.NetUpBps,
+                          .NetDownBps = s.NetDownBps,
+                          .Profile = nullptr,
+                          .ProfileText = {}});
+}
+
+QString dayText(const history::DayCount& d) {
+    const year_month_day ymd{d.day};
+    std::string text;
+    common::appendPadded(text, static_cast<int>(ymd.year()), 4);
+    text += '-';
+    common::appendPadded(text, static_cast<unsigned>(ymd.month()), 2);
+    text += '-';
+    common::appendPadded(text, static_cast<unsigned>(ymd.day()), 2);
+    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(text)).arg(d.count);
+}
+
+void refreshGraphs(WindowContext& ctx) {
+    const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
+    const auto bucket = std::max<seconds>(minutes(1), ceil<minutes>(span / kGraphPoints));
+    const auto to = ceil<minutes>(system_clock::now());
+    const auto from = to - span;
+    const common::Timestamp here = common::Timestamp::now();
+    ctx.history.query([&ctx, from, to, bucket, here](history::Reader* reader) {
+        std::vector<history::SeriesPoint> points;
+        if (reader) {
+            points = reader->series(from, to, bucket).value_or(points);
+        }
+        ctx.ui.dispatcher->post([&ctx, points = std::move(points), from, to, bucket, here] {
+            const double gap = 2.5 * static_cast<double>(bucket.count());
+            const auto set = [&](std::size_t graph, std::vector<HistoryGraph::Series> series) {
+                ctx.ui.historyGraphs[graph]->setLeastLabelWidth(0);
+                ctx.ui.historyGraphs[graph]->setData(epochSeconds(from), epochSeconds(to),
+                                                     here.offset, std::move(series), gap);
+            };
+            set(0, {{QStringLiteral("CPU"), kCyan, seriesOf(points, Value::Cpu, bucket)}});
+            set(1, {{QStringLiteral("RAM"), kCyan, seriesOf(points, Value::Ram, bucket)}});
+            set(2, {{QStringLiteral("down"), kRed, seriesOf(points, Value::NetDown, bucket)},
+                    {QStringLiteral("up"), kCyan, seriesOf(points, Value::NetUp, bucket)}});
+            set(3, {{QStringLiteral("read"), kRed, seriesOf(points, Value::DiskRead, bucket)},
+                    {QStringLiteral("write"), kCyan, seriesOf(points, Value::DiskWrite, bucket)}});
+            // The four graphs stand one above the other: one width for all their labels.
+            int left = 0;
+            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+                left = std::max(left, graph->plotArea().left());
+            }
+            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+                graph->setLeastLabelWidth(left);
+            }
+        });
+    });
+}
+
+void refreshSnapshots(WindowContext& ctx) {
+    const auto run = ctx.history.run();
+    ctx.history.query([&ctx, run](history::Reader* reader) {
+        std::vector<history::DayCount> days;
+        if (reader) {
+            days = reader->snapshotDays(run).value_or(days);
+        }
+        ctx.ui.dispatcher->post([&ctx, days = std::move(days)] {
+            QTreeWidget* list = ctx.ui.historySnapList;
+            list->clear();
+            for (const history::DayCount& d : days) {
+                auto* item = new QTreeWidgetItem(list, QStringList{dayText(d)});
+                item->setData(0, kDayRole,
+                              static_cast<qlonglong>(d.day.time_since_epoch().count()));
+                item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            }
+        });
+    });
+}
+
+// Fills a day row with its snapshots the first time it is opened.
+void loadDay(WindowContext& ctx, QTreeWidgetItem* item) {
+    if (item->childCount() > 0 || !item->data(0, kDayRole).isValid()) {
+        return;
+    }
+    const sys_days day{days(item->data(0, kDayRole).toLongLong())};
+    const auto run = ctx.history.run();
+    QTreeWidget* list = ctx.ui.historySnapList;
+    ctx.history.query([&ctx, day, run, list](history::Reader* reader) {
+        std::vector<history::SnapshotSummary> rows;
+        if (reader) {
+            rows = reader->snapshotsOfDay(day, run).value_or(rows);
+        }
+        ctx.ui.dispatcher->post([list, day, rows = std::move(rows)] {
+            // The list may have been refilled meanwhile; find the day row again.
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* dayItem = list->topLevelItem(i);
+                if (dayItem->data(0, kDayRole).toLongLong() != day.time_since_epoch().count() ||
+                    dayItem->childCount() > 0) {
+                    continue;
+                }
+                for (const history::SnapshotSummary& s : rows) {
+                    auto* child = new QTreeWidgetItem(dayItem, QStringList{rowText(s)});
+                    child->setData(0, kIdRole, static_cast<qlonglong>(s.id));
+                }
+                // A selected day takes in the rows that just arrived.
+                if (dayItem->isSelected()) {
+                    for (int c = 0; c < dayItem->childCount(); ++c) {
+                        dayItem->child(c)->setSelected(true);
+                    }
+                }
+            }
+        });
+    });
+}
+
+// Exports the selected snapshots in the Snapshots tab's formats and bytes; a selected day stands
+// for all of its snapshots. The button's caption also titles its dialogs.
+void exportSelection(WindowContext& ctx, const ExportFormat& format) {
+    const QString title = QString::fromLatin1(format.caption);
+    std::vector<std::int64_t> ids;
+    std::vector<sys_days> wholeDays;
+    for (QTreeWidgetItem* item : ctx.ui.historySnapList->selectedItems()) {
+        if (item->data(0, kIdRole).isValid()) {
+            if (!item->parent() || !item->parent()->isSelected()) {
+                ids.push_back(item->data(0, kIdRole).toLongLong());
+            }
+        } else if (item->data(0, kDayRole).isValid()) {
+            wholeDays.push_back(sys_days{days(item->data(0, kDayRole).toLongLong())});
+        }
+    }
+    if (ids.empty() && wholeDays.empty()) {
+        showInformation(ctx.ui.window, title, QStringLiteral("No snapshot selected."));
+        return;
+    }
+    snapshot::SharedText profileText;
+    if (format.takesProfileText) {
+        std::lock_guard lock(ctx.profile.profileMu);
+        profileText = ctx.profile.profileText;
+    }
+    const auto run = ctx.history.run();
+    ctx.history.query([&ctx, ids, wholeDays, run, &format, title,
+                       profileText](history::Reader* reader) mutable {
+        std::vector<snapshot::Snapshot> data;
+        if (reader) {
+            for (const sys_days day : wholeDays) {
+                const auto rows = reader->snapshotsOfDay(day, run);
+                for (const history::SnapshotSummary& s : rows ? *rows : decltype(*rows){}) {
+                    ids.push_back(s.id);
+                }
+            }
+            data = reader->loadSnapshots(ids).value_or(data);
+        }
+        ctx.ui.dispatcher->post([&ctx, data = std::move(data), &format, title,
+                                 profileText]() mutable {
+            if (data.empty()) {
+                showInformation(ctx.ui.window, title, QStringLiteral("No snapshots to export."));
+                return;
+            }
+            const std::string stamp = data.back().TS.fileNameForm();
+            exportToChosenFile(
+                ctx.ui.window, title, format.fileName("telvix_snapshot_", stamp),
+                format.writer(ExportOrigin::MainWindow, std::move(data), profileText));
+        });
+    });
+}
+
+// Collects a document in memory, so the query thread can make it and the file be written later.
+class TextSink final : public snapshot::ByteSink {
+public:
+    bool write(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+};
+
+// The CSV is made on the query thread; the save dialog opens once it is ready.
+void exportRange(WindowContext& ctx, QComboBox* resolution) {
+    const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
+    const auto to = system_clock::now();
+    const auto from = to - span;
+    const auto how = resolution->currentIndex() == 0 ? history::Resolution::PerSample
+                                                     : history::Resolution::PerMinute;
+    const QString title = QStringLiteral("Export Range CSV");
+    ctx.history.query([&ctx, from, to, how, title](history::Reader* reader) {
+        auto csv = std::make_shared<TextSink>();
+        std::optional<common::Error> failure;
+        if (reader) {
+            failure = history::writeSamplesCSV(*reader, *csv, from, to, how);
+        } else {
+            failure = common::Error{"There is no history to export yet."};
+        }
+        ctx.ui.dispatcher->post([&ctx, csv, failure, title] {
+            if (failure) {
+                showError(ctx.ui.window, title, QString::fromStdString(failure->message));
+                return;
+            }
+            const QString name =
+                QStringLiteral("telvix_history_%1.csv")
+                    .arg(QString::fromStdString(common::Timestamp::now().fileNameForm()));
+            exportToChosenFile(
+                ctx.ui.window, title, name,
+                [csv](snapshot::ByteSink& out) -> std::optional<common::Error> {
+                    if (!out.write(csv->text)) {
+                        return common::Error{"The export file could not be written."};
+                    }
+                    return std::nullopt;
+                });
+        });
+    });
+}
+
+void showStatus(WindowContext& ctx, const history::RecorderStatus& status) {
+    QString text;
+    switch (status.state) {
+        case history::RecorderState::Starting:
+            text = QStringLiteral("Opening the history…");
+            break;
+        case history::RecorderState::Recording:
+            text = QStringLiteral("Recording history.");
+            break;
+        default:
+            text = QString::fromStdString(status.message);
+    }
+    ctx.ui.historyStatus->setText(text);
+}
+
+void showSize(WindowContext& ctx) {
+    const std::filesystem::path file = ctx.history.file();
+    ctx.history.query([&ctx, file](history::Reader*) {
+        const auto bytes = static_cast<double>(history::sizeOnDisk(file));
+        ctx.ui.dispatcher->post([&ctx, bytes] {
+            ctx.ui.historySizeLabel->setText(
+                QStringLiteral("History on disk: %1")
+                    .arg(QString::fromStdString(common::readableBytes(bytes))));
+        });
+    });
+}
+
+}  // namespace
+
+seconds historySpan(int index) {
+    constexpr std::array<seconds, 4> spans{hours(1), hours(24), days(7), days(30)};
+    return spans[static_cast<std::size_t>(std::clamp(index, 0, 3))];
+}
+
+Tab historyTab(WindowContext& ctx) {
+    Controls& ui = ctx.ui;
+    ui.historyStatus =
+        named(new QLabel(QStringLiteral("History recording is off.")), "historyStatus");
+    ui.historyRange = named(new QComboBox, "historyRange");
+    ui.historyRange->addItems({QStringLiteral("Last hour"), QStringLiteral("Last 24 hours"),
+                               QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days")});
+    ui.historyRange->setAccessibleName(QStringLiteral("History range"));
+    auto* resolution = named(new QComboBox, "historyCsvResolution");
+    resolution->addItems({QStringLiteral("Per sample"), QStringLiteral("Per minute")});
+    resolution->setAccessibleName(QStringLiteral("Rows of the range export"));
+    QPushButton* exportRangeBtn = button("historyExportRangeBtn", "Export Range CSV\u2026", true);
+
+    ui.historyGraphs = {
+        named(new HistoryGraph(QStringLiteral("CPU"), percentText, HistoryGraph::Scale::Fixed, 100),
+              "historyCpuGraph"),
+        named(new HistoryGraph(QStringLiteral("Memory"), percentText, HistoryGraph::Scale::Fixed,
+                               100),
+              "historyMemGraph"),
+        named(new HistoryGraph(QStringLiteral("Network (down red, up cyan)"), rateText,
+                               HistoryGraph::Scale::Grows, 100),
+              "historyNetGraph"),
+        named(new HistoryGraph(QStringLiteral("Disk (read red, write cyan)"), rateText,
+                               HistoryGraph::Scale::Grows, 100),
+              "historyDiskGraph")};
+    for (HistoryGraph* graph : ui.historyGraphs) {
+        graph->setAccessibleName(
+            QStringLiteral("History graph: minimum to maximum band, average line"));
+    }
+
+    ui.historySnapList = named(new QTreeWidget, "historySnapList");
+    ui.historySnapList->setHeaderHidden(true);
+    ui.historySnapList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui.historySnapList->setAccessibleName(QStringLiteral("Snapshots of earlier runs by day"));
+    ui.historySnapList->setMinimumHeight(160);
+    QPushButton* jsonBtn = button("historyExportJSONBtn", "Export JSON", true);
+    QPushButton* csvBtn = button("historyExportCSVBtn", "Export CSV", true);
+    QPushButton* htmlBtn = button("historyExportHTMLBtn", "Export HTML", true);
+    QPushButton* refreshBtn = button("historyRefreshBtn", "Refresh", true);
+
+    QScrollArea* page = verticalScroll(
+        "historyTab", 720, 900,
+        stack({ui.historyStatus,
+               row({new QLabel(QStringLiteral("Range:")), ui.historyRange, resolution,
+                    exportRangeBtn}),
+               ui.historyGraphs[0], ui.historyGraphs[1], ui.historyGraphs[2], ui.historyGraphs[3],
+               separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
+               row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), ui.historySnapList},
+              ui.historySnapList));
+    ui.historyTab = page;
+    page->setAccessibleName(QStringLiteral("History"));
+
+    QObject::connect(ui.historyRange, &QComboBox::currentIndexChanged, ui.historyRange,
+                     [&ctx] { refreshGraphs(ctx); });
+    QObject::connect(exportRangeBtn, &QPushButton::clicked, exportRangeBtn,
+                     [&ctx, resolution] { exportRange(ctx, resolution); });
+    QObject::connect(ui.historySnapList, &QTreeWidget::itemExpanded, ui.historySnapList,
+                     [&ctx](QTreeWidgetItem* item) { loadDay(ctx, item); });
+    QObject::connect(ui.historySnapList, &QTreeWidget::itemSelectionChanged, ui.historySnapList,
+                     [&ctx] {
+                         for (QTreeWidgetItem* item : ctx.ui.historySnapList->selectedItems()) {
+                             if (!item->parent()) {
+                                 loadDay(ctx, item);
+                             }
+                         }
+                     });
+    const std::array<QPushButton*, 3> exports{jsonBtn, csvBtn, htmlBtn};
+    static_assert(exports.size() == kExportFormats.size());
+    for (std::size_t i = 0; i < exports.size(); ++i) {
+        const ExportFormat& format = kExportFormats[i];
+        QObject::connect(exports[i], &QPushButton::clicked, exports[i],
+                         [&ctx, &format] { exportSelection(ctx, format); });
+    }
+    QObject::connect(refreshBtn, &QPushButton::clicked, refreshBtn, [&ctx] {
+        refreshSnapshots(ctx);
+        refreshGraphs(ctx);
+    });
+    // The graphs follow the recording while the tab is in view; a new minute row each minute.
+    auto* timer = new QTimer(page);
+    timer->setInterval(seconds(15));
+    QObject::connect(timer, &QTimer::timeout, page, [&ctx] {
+        if (ctx.ui.tabs && ctx.ui.tabs->currentWidget() == ctx.ui.historyTab) {
+            refreshGraphs(ctx);
+        }
+    });
+    timer->start();
+
+    ctx.history.configure(
+        history::defaultHistoryFile(), ui.dispatcher,
+        [&ctx](const history::RecorderStatus& status) { showStatus(ctx, status); },
+        [&ctx](const std::string& notice) {
+            showInformation(ctx.ui.window, QStringLiteral("History"),
+                            QString::fromStdString(notice));
+        });
+    return {page, QStringLiteral("History")};
+}
+
+QWidget* historySettings(WindowContext& ctx) {
+    Controls& ui = ctx.ui;
+    ui.recordHistoryCheck = checkBox("recordHistoryCheck", "Record history", true);
+    ui.rawRetentionSpin = named(new QSpinBox, "rawRetentionSpin");
+    ui.rawRetentionSpin->setRange(1, 24 * 30);
+    ui.rawRetentionSpin->setSuffix(QStringLiteral(" h"));
+    ui.rawRetentionSpin->setValue(24);
+    ui.rawRetentionSpin->setAccessibleName(QStringLiteral("Keep every sample for"));
+    ui.minuteRetentionSpin = named(new QSpinBox, "minuteRetentionSpin");
+    ui.minuteRetentionSpin->setRange(1, 3650);
+    ui.minuteRetentionSpin->setSuffix(QStringLiteral(" days"));
+    ui.minuteRetentionSpin->setValue(30);
+    ui.minuteRetentionSpin->setAccessibleName(
+        QStringLiteral("Keep per-minute rows and snapshots for"));
+    ui.historySizeLabel =
+        named(new QLabel(QStringLiteral("History on disk: 0 B")), "historySizeLabel");
+    ui.clearHistoryBtn = button("clearHistoryBtn", "Clear History\u2026", true);
+
+    const auto applyRetention = [&ctx] {
+        const history::Retention retention{hours(ctx.ui.rawRetentionSpin->value()),
+                                           days(ctx.ui.minuteRetentionSpin->value())};
+        ctx.history.setRetention(retention);
+    };
+    applyRetention();
+    QObject::connect(ui.rawRetentionSpin, &QSpinBox::valueChanged, ui.rawRetentionSpin,
+                     applyRetention);
+    QObject::connect(ui.minuteRetentionSpin, &QSpinBox::valueChanged, ui.minuteRetentionSpin,
+                     applyRetention);
+    const auto applyRecording = [&ctx](bool on) {
+        ctx.history.setRecording(on);
+        if (!on) {
+            ctx.ui.historyStatus->setText(QStringLiteral("History recording is off."));
+        }
+    };
+    QObject::connect(ui.recordHistoryCheck, &QCheckBox::toggled, ui.recordHistoryCheck,
+                     applyRecording);
+    // Once the event loop runs, after the saved settings are applied: a history switched off
+    // is never opened for writing.
+    QTimer::singleShot(0, ui.recordHistoryCheck, [&ctx, applyRecording] {
+        applyRecording(ctx.ui.recordHistoryCheck->isChecked());
+    });
+    QObject::connect(ui.clearHistoryBtn, &QPushButton::clicked, ui.clearHistoryBtn, [&ctx] {
+        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear History"),
+                                    QStringLiteral("Delete every recorded sample and snapshot?"),
+                                    QMessageBox::Yes | QMessageBox::Cancel, ctx.ui.window);
+        box->setObjectName(QStringLiteral("clearHistoryConfirm"));
+        box->setDefaultButton(QMessageBox::Cancel);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [&ctx](int result) {
+            if (result == QMessageBox::Yes) {
+                ctx.history.clear();
+                ctx.ui.historySnapList->clear();
+                QTimer::singleShot(500, ctx.ui.window, [&ctx] {
+                    showSize(ctx);
+                    refreshGraphs(ctx);
+                });
+            }
+        });
+        box->open();
+    });
+    // The size on disk, while the Settings tab is in view.
+    auto* timer = new QTimer(ui.historySizeLabel);
+    timer->setInterval(seconds(5));
+    QObject::connect(timer, &QTimer::timeout, ui.historySizeLabel, [&ctx] {
+        if (ctx.ui.historySizeLabel->isVisible()) {
+            showSize(ctx);
+        }
+    });
+    timer->start();
+    showSize(ctx);
+
+    QWidget* part =
+        stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
+               row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
+               row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
+                    ui.minuteRetentionSpin}),
+               row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    // Lined up with the Settings page's own controls.
+    part->layout()->setContentsMargins(0, 0, 0, 0);
+    return part;
+}
+
+void attachHistory(WindowContext& ctx) {
+    QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, ctx.ui.tabs, [&ctx] {
+        if (ctx.ui.tabs->currentWidget() == ctx.ui.historyTab) {
+            refreshSnapshots(ctx);
+            refreshGraphs(ctx);
+        }
+    });
+}
+
+}  // namespace telvix::ui

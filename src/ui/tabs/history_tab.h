@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+#include "ui/tabs/tab.h"
+
+namespace telvix::ui {
+
+struct WindowContext;
+
+// The History tab: the recorder's status, graphs of the recorded minutes over a chosen range
+// with a CSV export of that range, and the snapshots of earlier runs by day with their
+// exports. GUI thread, once.
+Tab historyTab(WindowContext& ctx);
+
+// The History part of the Settings tab: "Record history", the two retention periods, the size
+// on disk and "Clear History…". Starts recording when it is on. GUI thread, once, after
+// historyTab.
+QWidget* historySettings(WindowContext& ctx);
+
+// Refreshes the History tab whenever it comes into view. GUI thread, once the tabs exist.
+void attachHistory(WindowContext& ctx);
+
+// The span the range selector offers at index i (last hour, 24 hours, 7 days, 30 days).
+std::chrono::seconds historySpan(int index);
+
+}  // namespace telvix::ui

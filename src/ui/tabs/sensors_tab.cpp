@@ -1,0 +1,134 @@
+#include "ui/tabs/sensors_tab.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "common/units.h"
+#include "graph/ring_buffer.h"
+#include "graph/sparkline.h"
+#include "sensors/libsensors_source.h"
+#include "ui/dashboard.h"
+#include "ui/gui_dispatcher.h"
+#include "ui/widgets/graph_slot.h"
+#include "ui/widgets/reading_table.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+namespace {
+
+constexpr auto kSensorPeriod = std::chrono::seconds(2);
+constexpr std::size_t kTempHistory = 60;  // two minutes of readings
+constexpr double kTempGraphMax = 100;     // °C at the top of the graph
+
+using Readings = std::expected<std::vector<sensors::Temperature>, common::Error>;
+
+QString celsius(const std::optional<double>& value) {
+    return value ? QString::fromStdString(common::readableCelsius(*value)) : QStringLiteral("-");
+}
+
+// What the tab shows; GUI thread only.
+struct SensorsView {
+    ReadingTable* table = nullptr;
+    QLabel* none = nullptr;
+    QWidget* graphPart = nullptr;  // the graph and its caption, shown once a CPU reading came
+    GraphSlot* graphBox = nullptr;
+    graph::RingBuffer hottest{kTempHistory};
+    std::vector<double> values;
+    graph::Drawing drawing;
+
+    void show(const Readings& readings) {
+        const bool any = readings && !readings->empty();
+        table->setVisible(any);
+        none->setVisible(!any);
+        if (!any) {
+            table->setRows({});
+            graphPart->hide();
+            return;
+        }
+        std::vector<QStringList> rows;
+        rows.reserve(readings->size());
+        for (const auto& t : *readings) {
+            rows.push_back({QString::fromStdString(t.chip), QString::fromStdString(t.label),
+                            celsius(t.current), celsius(t.high), celsius(t.critical)});
+        }
+        table->setRows(rows);
+        if (const auto hot = sensors::hottestCpu(*readings)) {
+            graphPart->show();
+            hottest.Add(*hot);
+            hottest.ValuesInto(values);
+            if (graph::DrawSparklineInto(drawing, values, graphBox->drawingWidth(),
+                                         graphBox->drawingHeight(), kTempGraphMax)) {
+                graphBox->setDrawing(drawing);
+            }
+        }
+    }
+};
+
+TemperatureSourceFactory libsensors() {
+    return []() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
+        auto source = sensors::LibsensorsSource::open();
+        if (!source) {
+            return std::unexpected(source.error());
+        }
+        return std::move(*source);
+    };
+}
+
+// Opens the source when the tab is shown (so chips that came since are found), reads it at
+// once and every 2 s, and closes it when the tab is hidden.
+SessionCollector sensorCollector(WindowContext& ctx, std::shared_ptr<SensorsView> view,
+                                 TemperatureSourceFactory open, QWidget* page) {
+    return {common::freshEvery(
+                kSensorPeriod,
+                [&ctx, view, open = std::move(open)] {
+                    std::shared_ptr<sensors::TemperatureSource> source;
+                    common::Error failure;
+                    if (auto opened = open()) {
+                        source = std::move(*opened);
+                    } else {
+                        failure = opened.error();
+                    }
+                    return [&ctx, view, source, failure] {
+                        Readings readings = source ? source->read() : std::unexpected(failure);
+                        ctx.ui.dispatcher->post(
+                            [view, readings = std::move(readings)] { view->show(readings); });
+                    };
+                }),
+            {},
+            page};
+}
+
+}  // namespace
+
+Tab sensorsTab(WindowContext& ctx, TemperatureSourceFactory open) {
+    auto view = std::make_shared<SensorsView>();
+    view->table = named(new ReadingTable({QStringLiteral("Chip"), QStringLiteral("Sensor"),
+                                          QStringLiteral("Current"), QStringLiteral("High"),
+                                          QStringLiteral("Critical")},
+                                         2),
+                        "sensorTable");
+    view->none =
+        named(new QLabel(QStringLiteral("No temperature sensors found.")), "sensorNoneLabel");
+    view->graphBox = named(new GraphSlot, "tempGraphBox");
+    view->table->setAccessibleName(QStringLiteral("Temperatures"));
+    view->graphBox->setAccessibleName(QStringLiteral("Hottest processor temperature graph"));
+    view->graphPart =
+        stack({new QLabel(QStringLiteral("Hottest CPU Temperature History")), view->graphBox});
+    view->graphPart->layout()->setContentsMargins(0, 0, 0, 0);
+    view->table->hide();
+    view->none->hide();
+    view->graphPart->hide();
+
+    auto* page = verticalScroll("sensorsTab", 720, 520,
+                                stack({new QLabel(QStringLiteral("Temperatures")), view->table,
+                                       view->none, view->graphPart}));
+    page->setAccessibleName(QStringLiteral("Sensors"));
+    addCollector(ctx, sensorCollector(ctx, view, open ? std::move(open) : libsensors(), page));
+    return {page, QStringLiteral("Sensors")};
+}
+
+}  // namespace telvix::ui

@@ -1,0 +1,97 @@
+#include "app/window_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <memory>
+
+#include "../ui/gui_test_support.h"
+#include "ui/build.h"
+
+namespace telvix::app {
+namespace {
+
+using ui::testing::find;
+
+struct Window {
+    std::unique_ptr<QWidget> widget{ui::Build(ui::testing::testApp())};
+};
+
+TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
+    Window w;
+    Settings settings;
+    settings.tab = QStringLiteral("Logging");
+    settings.showPerCore = true;
+    settings.includeProfileText = false;
+    settings.includeRawInProfileJSON = true;
+    settings.wrapProfileText = false;
+    settings.interval = QStringLiteral("15");
+    settings.stopAfter = QStringLiteral("120");
+    settings.runOnStart = false;
+    settings.lastExportFolder = QStringLiteral("/srv/exports");
+    settings.startMonitoring = true;
+    settings.recordHistory = false;
+    settings.rawRetentionHours = 48;
+    settings.minuteRetentionDays = 7;
+    applySettings(*w.widget, settings);
+
+    EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
+    // Both per-core boxes follow, through the window's own handlers.
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "perCoreToggle")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "perCoreToggleSettings")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "includeTextCheck")->isChecked());
+    EXPECT_EQ(find<QLineEdit>(w.widget.get(), "intervalEntry")->text(), QStringLiteral("15"));
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "startOnOpenCheck")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
+    EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
+
+    const Settings captured = captureSettings(*w.widget, settings);
+    Settings expected = settings;
+    expected.geometry = captured.geometry;
+    EXPECT_EQ(captured, expected);
+}
+
+TEST(WindowSettings, AnUnknownTabLeavesTheFirstShown) {
+    Window w;
+    Settings settings;
+    settings.tab = QStringLiteral("Processes?");
+    applySettings(*w.widget, settings);
+    EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 0);
+}
+
+TEST(WindowSettings, TheWindowComesBackOnAnAvailableScreen) {
+    ui::testing::testApp();
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect saved;
+    };
+    const Case cases[] = {
+        {"on a screen that is gone", QRect(area.right() + 3000, area.bottom() + 3000, 700, 500)},
+        {"left of every screen", QRect(area.left() - 5000, area.top(), 700, 500)},
+        {"larger than the screen", QRect(area.left(), area.top(), area.width() * 3, 20000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        Settings settings;
+        settings.geometry = c.saved;
+        applySettings(*w.widget, settings);
+        const QRect placed = w.widget->geometry();
+        const QSize fitting = area.size().expandedTo(w.widget->minimumSize());
+        EXPECT_LE(placed.width(), fitting.width());
+        EXPECT_LE(placed.height(), fitting.height());
+        EXPECT_GE(placed.left(), area.left());
+        EXPECT_GE(placed.top(), area.top());
+        EXPECT_TRUE(area.contains(placed.topLeft()));
+    }
+}
+
+}  // namespace
+}  // namespace telvix::app

@@ -1,0 +1,199 @@
+#include "metrics/exposition.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace telvix::metrics {
+namespace {
+
+Readings smallMachine() {
+    Readings r;
+    r.cpuBusyRatio = 0.25;
+    r.coreBusyRatios = {0.5, 0};
+    r.memory = UsedTotal{.usedBytes = 1073741824, .totalBytes = 17179869184};
+    r.swap = UsedTotal{.usedBytes = 0, .totalBytes = 2147483648};
+    r.interfaces = {{"lo", 3267, 3267}, {"eth0", 18446744073709551615u, 12}};
+    r.disks = {{"nvme0n1", 512, 4096}};
+    r.temperatures = {{"coretemp-isa-0000", "Package id 0", 41.5}};
+    return r;
+}
+
+std::string expose(const Readings& readings, Format format) {
+    std::string out;
+    appendExposition(out, readings, format);
+    return out;
+}
+
+TEST(Exposition, TextFormatGivesEachMetricHelpTypeAndSamplesInOrder) {
+    EXPECT_EQ(
+        expose(smallMachine(), Format::Text),
+        R"(# HELP telvix_cpu_busy_ratio Share of CPU time spent busy over the last sampling period, all CPUs.
+# TYPE telvix_cpu_busy_ratio gauge
+telvix_cpu_busy_ratio 0.25
+# HELP telvix_cpu_core_busy_ratio Share of time the CPU spent busy over the last sampling period.
+# TYPE telvix_cpu_core_busy_ratio gauge
+telvix_cpu_core_busy_ratio{cpu="0"} 0.5
+telvix_cpu_core_busy_ratio{cpu="1"} 0
+# HELP telvix_memory_used_bytes Memory in use: total less free, buffers, cache and reclaimable slab.
+# TYPE telvix_memory_used_bytes gauge
+telvix_memory_used_bytes 1073741824
+# HELP telvix_memory_total_bytes Usable memory.
+# TYPE telvix_memory_total_bytes gauge
+telvix_memory_total_bytes 17179869184
+# HELP telvix_swap_used_bytes Swap space in use.
+# TYPE telvix_swap_used_bytes gauge
+telvix_swap_used_bytes 0
+# HELP telvix_swap_total_bytes Swap space.
+# TYPE telvix_swap_total_bytes gauge
+telvix_swap_total_bytes 2147483648
+# HELP telvix_network_receive_bytes_total Bytes received on the network interface.
+# TYPE telvix_network_receive_bytes_total counter
+telvix_network_receive_bytes_total{device="lo"} 3267
+telvix_network_receive_bytes_total{device="eth0"} 18446744073709551615
+# HELP telvix_network_transmit_bytes_total Bytes transmitted on the network interface.
+# TYPE telvix_network_transmit_bytes_total counter
+telvix_network_transmit_bytes_total{device="lo"} 3267
+telvix_network_transmit_bytes_total{device="eth0"} 12
+# HELP telvix_disk_read_bytes_total Bytes read from the disk.
+# TYPE telvix_disk_read_bytes_total counter
+telvix_disk_read_bytes_total{device="nvme0n1"} 512
+# HELP telvix_disk_written_bytes_total Bytes written to the disk.
+# TYPE telvix_disk_written_bytes_total counter
+telvix_disk_written_bytes_total{device="nvme0n1"} 4096
+# HELP telvix_temperature_celsius Temperature reported by a hardware sensor.
+# TYPE telvix_temperature_celsius gauge
+telvix_temperature_celsius{chip="coretemp-isa-0000",label="Package id 0"} 41.5
+# HELP telvix_build_info Version of the running Telvix.
+# TYPE telvix_build_info gauge
+telvix_build_info{version="2.1.3"} 1
+)");
+}
+
+TEST(Exposition, OpenMetricsNamesFamiliesWithoutSuffixesAddsUnitsAndEnds) {
+    Readings r;
+    r.cpuBusyRatio = 1;
+    r.interfaces = {{"eth0", 7, 9}};
+    EXPECT_EQ(expose(r, Format::OpenMetrics),
+              R"(# TYPE telvix_cpu_busy_ratio gauge
+# UNIT telvix_cpu_busy_ratio ratio
+# HELP telvix_cpu_busy_ratio Share of CPU time spent busy over the last sampling period, all CPUs.
+telvix_cpu_busy_ratio 1
+# TYPE telvix_network_receive_bytes counter
+# UNIT telvix_network_receive_bytes bytes
+# HELP telvix_network_receive_bytes Bytes received on the network interface.
+telvix_network_receive_bytes_total{device="eth0"} 7
+# TYPE telvix_network_transmit_bytes counter
+# UNIT telvix_network_transmit_bytes bytes
+# HELP telvix_network_transmit_bytes Bytes transmitted on the network interface.
+telvix_network_transmit_bytes_total{device="eth0"} 9
+# TYPE telvix_build info
+# HELP telvix_build Version of the running Telvix.
+telvix_build_info{version="2.1.3"} 1
+# EOF
+)");
+}
+
+TEST(Exposition, FailedReadingsAreLeftOutNotShownAsZero) {
+    const std::string text = expose(Readings{}, Format::Text);
+    EXPECT_EQ(text,
+              "# HELP telvix_build_info Version of the running Telvix.\n"
+              "# TYPE telvix_build_info gauge\n"
+              "telvix_build_info{version=\"2.1.3\"} 1\n");
+}
+
+TEST(Exposition, GaugeValuesUseTheShortestFormAndTheFormatsSpecialValues) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-0.0, "0"},
+        {-12.5, "-12.5"},
+        {1e-7, "1e-7"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<double>::infinity(), "+Inf"},
+        {-std::numeric_limits<double>::infinity(), "-Inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Readings r;
+        r.cpuBusyRatio = c.value;
+        const std::string text = expose(r, Format::Text);
+        EXPECT_NE(text.find(std::string("\ntelvix_cpu_busy_ratio ") + c.expected + "\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST(LabelValue, EscapesBackslashQuoteAndLineFeedAndRepairsUtf8) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "eth0", "eth0"},
+        {"backslash", R"(C:\temp)", R"(C:\\temp)"},
+        {"quote", R"(a"b)", R"(a\"b)"},
+        {"line feed", "a\nb", R"(a\nb)"},
+        {"tab and carriage return stay", "a\tb\rc", "a\tb\rc"},
+        {"valid UTF-8 stays", "Kühler €", "Kühler €"},
+        {"stray continuation byte", "a\x80z", "a\xEF\xBF\xBDz"},
+        {"truncated sequence at the end", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"escapes next to bad bytes", "\\\xFF\"", "\\\\\xEF\xBF\xBD\\\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        appendLabelValue(out, c.value);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(Exposition, LabelValuesFromDevicesAreEscapedInSamples) {
+    Readings r;
+    r.temperatures = {{"acpi\\tz", "Zone \"1\"\n", 30}};
+    EXPECT_NE(expose(r, Format::OpenMetrics)
+                  .find("telvix_temperature_celsius{chip=\"acpi\\\\tz\",label=\"Zone "
+                        "\\\"1\\\"\\n\"} 30\n"),
+              std::string::npos);
+}
+
+TEST(NegotiateFormat, ChoosesOpenMetricsOnlyWhenWeightedAboveText) {
+    struct Case {
+        const char* accept;
+        Format expected;
+    };
+    const Case cases[] = {
+        {"", Format::Text},
+        {"*/*", Format::Text},
+        {"text/plain", Format::Text},
+        // What Prometheus 2.x sends.
+        {"application/openmetrics-text;version=1.0.0,application/openmetrics-text;"
+         "version=0.0.1;q=0.75,text/plain;version=0.0.4;q=0.5,*/*;q=0.1",
+         Format::OpenMetrics},
+        {"application/openmetrics-text", Format::OpenMetrics},
+        {"Application/OpenMetrics-Text; version=1.0.0", Format::OpenMetrics},
+        {"text/plain;q=0.9, application/openmetrics-text;q=0.5", Format::Text},
+        {"application/openmetrics-text;q=0.5, text/plain;q=0.5", Format::Text},
+        {"application/openmetrics-text;q=0", Format::Text},
+        {"application/openmetrics-text;q=0.8, */*;q=0.9", Format::Text},
+        // text/plain is more specific than */*, so its weight counts.
+        {"*/*;q=1, text/plain;q=0.2, application/openmetrics-text;q=0.5", Format::OpenMetrics},
+        {"application/openmetrics-text;q=banana", Format::Text},
+        {"application/openmetrics-text;q=2", Format::Text},
+        {",,;", Format::Text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accept);
+        EXPECT_EQ(negotiateFormat(c.accept), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace telvix::metrics

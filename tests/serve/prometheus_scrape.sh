@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Starts `telvix serve` on a free port, checks its scrape with promtool, lets a real Prometheus
+# server scrape it twice and asks Prometheus' HTTP API for the CPU share, which must lie in 0..1.
+#
+# Usage: tests/serve/prometheus_scrape.sh [path/to/telvix]   (default build/ci/src/telvix)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+program=${1:-build/ci/src/telvix}
+for tool in promtool prometheus curl jq; do
+  command -v "$tool" >/dev/null || { echo "prometheus_scrape: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+
+workdir=$(mktemp -d /tmp/telvix-prometheus-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "prometheus_scrape: $*" >&2
+  for log in "$workdir"/*.log; do
+    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+  done
+  exit 1
+}
+
+# Port 0: the program takes a free port and names it.
+"$program" serve --listen 127.0.0.1:0 2>"$workdir/serve.log" &
+pids+=($!)
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's|^telvix: serving metrics at http://127\.0\.0\.1:\([0-9]*\)/metrics$|\1|p' "$workdir/serve.log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "telvix serve did not start"
+target=127.0.0.1:$port
+echo "telvix serve on $target"
+
+sleep 1  # the first sample
+curl -sf "http://$target/metrics" >"$workdir/metrics.txt" || fail "GET /metrics failed"
+promtool check metrics <"$workdir/metrics.txt" || fail "promtool check metrics found problems"
+echo "promtool check metrics: no problems"
+
+cat >"$workdir/prometheus.yml" <<YAML
+global:
+  scrape_interval: 1s
+  scrape_timeout: 1s
+scrape_configs:
+  - job_name: telvix
+    static_configs:
+      - targets: ['$target']
+YAML
+
+# Port 0 again: Prometheus logs the port it took.
+prometheus --config.file="$workdir/prometheus.yml" --storage.tsdb.path="$workdir/data" \
+  --web.listen-address=127.0.0.1:0 >"$workdir/prometheus.log" 2>&1 &
+pids+=($!)
+api=
+for _ in $(seq 300); do
+  address=$(sed -n 's/.*msg="Listening on" address=\(127\.0\.0\.1:[0-9]*\).*/\1/p' "$workdir/prometheus.log")
+  if [ -n "$address" ] && curl -sf "http://$address/-/ready" >/dev/null; then
+    api=http://$address
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$api" ] || fail "Prometheus did not start"
+echo "Prometheus on ${api#http://}"
+
+query() {
+  curl -sf --get --data-urlencode "query=$1" "$api/api/v1/query"
+}
+
+scrapes=0
+for _ in $(seq 60); do
+  scrapes=$(query 'count_over_time(telvix_cpu_busy_ratio{job="telvix"}[5m])' |
+    jq -r '.data.result[0].value[1] // 0')
+  [ "$scrapes" -ge 2 ] && break
+  sleep 0.5
+done
+[ "$scrapes" -ge 2 ] || fail "Prometheus stored $scrapes scrapes of telvix_cpu_busy_ratio, not 2"
+
+expression='telvix_cpu_busy_ratio{job="telvix"}'
+answer=$(query "$expression") || fail "the query failed"
+echo "query: $expression"
+echo "answer: $answer"
+value=$(jq -r '.data.result[0].value[1]' <<<"$answer")
+awk -v v="$value" 'BEGIN { exit !(v + 0 == v && v >= 0 && v <= 1) }' ||
+  fail "telvix_cpu_busy_ratio is $value, not within 0..1"
+echo "prometheus_scrape: $scrapes scrapes stored, telvix_cpu_busy_ratio = $value"

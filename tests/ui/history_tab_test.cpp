@@ -1,0 +1,302 @@
+#include "ui/tabs/history_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "../snapshot/test_sinks.h"
+#include "built_window.h"
+#include "history/history_file.h"
+#include "history/writer.h"
+#include "monitor/memory_detail.h"
+#include "snapshot/profile_parser.h"
+#include "snapshot/writers.h"
+#include "snapshot_test_support.h"
+#include "ui/widgets/history_graph.h"
+
+namespace telvix::ui {
+namespace {
+
+using namespace std::chrono;
+using testing::BuiltWindow;
+using testing::waitUntil;
+
+// The history file the window opens, emptied before each test.
+class HistoryTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::testApp();
+        std::filesystem::remove_all(history::defaultHistoryFile().parent_path());
+    }
+
+    // An earlier run: minutes of samples over the last quarter hour and snapshots on two days.
+    static void seedEarlierRun() {
+        auto opened = history::openForWriting(history::defaultHistoryFile(), system_clock::now());
+        ASSERT_TRUE(opened) << opened.error().message;
+        auto writer = history::Writer::start(std::move(opened->db), common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        std::vector<history::SampleRow> samples;
+        const auto start = floor<minutes>(system_clock::now()) - minutes(15);
+        for (int i = 0; i < 10 * 60; i += 5) {
+            history::SampleRow row{.TS = common::Timestamp::local(start + seconds(i)),
+                                   .values = {}};
+            row[history::Value::Cpu] = 40 + i % 20;
+            row[history::Value::NetDown] = 1000.0 * i;
+            samples.push_back(row);
+        }
+        const snapshot::SharedText text("Kernel: 6.1");
+        const auto map = std::make_shared<const snapshot::ProfileMap>(
+            snapshot::parseProfileText(text.view(), false));
+        const auto snap = [&](system_clock::time_point t, double cpu) {
+            return snapshot::Snapshot{.TS = common::Timestamp::local(t),
+                                      .CPU = cpu,
+                                      .RAM = 50,
+                                      .NetUpBps = 1,
+                                      .NetDownBps = 2,
+                                      .Profile = map,
+                                      .ProfileText = text};
+        };
+        const auto noon = floor<days>(system_clock::now()) + hours(12);
+        ASSERT_TRUE(writer->write(
+            samples,
+            std::vector{snap(noon - days(1), 11), snap(noon - days(1) + 1s, 12), snap(noon, 13)}));
+    }
+
+    static void showHistory(BuiltWindow& w) {
+        w.ctx.ui.tabs->setCurrentWidget(w.find<QWidget>("historyTab"));
+    }
+};
+
+TEST_F(HistoryTabTest, ListsEarlierRunsByDayNewestFirstAndGraphsTheirMinutes) {
+    seedEarlierRun();
+    BuiltWindow w;
+    auto* range = w.find<QComboBox>("historyRange");
+    ASSERT_NE(range, nullptr);
+    ASSERT_EQ(range->count(), 4);
+    showHistory(w);
+    auto* list = w.find<QTreeWidget>("historySnapList");
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
+    EXPECT_TRUE(list->topLevelItem(0)->text(0).endsWith(QStringLiteral(" (1)")));
+    EXPECT_TRUE(list->topLevelItem(1)->text(0).endsWith(QStringLiteral(" (2)")));
+    list->topLevelItem(1)->setExpanded(true);
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItem(1)->childCount() == 2; }));
+    // Newest first, written like the rows of the Snapshots tab.
+    EXPECT_TRUE(list->topLevelItem(1)->child(0)->text(0).contains(
+        QStringLiteral(" | CPU 12.0% | RAM 50.0% | DN 2 B/s | UP 1 B/s")));
+
+    const auto& cpu = *w.ctx.ui.historyGraphs[0];
+    ASSERT_TRUE(waitUntil([&] { return !cpu.plots().empty() && !cpu.plots()[0].lines.empty(); }));
+    EXPECT_EQ(cpu.valueMax(), 100);
+    const auto& net = *w.ctx.ui.historyGraphs[2];
+    ASSERT_EQ(net.plots().size(), 2u);
+    EXPECT_FALSE(net.plots()[0].lines.empty());             // download was recorded
+    EXPECT_TRUE(net.plots()[1].lines.empty());              // upload was not
+    EXPECT_EQ(net.valueMax(), 1e6);                         // 595 kB/s at most, on a 1, 2, 5 scale
+    EXPECT_EQ(w.ctx.ui.historyGraphs[3]->valueMax(), 100);  // no disk readings: the least top
+}
+
+TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
+    BuiltWindow w;
+    ASSERT_TRUE(w.find<QCheckBox>("recordHistoryCheck")->isChecked());
+    w.ctx.ui.startBtn->click();
+    ASSERT_TRUE(waitUntil([&] { return !w.ctx.telemetry.lastStats().TS.isZero(); }));
+    w.ctx.ui.snapBtn->click();
+    auto storedSnapshots = [] {
+        auto reader = history::Reader::open(history::defaultHistoryFile());
+        return reader ? reader->database().queryInt("SELECT COUNT(*) FROM snapshots").value_or(0)
+                      : 0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return storedSnapshots() == 1; }));
+    auto reader = history::Reader::open(history::defaultHistoryFile());
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(waitUntil([&] {
+        return reader->database().queryInt("SELECT COUNT(*) FROM samples").value_or(0) > 0;
+    }));
+    // Every reading the sampler takes is kept, and swap where the machine has some;
+    // temperatures are not read with the samples.
+    const auto memory = monitor::readMemoryDetail();
+    ASSERT_TRUE(memory);
+    const bool swap = memory->swapTotal > 0;
+    EXPECT_EQ(reader->database()
+                  .queryInt(swap ? "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
+                                   "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
+                                   "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
+                                   "NULL OR temp_c IS NOT NULL"
+                                 : "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
+                                   "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
+                                   "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
+                                   "NOT NULL OR temp_c IS NOT NULL")
+                  .value_or(-1),
+              0);
+    EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));
+
+    // Off: captures stay in the session only.
+    w.find<QCheckBox>("recordHistoryCheck")->setChecked(false);
+    EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("History recording is off."));
+    w.ctx.ui.snapBtn->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.ctx.history.recordSnapshot(
+        snapshot::Snapshot{.TS = common::Timestamp::now(), .Profile = nullptr, .ProfileText = {}}));
+    w.find<QCheckBox>("recordHistoryCheck")->setChecked(true);
+}
+
+TEST_F(HistoryTabTest, ClearHistoryAsksFirst) {
+    seedEarlierRun();
+    BuiltWindow w;
+    auto stored = [] {
+        auto reader = history::Reader::open(history::defaultHistoryFile());
+        return reader ? reader->database().queryInt("SELECT COUNT(*) FROM snapshots").value_or(-1)
+                      : -1;
+    };
+    ASSERT_EQ(stored(), 3);
+    ASSERT_TRUE(waitUntil([&] { return w.ctx.history.run().has_value(); }));
+    for (const auto answer : {QMessageBox::Cancel, QMessageBox::Yes}) {
+        w.find<QPushButton>("clearHistoryBtn")->click();
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            box = w.widget->findChild<QMessageBox*>(QStringLiteral("clearHistoryConfirm"));
+            return box != nullptr && box->isVisible();
+        }));
+        box->button(answer)->click();
+        QCoreApplication::processEvents();
+        if (answer == QMessageBox::Cancel) {
+            EXPECT_EQ(stored(), 3);
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return stored() == 0; }));
+}
+
+// The exports open Qt's file dialog, whose own threads the thread sanitizer run leaves out.
+class HistoryExportTest : public HistoryTabTest {};
+
+// A selected day exports all of its snapshots with the session's writers, byte for byte; a
+// cancelled dialog leaves the next export working.
+TEST_F(HistoryExportTest, ASelectedDayExportsAllItsSnapshots) {
+    seedEarlierRun();
+    BuiltWindow w;
+    showHistory(w);
+    auto* list = w.find<QTreeWidget>("historySnapList");
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
+    list->topLevelItem(1)->setSelected(true);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"historyExportCSVBtn", "historyExportJSONBtn"}) {
+        w.find<QPushButton>(name)->click();
+        QFileDialog* cancelled = testing::waitForVisible<QFileDialog>(w.widget.get());
+        ASSERT_NE(cancelled, nullptr) << name;
+        cancelled->reject();
+        ASSERT_TRUE(waitUntil([&] { return testing::noneVisible<QFileDialog>(w.widget.get()); }));
+    }
+    w.find<QPushButton>("historyExportJSONBtn")->click();
+    QFileDialog* dialog = testing::waitForVisible<QFileDialog>(w.widget.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(
+        testing::fileNameEdit(dialog)->text().startsWith(QStringLiteral("telvix_snapshot_")));
+    const QString path = dir.filePath(QStringLiteral("day.json"));
+    testing::acceptSave(dialog, path);
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+
+    auto reader = history::Reader::open(history::defaultHistoryFile());
+    ASSERT_TRUE(reader);
+    const std::vector<std::int64_t> ids{1, 2};
+    auto stored = reader->loadSnapshots(ids);
+    ASSERT_TRUE(stored);
+    snapshot::StringSink expected;
+    snapshot::writeSnapshotsJSON(expected, *stored);
+    EXPECT_EQ(bytes.str(), expected.text());
+    EXPECT_NE(bytes.str().find("\"cpu_pct\": 12"), std::string::npos);
+}
+
+TEST_F(HistoryExportTest, ARangeExportsTheRecordedSamples) {
+    seedEarlierRun();
+    BuiltWindow w;
+    w.find<QComboBox>("historyRange")->setCurrentIndex(0);
+    w.find<QComboBox>("historyCsvResolution")->setCurrentIndex(1);
+    w.find<QPushButton>("historyExportRangeBtn")->click();
+    QFileDialog* dialog = testing::waitForVisible<QFileDialog>(w.widget.get());
+    ASSERT_NE(dialog, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("range.csv"));
+    testing::acceptSave(dialog, path);
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_TRUE(header.starts_with("time,cpu_pct_avg,cpu_pct_min,cpu_pct_max,ram_pct_avg"));
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 9);  // ten minutes recorded, the last one still open
+}
+
+// A second window stands for a second Telvix: it reads the history but leaves the writing to
+// the first, and says so.
+TEST_F(HistoryTabTest, ASecondWindowShowsTheHistoryReadOnly) {
+    seedEarlierRun();
+    BuiltWindow first;
+    ASSERT_TRUE(waitUntil([&] { return first.ctx.history.run().has_value(); }));
+    BuiltWindow second;
+    auto* status = second.find<QLabel>("historyStatus");
+    ASSERT_TRUE(waitUntil([&] {
+        return status->text() ==
+               QStringLiteral("History is read-only: another Telvix is recording it.");
+    }));
+    showHistory(second);
+    auto* list = second.find<QTreeWidget>("historySnapList");
+    EXPECT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
+    EXPECT_EQ(first.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));
+}
+
+TEST(HistoryGraphTest, TimeMarksAreWholeLocalHoursOrDays) {
+    const auto at = [](int y, unsigned m, unsigned d, int h, int min) {
+        return duration<double>(
+                   (sys_days{year{y} / m / d} + hours(h) + minutes(min)).time_since_epoch())
+            .count();
+    };
+    // The last hour up to 10:37 UTC, shown at +01:00: marks every 10 minutes of local time.
+    auto hour = timeMarks(at(2026, 3, 5, 9, 37), at(2026, 3, 5, 10, 37), hours(1));
+    ASSERT_EQ(hour.size(), 6u);
+    EXPECT_EQ(hour.front().label, QStringLiteral("10:40"));
+    EXPECT_EQ(hour.back().label, QStringLiteral("11:30"));
+    // 30 days: every five days, by date; on whole multiples of the step, so the marks stay
+    // put as the range moves on.
+    auto month = timeMarks(at(2026, 3, 1, 0, 0), at(2026, 3, 31, 0, 0), seconds(0));
+    ASSERT_FALSE(month.empty());
+    EXPECT_EQ(month.front().label, QStringLiteral("03-03"));
+    EXPECT_EQ(month[1].label, QStringLiteral("03-08"));
+    EXPECT_LE(month.size(), 8u);
+}
+
+TEST(HistoryGraphTest, ReadoutShowsTheTimeAndValuesUnderThePointer) {
+    testing::testApp();
+    HistoryGraph graph(
+        QStringLiteral("CPU"),
+        [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); },
+        HistoryGraph::Scale::Fixed, 100);
+    graph.resize(884, 200);
+    const double t0 = duration<double>(sys_days{year{2026} / 3 / 5}.time_since_epoch()).count();
+    graph.setData(t0, t0 + 3600, seconds(0),
+                  {{QStringLiteral("CPU"), Qt::cyan, {{t0 + 1800, 40, 50, 60}}}}, 120);
+    const QRect area = graph.plotArea();
+    const int middle = area.left() + area.width() / 2;
+    EXPECT_EQ(graph.readoutAt(middle),
+              QStringLiteral("2026-03-05 00:30   CPU 50.0 % (40.0 % \u2013 60.0 %)"));
+    EXPECT_EQ(graph.readoutAt(area.left() + 10), QString());  // nothing recorded there
+    EXPECT_EQ(graph.readoutAt(area.left() - 5), QString());   // over the value axis
+}
+
+}  // namespace
+}  // namespace telvix::ui

@@ -13,6 +13,7 @@
 #include "app/metrics_server.h"
 #include "common/collector.h"
 #include "metrics/collector.h"
+#include "sensors/libsensors_source.h"
 
 namespace telvix::app {
 namespace {
@@ -81,7 +82,13 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     std::fprintf(stderr, "telvix: serving metrics at http://%s/metrics\n", where.constData());
 
-    metrics::Collector collector;  // used on the sampling thread only
+    auto temperatures = sensors::LibsensorsSource::open();
+    if (!temperatures) {
+        std::fprintf(stderr, "telvix: no temperatures: %s\n", temperatures.error().message.c_str());
+    }
+    // Used on the sampling thread only.
+    metrics::Collector collector("/proc", "/sys",
+                                 temperatures ? std::move(*temperatures) : nullptr);
     common::CollectorGroup sampling;
     sampling.start(common::every(kSamplePeriod, [&] { latest.store(collector.collect()); }));
     const int code = app.exec();

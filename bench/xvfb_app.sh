@@ -6,15 +6,15 @@
 # Window-relative positions in the 820x860 window with Debian's default fonts.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 readonly POS_START_BTN="421 36"
-readonly POS_TAB_LOGGING="127 82"
-readonly POS_TAB_CPU="194 82"
-readonly POS_TAB_PROCESSES="267 82"
-readonly POS_TAB_MEMORY="261 82"
-readonly POS_TAB_NETWORK="343 82"
-readonly POS_TAB_DISKS="416 82"
-readonly POS_TAB_SENSORS="487 82"
-readonly POS_TAB_HISTORY="520 82"
-readonly POS_TAB_SETTINGS="671 82"
+readonly POS_TAB_LOGGING="117 82"
+readonly POS_TAB_CPU="175 82"
+readonly POS_TAB_PROCESSES="240 82"
+readonly POS_TAB_MEMORY="319 82"
+readonly POS_TAB_NETWORK="394 82"
+readonly POS_TAB_DISKS="458 82"
+readonly POS_TAB_SENSORS="521 82"
+readonly POS_TAB_HISTORY="678 82"
+readonly POS_TAB_SETTINGS="747 82"
 readonly POS_CPU_PER_CORE="27 327"
 readonly POS_SETTINGS_PER_CORE="27 290"
 readonly AREA_SETTINGS_PER_CORE="14x14+20+283"
@@ -65,8 +65,8 @@ xvfb_app_start() {
   xvfb_pid=$!
   export DISPLAY=$display
   for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-  # A settings file of its own, so every run starts from the window's defaults.
-  XDG_CONFIG_HOME="$workdir/config" "$program" >"$workdir/telvix.log" 2>&1 &
+  # A settings file and a history of its own, so every run starts from the window's defaults.
+  XDG_CONFIG_HOME="$workdir/config" XDG_STATE_HOME="$workdir/state" "$program" >"$workdir/telvix.log" 2>&1 &
   app_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^Telvix 2\.0$' | head -1) || true
   [ -n "$window" ] || fail "the window did not appear; see $workdir/telvix.log"

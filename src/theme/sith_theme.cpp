@@ -90,7 +90,8 @@ constexpr std::array kStandardIcons{
 
 // Fusion draws the borders of boxes, entries and frames a shade darker than the window, which
 // on a near-black window cannot be seen: these get a window colour of which that shade is the
-// palette's input border. Buttons get a little more room; everything else is Fusion as it is.
+// palette's input border. Buttons get a little more room and tabs a little less; everything
+// else is Fusion as it is.
 class SithStyle final : public QProxyStyle {
 public:
     SithStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -130,6 +131,16 @@ public:
             result += QSize(2 * padding, padding);
         }
         return result;
+    }
+
+    // Eleven tabs fit the 820 px window when each keeps the inner padding on either side of its
+    // title instead of Fusion's wider space.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) {
+            return 2 * static_cast<int>(SithTheme().Size("innerPadding"));
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
 private:

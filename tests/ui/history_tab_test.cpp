@@ -187,7 +187,7 @@ TEST_F(HistoryExportTest, ASelectedDayExportsAllItsSnapshots) {
     EXPECT_TRUE(
         testing::fileNameEdit(dialog)->text().startsWith(QStringLiteral("telvix_snapshot_")));
     const QString path = dir.filePath(QStringLiteral("day.json"));
-    Q_EMIT dialog->fileSelected(path);
+    testing::acceptSave(dialog, path);
     std::ifstream in(path.toStdString(), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -213,7 +213,7 @@ TEST_F(HistoryExportTest, ARangeExportsTheRecordedSamples) {
     ASSERT_NE(dialog, nullptr);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("range.csv"));
-    Q_EMIT dialog->fileSelected(path);
+    testing::acceptSave(dialog, path);
     std::ifstream in(path.toStdString(), std::ios::binary);
     std::string header;
     std::getline(in, header);

@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <utility>
 
-#include "common/number_format.h"
+#include "common/units.h"
 #include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
@@ -22,22 +22,6 @@ void showMessage(QMessageBox::Icon icon, QWidget* parent, const QString& title,
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-// Binary units with a full stop, whatever the locale.
-QString byteCount(std::uint64_t bytes) {
-    constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) {
-        return QStringLiteral("%1 bytes").arg(bytes);
-    }
-    double value = static_cast<double>(bytes) / 1024;
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(kUnits)) {
-        value /= 1024;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(QString::fromStdString(common::formatFixed(value, 1)),
-                                       QString::fromLatin1(kUnits[unit]));
 }
 
 // The folder of the last confirmed export lives on the outermost window, so the main window
@@ -155,8 +139,10 @@ void ExportJob::showProgress() {
 
 void ExportJob::showWritten() {
     if (m_progress && !m_thread.get_stop_token().stop_requested()) {
-        m_progress->setLabelText(QStringLiteral("Writing \"%1\"\n%2 written")
-                                     .arg(QDir::toNativeSeparators(m_path), byteCount(m_written)));
+        m_progress->setLabelText(
+            QStringLiteral("Writing \"%1\"\n%2 written")
+                .arg(QDir::toNativeSeparators(m_path), QString::fromStdString(common::readableBytes(
+                                                           static_cast<double>(m_written)))));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/number_format.h"
 #include "common/timestamp.h"
+#include "common/units.h"
 #include "process/row_diff.h"
 
 namespace telvix::ui {
@@ -52,7 +53,8 @@ QVariant displayed(const process::Process& p, int column) {
         case ProcessTableModel::Cpu:
             return QString::fromStdString(common::formatFixed(p.cpuPercent, 1));
         case ProcessTableModel::Memory:
-            return readableBytes(p.residentBytes);
+            return QString::fromStdString(
+                common::readableBytes(static_cast<double>(p.residentBytes)));
         case ProcessTableModel::Threads:
             return QString::number(p.threads);
         case ProcessTableModel::State:
@@ -102,21 +104,6 @@ QString startedText(std::chrono::system_clock::time_point started,
     const std::string today = common::Timestamp::local(now).displayForm();
     const bool sameDay = shown.compare(0, 10, today, 0, 10) == 0;
     return QString::fromStdString(sameDay ? shown.substr(11) : shown.substr(0, 10));
-}
-
-QString readableBytes(std::uint64_t bytes) {
-    static constexpr const char* units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    if (bytes < 1024) {
-        return QString::number(bytes) + QStringLiteral(" B");
-    }
-    double value = static_cast<double>(bytes) / 1024;
-    std::size_t unit = 0;
-    // Moves up a unit when the figure would round to 1024.0 of this one.
-    while (value >= 1023.95 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    return QString::fromStdString(common::formatFixed(value, 1) + " " + units[unit]);
 }
 
 ProcessTableModel::ProcessTableModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -9,10 +9,6 @@
 
 namespace telvix::ui {
 
-// Bytes in IEC units with one decimal from KiB on, full stop whatever the locale ("512 B",
-// "1.5 KiB", "12.3 MiB").
-QString readableBytes(std::uint64_t bytes);
-
 // When a process started, in local time: the time of day for one started on now's day, the
 // date for an older one (the full instant is the cell's tool tip). Empty for an unknown start.
 QString startedText(std::chrono::system_clock::time_point started,

@@ -212,26 +212,5 @@ TEST(StartedText, TimeOfDayForTodayDateBefore) {
     EXPECT_EQ(startedText({}, started).toStdString(), "");
 }
 
-TEST(ReadableBytes, UsesIecUnitsWithOneDecimal) {
-    struct Case {
-        std::uint64_t bytes;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1.0 KiB"},
-        {1536, "1.5 KiB"},
-        {1024 * 1024 - 1, "1.0 MiB"},
-        {1'000'000'000, "953.7 MiB"},
-        {5ull << 40, "5.0 TiB"},
-        {UINT64_MAX, "16.0 EiB"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(readableBytes(c.bytes).toStdString(), c.shown);
-    }
-}
-
 }  // namespace
 }  // namespace telvix::ui

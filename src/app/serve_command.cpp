@@ -11,8 +11,13 @@
 
 #include "app/headless_commands.h"
 #include "app/metrics_server.h"
+#include "app/settings.h"
 #include "common/collector.h"
+#include "history/history_file.h"
+#include "history/recorder.h"
+#include "history/sample_row.h"
 #include "metrics/collector.h"
+#include "monitor/sampling.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
@@ -44,6 +49,34 @@ QString endpoint(const QHostAddress& address, quint16 port) {
                              ? QStringLiteral("[%1]").arg(address.toString())
                              : address.toString();
     return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+// The history the window shows, unless the user switched recording off there. Its changes of
+// state are news for the service's log.
+std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
+    const auto file = history::defaultHistoryFile();
+    if (!settings.recordHistory || file.empty()) {
+        return nullptr;
+    }
+    using namespace std::chrono;
+    return std::make_unique<history::Recorder>(history::RecorderOptions{
+        .file = file,
+        .retention = {.raw = hours(settings.rawRetentionHours),
+                      .minutes = days(settings.minuteRetentionDays)},
+        .batchPeriod = seconds(1),
+        .retryPeriod = seconds(5),
+        .prunePeriod = minutes(1),
+        .onStatus =
+            [](const history::RecorderStatus& status) {
+                if (!status.message.empty()) {
+                    std::fprintf(stderr, "telvix: history: %s\n", status.message.c_str());
+                }
+            },
+        .onNotice =
+            [](const std::string& notice) {
+                std::fprintf(stderr, "telvix: history: %s\n", notice.c_str());
+            },
+    });
 }
 
 }  // namespace
@@ -86,11 +119,23 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     if (!temperatures) {
         std::fprintf(stderr, "telvix: no temperatures: %s\n", temperatures.error().message.c_str());
     }
-    // Used on the sampling thread only.
+    const auto recorder = historyRecorder(loadSettings(settingsPath()));
+
+    // Used on the sampling thread only: the readings for the scrapes, and the samples the
+    // window records, taken alike.
     metrics::Collector collector("/proc", "/sys",
                                  temperatures ? std::move(*temperatures) : nullptr);
+    monitor::ProcReader reader;
+    monitor::NetRates rates;
+    monitor::DiskSampler disks;
+    monitor::takeBaseline(reader, rates, disks);
     common::CollectorGroup sampling;
-    sampling.start(common::every(kSamplePeriod, [&] { latest.store(collector.collect()); }));
+    sampling.start(common::every(kSamplePeriod, [&] {
+        latest.store(collector.collect());
+        if (recorder) {
+            recorder->record(history::sampleRowOf(monitor::sampleOnce(reader, rates, disks)));
+        }
+    }));
     const int code = app.exec();
     ::close(signals);
     return code;

@@ -97,6 +97,11 @@ Settings loadSettings(const QString& path) {
         settings.lastExportFolder = *folder;
     }
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
+    readBool(file, "history/record", settings.recordHistory);
+    settings.rawRetentionHours =
+        readInt(file, "history/rawHours", 1, 24 * 30).value_or(settings.rawRetentionHours);
+    settings.minuteRetentionDays =
+        readInt(file, "history/minuteDays", 1, 3650).value_or(settings.minuteRetentionDays);
     return settings;
 }
 
@@ -121,6 +126,9 @@ bool saveSettings(const QString& path, const Settings& settings) {
     put("logging/runOnStart", settings.runOnStart);
     put("export/lastFolder", settings.lastExportFolder);
     put("monitoring/startOnOpen", settings.startMonitoring);
+    put("history/record", settings.recordHistory);
+    put("history/rawHours", settings.rawRetentionHours);
+    put("history/minuteDays", settings.minuteRetentionDays);
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -20,6 +20,9 @@ struct Settings {
     bool runOnStart = true;
     QString lastExportFolder;  // absolute; empty until the first export
     bool startMonitoring = false;
+    bool recordHistory = true;
+    int rawRetentionHours = 24;    // every sample kept this long, 1..720
+    int minuteRetentionDays = 30;  // per-minute rows and snapshots kept this long, 1..3650
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
@@ -31,6 +32,7 @@ constexpr CheckBinding kChecks[] = {
     {"wrapCheck", &Settings::wrapProfileText},
     {"runOnStartCheck", &Settings::runOnStart},
     {"startOnOpenCheck", &Settings::startMonitoring},
+    {"recordHistoryCheck", &Settings::recordHistory},
 };
 
 struct TextBinding {
@@ -41,6 +43,16 @@ struct TextBinding {
 constexpr TextBinding kTexts[] = {
     {"intervalEntry", &Settings::interval},
     {"stopAfterEntry", &Settings::stopAfter},
+};
+
+struct NumberBinding {
+    const char* name;
+    int Settings::*value;
+};
+
+constexpr NumberBinding kNumbers[] = {
+    {"rawRetentionSpin", &Settings::rawRetentionHours},
+    {"minuteRetentionSpin", &Settings::minuteRetentionDays},
 };
 
 // Within the available area of the screen the rectangle was on (the primary one when that screen
@@ -86,6 +98,11 @@ void applySettings(QWidget& window, const Settings& settings) {
             entry->setText(settings.*text.value);
         }
     }
+    for (const auto& number : kNumbers) {
+        if (auto* spin = control<QSpinBox>(window, number.name)) {
+            spin->setValue(settings.*number.value);
+        }
+    }
     ui::setLastExportFolder(window, settings.lastExportFolder);
 }
 
@@ -102,6 +119,11 @@ Settings captureSettings(const QWidget& window, Settings base) {
     for (const auto& text : kTexts) {
         if (const auto* entry = control<QLineEdit>(window, text.name)) {
             base.*text.value = entry->text();
+        }
+    }
+    for (const auto& number : kNumbers) {
+        if (const auto* spin = control<QSpinBox>(window, number.name)) {
+            base.*number.value = spin->value();
         }
     }
     base.lastExportFolder = ui::lastExportFolder(window);

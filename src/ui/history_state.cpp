@@ -80,12 +80,7 @@ void HistoryState::recordSample(const monitor::Stats& sample) {
         return;
     }
     if (auto r = recorder()) {
-        history::SampleRow row{.TS = sample.TS, .values = {}};
-        row[history::Value::Cpu] = sample.CPU;
-        row[history::Value::Ram] = sample.RAM;
-        row[history::Value::NetUp] = sample.NetUpBps;
-        row[history::Value::NetDown] = sample.NetDownBps;
-        r->record(row);
+        r->record(history::sampleRowOf(sample));
     }
 }
 

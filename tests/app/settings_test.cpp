@@ -15,7 +15,8 @@ void PrintTo(const Settings& s, std::ostream* os) {
         << ", text " << s.includeProfileText << ", raw " << s.includeRawInProfileJSON << ", wrap "
         << s.wrapProfileText << ", interval '" << s.interval.toStdString() << "', stopAfter '"
         << s.stopAfter.toStdString() << "', runOnStart " << s.runOnStart << ", folder '"
-        << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << '}';
+        << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << ", history "
+        << s.recordHistory << ' ' << s.rawRetentionHours << "h " << s.minuteRetentionDays << "d}";
 }
 
 namespace {
@@ -49,6 +50,9 @@ TEST_F(SettingsTest, EveryValueComesBackAsSaved) {
     changed.runOnStart = false;
     changed.lastExportFolder = QStringLiteral("/home/ana/Exporte für Ämter");
     changed.startMonitoring = true;
+    changed.recordHistory = false;
+    changed.rawRetentionHours = 720;
+    changed.minuteRetentionDays = 1;
     // The folder is made on the way.
     ASSERT_TRUE(saveSettings(path(), changed));
     EXPECT_EQ(loadSettings(path()), changed);
@@ -75,12 +79,16 @@ TEST_F(SettingsTest, EachNonsenseValueFallsBackAloneToItsDefault) {
         "stopAfter=\"line\\nbreak\"\n"             // a control character
         "runOnStart=FALSE\n"                       // good, whatever the case
         "[export]\nlastFolder=relative/folder\n"   // not absolute
-        "[monitoring]\nstartOnOpen=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6)\n");
+        "[monitoring]\nstartOnOpen=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6)\n"
+        "[history]\nrecord=off\n"  // neither true nor false
+        "rawHours=0\n"             // below the range
+        "minuteDays=90\n");        // good
     const Settings loaded = loadSettings(path());
     Settings expected;
     expected.tab = QStringLiteral("Network");
     expected.includeProfileText = false;
     expected.runOnStart = false;
+    expected.minuteRetentionDays = 90;
     EXPECT_EQ(loaded, expected);
 }
 

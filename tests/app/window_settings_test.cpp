@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <memory>
 
@@ -34,6 +35,9 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.runOnStart = false;
     settings.lastExportFolder = QStringLiteral("/srv/exports");
     settings.startMonitoring = true;
+    settings.recordHistory = false;
+    settings.rawRetentionHours = 6;
+    settings.minuteRetentionDays = 400;
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -43,6 +47,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "includeTextCheck")->isChecked());
     EXPECT_EQ(find<QLineEdit>(w.widget.get(), "intervalEntry")->text(), QStringLiteral("15"));
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "startOnOpenCheck")->isChecked());
+    EXPECT_EQ(find<QSpinBox>(w.widget.get(), "minuteRetentionSpin")->value(), 400);
 
     const Settings captured = captureSettings(*w.widget, settings);
     Settings expected = settings;

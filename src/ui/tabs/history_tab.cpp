@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -32,11 +31,6 @@ namespace {
 
 using namespace std::chrono;
 using history::Value;
-
-// The settings file, ~/.config/telvix/telvix.conf.
-std::unique_ptr<QSettings> settingsFile() {
-    return std::make_unique<QSettings>(QStringLiteral("telvix"), QStringLiteral("telvix"));
-}
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kDayRole = Qt::UserRole + 1;  // on day rows: days since 1970-01-01
@@ -428,20 +422,17 @@ Tab historyTab(WindowContext& ctx) {
 
 QWidget* historySettings(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    const auto settings = settingsFile();
-    ui.recordHistoryCheck =
-        checkBox("recordHistoryCheck", "Record history",
-                 settings->value(QStringLiteral("history/record"), true).toBool());
+    // The saved settings are applied once the window is built, through these controls.
+    ui.recordHistoryCheck = checkBox("recordHistoryCheck", "Record history", true);
     ui.rawRetentionSpin = named(new QSpinBox, "rawRetentionSpin");
     ui.rawRetentionSpin->setRange(1, 24 * 30);
     ui.rawRetentionSpin->setSuffix(QStringLiteral(" h"));
-    ui.rawRetentionSpin->setValue(settings->value(QStringLiteral("history/rawHours"), 24).toInt());
+    ui.rawRetentionSpin->setValue(24);
     ui.rawRetentionSpin->setAccessibleName(QStringLiteral("Keep every sample for"));
     ui.minuteRetentionSpin = named(new QSpinBox, "minuteRetentionSpin");
     ui.minuteRetentionSpin->setRange(1, 3650);
     ui.minuteRetentionSpin->setSuffix(QStringLiteral(" days"));
-    ui.minuteRetentionSpin->setValue(
-        settings->value(QStringLiteral("history/minuteDays"), 30).toInt());
+    ui.minuteRetentionSpin->setValue(30);
     ui.minuteRetentionSpin->setAccessibleName(
         QStringLiteral("Keep per-minute rows and snapshots for"));
     ui.historySizeLabel =
@@ -452,9 +443,6 @@ QWidget* historySettings(WindowContext& ctx) {
         const history::Retention retention{hours(ctx.ui.rawRetentionSpin->value()),
                                            days(ctx.ui.minuteRetentionSpin->value())};
         ctx.history.setRetention(retention);
-        const auto store = settingsFile();
-        store->setValue(QStringLiteral("history/rawHours"), ctx.ui.rawRetentionSpin->value());
-        store->setValue(QStringLiteral("history/minuteDays"), ctx.ui.minuteRetentionSpin->value());
     };
     applyRetention();
     QObject::connect(ui.rawRetentionSpin, &QSpinBox::valueChanged, ui.rawRetentionSpin,
@@ -463,14 +451,18 @@ QWidget* historySettings(WindowContext& ctx) {
                      applyRetention);
     const auto applyRecording = [&ctx](bool on) {
         ctx.history.setRecording(on);
-        settingsFile()->setValue(QStringLiteral("history/record"), on);
         if (!on) {
             ctx.ui.historyStatus->setText(QStringLiteral("History recording is off."));
         }
     };
-    applyRecording(ui.recordHistoryCheck->isChecked());
     QObject::connect(ui.recordHistoryCheck, &QCheckBox::toggled, ui.recordHistoryCheck,
                      applyRecording);
+    // The saved settings reach the check box once the window is built: recording starts from
+    // what it shows then, so a history switched off is never opened.
+    QMetaObject::invokeMethod(
+        ui.recordHistoryCheck,
+        [&ctx, applyRecording] { applyRecording(ctx.ui.recordHistoryCheck->isChecked()); },
+        Qt::QueuedConnection);
     QObject::connect(ui.clearHistoryBtn, &QPushButton::clicked, ui.clearHistoryBtn, [&ctx] {
         auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear History"),
                                     QStringLiteral("Delete every recorded sample and snapshot?"),

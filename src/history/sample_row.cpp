@@ -1,0 +1,14 @@
+#include "history/sample_row.h"
+
+namespace telvix::history {
+
+SampleRow sampleRowOf(const monitor::Stats& sample) {
+    SampleRow row{.TS = sample.TS, .values = {}};
+    row[Value::Cpu] = sample.CPU;
+    row[Value::Ram] = sample.RAM;
+    row[Value::NetUp] = sample.NetUpBps;
+    row[Value::NetDown] = sample.NetDownBps;
+    return row;
+}
+
+}  // namespace telvix::history

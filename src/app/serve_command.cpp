@@ -10,14 +10,13 @@
 #include <mutex>
 
 #include "app/headless_commands.h"
+#include "app/history_rows.h"
 #include "app/metrics_server.h"
 #include "app/settings.h"
 #include "common/collector.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
-#include "history/sample_row.h"
 #include "metrics/collector.h"
-#include "monitor/sampling.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
@@ -63,7 +62,9 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
         .file = file,
         .retention = {.raw = hours(settings.rawRetentionHours),
                       .minutes = days(settings.minuteRetentionDays)},
-        .batchPeriod = seconds(1),
+        // Fewer, larger transactions than the window's: a service idles cheaper, and a stop
+        // still writes what waits.
+        .batchPeriod = seconds(5),
         .retryPeriod = seconds(5),
         .prunePeriod = minutes(1),
         .onStatus =
@@ -121,20 +122,20 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     const auto recorder = historyRecorder(loadSettings(settingsPath()));
 
-    // Used on the sampling thread only: the readings for the scrapes, and the samples the
-    // window records, taken alike.
+    // Used on the sampling thread only.
     metrics::Collector collector("/proc", "/sys",
                                  temperatures ? std::move(*temperatures) : nullptr);
-    monitor::ProcReader reader;
-    monitor::NetRates rates;
-    monitor::DiskSampler disks;
-    monitor::takeBaseline(reader, rates, disks);
+    HistoryRows rows;
+    rows.baseline(collector.collect(), HistoryRows::Clock::now());
     common::CollectorGroup sampling;
     sampling.start(common::every(kSamplePeriod, [&] {
-        latest.store(collector.collect());
+        const auto at = HistoryRows::Clock::now();
+        const auto ts = common::Timestamp::now();
+        metrics::Readings readings = collector.collect();
         if (recorder) {
-            recorder->record(history::sampleRowOf(monitor::sampleOnce(reader, rates, disks)));
+            recorder->record(rows.next(readings, ts, at));
         }
+        latest.store(std::move(readings));
     }));
     const int code = app.exec();
     ::close(signals);

@@ -21,13 +21,21 @@ sensors::Temperature sensor(const char* chip, const char* label, std::optional<d
 
 class FixedTemperatures final : public sensors::TemperatureSource {
 public:
+    explicit FixedTemperatures(int* reads = nullptr) : m_reads(reads) {}
+
     std::expected<std::vector<sensors::Temperature>, common::Error> read() override {
+        if (m_reads) {
+            ++*m_reads;
+        }
         return std::vector<sensors::Temperature>{
             sensor("coretemp-isa-0000", "Package id 0", 47.5),
             sensor("nvme-pci-0100", "Composite", std::nullopt),
             sensor("acpitz-acpi-0", "temp1", -3),
         };
     }
+
+private:
+    int* m_reads;
 };
 
 TEST(Collector, GivesCpuSharesAsRatiosOfTheTimeSinceThePreviousCollect) {
@@ -69,12 +77,13 @@ TEST(Collector, GivesMemoryInterfacesDisksAndTemperaturesInBaseUnits) {
     ASSERT_TRUE(r.swap);
     EXPECT_EQ(r.swap->totalBytes, std::uint64_t{2097148} * 1024);
     EXPECT_EQ(r.swap->usedBytes, 1024u * 1024);
-    // Every interface, loopback too: its counters are real, whether or not a panel leaves it out.
+    // Every interface in the kernel's order, loopback too: its counters are real, whatever a
+    // panel leaves out.
     ASSERT_EQ(r.interfaces.size(), 2u);
-    EXPECT_EQ(r.interfaces[0].device, "eth0");
-    EXPECT_EQ(r.interfaces[0].receivedBytes, 7340032u);
-    EXPECT_EQ(r.interfaces[0].transmittedBytes, 524288u);
-    EXPECT_EQ(r.interfaces[1].device, "lo");
+    EXPECT_EQ(r.interfaces[0].device, "lo");
+    EXPECT_EQ(r.interfaces[1].device, "eth0");
+    EXPECT_EQ(r.interfaces[1].receivedBytes, 7340032u);
+    EXPECT_EQ(r.interfaces[1].transmittedBytes, 524288u);
     // The physical disk only, not its partition or the loop device; sectors of 512 bytes.
     ASSERT_EQ(r.disks.size(), 1u);
     EXPECT_EQ(r.disks[0].device, "sda");
@@ -85,6 +94,17 @@ TEST(Collector, GivesMemoryInterfacesDisksAndTemperaturesInBaseUnits) {
     EXPECT_EQ(r.temperatures[0].label, "Package id 0");
     EXPECT_DOUBLE_EQ(r.temperatures[0].celsius, 47.5);
     EXPECT_DOUBLE_EQ(r.temperatures[1].celsius, -3);
+}
+
+TEST(Collector, ReadsTheSensorsOnEveryFourthCollectAndKeepsTheirReadingsBetween) {
+    int reads = 0;
+    Collector collector(kMachine / "proc", kMachine / "sys",
+                        std::make_unique<FixedTemperatures>(&reads));
+    for (int collect = 1; collect <= 5; ++collect) {
+        SCOPED_TRACE(collect);
+        EXPECT_EQ(collector.collect().temperatures.size(), 2u);
+    }
+    EXPECT_EQ(reads, 2);
 }
 
 }  // namespace

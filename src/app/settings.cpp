@@ -98,10 +98,12 @@ Settings loadSettings(const QString& path) {
     }
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
     readBool(file, "history/record", settings.recordHistory);
-    settings.rawRetentionHours =
-        readInt(file, "history/rawHours", 1, 24 * 30).value_or(settings.rawRetentionHours);
-    settings.minuteRetentionDays =
-        readInt(file, "history/minuteDays", 1, 3650).value_or(settings.minuteRetentionDays);
+    if (const auto hours = readInt(file, "history/rawHours", 1, 24 * 30)) {
+        settings.rawRetentionHours = *hours;
+    }
+    if (const auto days = readInt(file, "history/minuteDays", 1, 3650)) {
+        settings.minuteRetentionDays = *days;
+    }
     return settings;
 }
 

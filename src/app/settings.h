@@ -21,8 +21,8 @@ struct Settings {
     QString lastExportFolder;  // absolute; empty until the first export
     bool startMonitoring = false;
     bool recordHistory = true;
-    int rawRetentionHours = 24;    // every sample kept this long, 1..720
-    int minuteRetentionDays = 30;  // per-minute rows and snapshots kept this long, 1..3650
+    int rawRetentionHours = 24;    // every sample of the history
+    int minuteRetentionDays = 30;  // its per-minute rows and snapshots
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -35,6 +35,16 @@ constexpr CheckBinding kChecks[] = {
     {"recordHistoryCheck", &Settings::recordHistory},
 };
 
+struct SpinBinding {
+    const char* name;
+    int Settings::*value;
+};
+
+constexpr SpinBinding kSpins[] = {
+    {"rawRetentionSpin", &Settings::rawRetentionHours},
+    {"minuteRetentionSpin", &Settings::minuteRetentionDays},
+};
+
 struct TextBinding {
     const char* name;
     QString Settings::*value;
@@ -43,16 +53,6 @@ struct TextBinding {
 constexpr TextBinding kTexts[] = {
     {"intervalEntry", &Settings::interval},
     {"stopAfterEntry", &Settings::stopAfter},
-};
-
-struct NumberBinding {
-    const char* name;
-    int Settings::*value;
-};
-
-constexpr NumberBinding kNumbers[] = {
-    {"rawRetentionSpin", &Settings::rawRetentionHours},
-    {"minuteRetentionSpin", &Settings::minuteRetentionDays},
 };
 
 // Within the available area of the screen the rectangle was on (the primary one when that screen
@@ -98,9 +98,9 @@ void applySettings(QWidget& window, const Settings& settings) {
             entry->setText(settings.*text.value);
         }
     }
-    for (const auto& number : kNumbers) {
-        if (auto* spin = control<QSpinBox>(window, number.name)) {
-            spin->setValue(settings.*number.value);
+    for (const auto& spin : kSpins) {
+        if (auto* box = control<QSpinBox>(window, spin.name)) {
+            box->setValue(settings.*spin.value);
         }
     }
     ui::setLastExportFolder(window, settings.lastExportFolder);
@@ -121,9 +121,9 @@ Settings captureSettings(const QWidget& window, Settings base) {
             base.*text.value = entry->text();
         }
     }
-    for (const auto& number : kNumbers) {
-        if (const auto* spin = control<QSpinBox>(window, number.name)) {
-            base.*number.value = spin->value();
+    for (const auto& spin : kSpins) {
+        if (const auto* box = control<QSpinBox>(window, spin.name)) {
+            base.*spin.value = box->value();
         }
     }
     base.lastExportFolder = ui::lastExportFolder(window);

@@ -8,6 +8,8 @@ SampleRow sampleRowOf(const monitor::Stats& sample) {
     row[Value::Ram] = sample.RAM;
     row[Value::NetUp] = sample.NetUpBps;
     row[Value::NetDown] = sample.NetDownBps;
+    row[Value::DiskRead] = sample.DiskReadBps;
+    row[Value::DiskWrite] = sample.DiskWriteBps;
     return row;
 }
 

@@ -42,7 +42,8 @@ struct SampleRow {
     }
 };
 
-// The row a telemetry sample is recorded as, by the window and by telvix serve alike.
+// The row a telemetry sample is recorded as, by the window and by telvix serve alike; swap is
+// no part of the sample and is left to the caller.
 SampleRow sampleRowOf(const monitor::Stats& sample);
 
 // Average, minimum and maximum of one value over the samples that had it.

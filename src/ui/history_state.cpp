@@ -1,5 +1,6 @@
 #include "ui/history_state.h"
 
+#include "monitor/memory_detail.h"
 #include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
@@ -80,7 +81,13 @@ void HistoryState::recordSample(const monitor::Stats& sample) {
         return;
     }
     if (auto r = recorder()) {
-        r->record(history::sampleRowOf(sample));
+        history::SampleRow row = history::sampleRowOf(sample);
+        // Swap is not part of the sample; one more look at /proc/meminfo is cheap.
+        if (const auto detail = monitor::readMemoryDetail(); detail && detail->swapTotal > 0) {
+            row[history::Value::Swap] = 100.0 * static_cast<double>(detail->swapUsed) /
+                                        static_cast<double>(detail->swapTotal);
+        }
+        r->record(row);
     }
 }
 

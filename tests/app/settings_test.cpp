@@ -51,8 +51,8 @@ TEST_F(SettingsTest, EveryValueComesBackAsSaved) {
     changed.lastExportFolder = QStringLiteral("/home/ana/Exporte für Ämter");
     changed.startMonitoring = true;
     changed.recordHistory = false;
-    changed.rawRetentionHours = 720;
-    changed.minuteRetentionDays = 1;
+    changed.rawRetentionHours = 6;
+    changed.minuteRetentionDays = 90;
     // The folder is made on the way.
     ASSERT_TRUE(saveSettings(path(), changed));
     EXPECT_EQ(loadSettings(path()), changed);
@@ -80,15 +80,15 @@ TEST_F(SettingsTest, EachNonsenseValueFallsBackAloneToItsDefault) {
         "runOnStart=FALSE\n"                       // good, whatever the case
         "[export]\nlastFolder=relative/folder\n"   // not absolute
         "[monitoring]\nstartOnOpen=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6)\n"
-        "[history]\nrecord=off\n"  // neither true nor false
-        "rawHours=0\n"             // below the range
-        "minuteDays=90\n");        // good
+        "[history]\nrecord=false\n"  // good
+        "rawHours=0\n"               // below the least period
+        "minuteDays=99999\n");       // beyond the longest
     const Settings loaded = loadSettings(path());
     Settings expected;
     expected.tab = QStringLiteral("Network");
     expected.includeProfileText = false;
     expected.runOnStart = false;
-    expected.minuteRetentionDays = 90;
+    expected.recordHistory = false;
     EXPECT_EQ(loaded, expected);
 }
 

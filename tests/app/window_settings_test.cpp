@@ -36,8 +36,8 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.lastExportFolder = QStringLiteral("/srv/exports");
     settings.startMonitoring = true;
     settings.recordHistory = false;
-    settings.rawRetentionHours = 6;
-    settings.minuteRetentionDays = 400;
+    settings.rawRetentionHours = 48;
+    settings.minuteRetentionDays = 7;
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -47,7 +47,8 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "includeTextCheck")->isChecked());
     EXPECT_EQ(find<QLineEdit>(w.widget.get(), "intervalEntry")->text(), QStringLiteral("15"));
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "startOnOpenCheck")->isChecked());
-    EXPECT_EQ(find<QSpinBox>(w.widget.get(), "minuteRetentionSpin")->value(), 400);
+    EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
+    EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
 
     const Settings captured = captureSettings(*w.widget, settings);
     Settings expected = settings;

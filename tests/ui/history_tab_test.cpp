@@ -19,6 +19,7 @@
 #include "built_window.h"
 #include "history/history_file.h"
 #include "history/writer.h"
+#include "monitor/memory_detail.h"
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
 #include "snapshot_test_support.h"
@@ -122,6 +123,22 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     EXPECT_TRUE(waitUntil([&] {
         return reader->database().queryInt("SELECT COUNT(*) FROM samples").value_or(0) > 0;
     }));
+    // Every reading the sampler takes is kept, and swap where the machine has some;
+    // temperatures are not read with the samples.
+    const auto memory = monitor::readMemoryDetail();
+    ASSERT_TRUE(memory);
+    const bool swap = memory->swapTotal > 0;
+    EXPECT_EQ(reader->database()
+                  .queryInt(swap ? "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
+                                   "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
+                                   "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
+                                   "NULL OR temp_c IS NOT NULL"
+                                 : "SELECT COUNT(*) FROM samples WHERE cpu_pct IS NULL OR ram_pct "
+                                   "IS NULL OR net_up_bps IS NULL OR net_down_bps IS NULL OR "
+                                   "disk_read_bps IS NULL OR disk_write_bps IS NULL OR swap_pct IS "
+                                   "NOT NULL OR temp_c IS NOT NULL")
+                  .value_or(-1),
+              0);
     EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));
 
     // Off: captures stay in the session only.
@@ -269,15 +286,16 @@ TEST(HistoryGraphTest, ReadoutShowsTheTimeAndValuesUnderThePointer) {
         QStringLiteral("CPU"),
         [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); },
         HistoryGraph::Scale::Fixed, 100);
-    graph.resize(884, 200);  // a plot area 792 px wide
+    graph.resize(884, 200);
     const double t0 = duration<double>(sys_days{year{2026} / 3 / 5}.time_since_epoch()).count();
     graph.setData(t0, t0 + 3600, seconds(0),
                   {{QStringLiteral("CPU"), Qt::cyan, {{t0 + 1800, 40, 50, 60}}}}, 120);
-    const int middle = 84 + 396;
+    const QRect area = graph.plotArea();
+    const int middle = area.left() + area.width() / 2;
     EXPECT_EQ(graph.readoutAt(middle),
               QStringLiteral("2026-03-05 00:30   CPU 50.0 % (40.0 % \u2013 60.0 %)"));
-    EXPECT_EQ(graph.readoutAt(84 + 10), QString());  // nothing recorded there
-    EXPECT_EQ(graph.readoutAt(10), QString());       // over the value axis
+    EXPECT_EQ(graph.readoutAt(area.left() + 10), QString());  // nothing recorded there
+    EXPECT_EQ(graph.readoutAt(area.left() - 5), QString());   // over the value axis
 }
 
 }  // namespace

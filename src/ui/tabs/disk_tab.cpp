@@ -161,8 +161,12 @@ void showFileSystems(ReadingTable* table, const std::vector<monitor::FileSystem>
         }
         if (!bar) {
             bar = new FractionBar;
-            bar->setAccessibleName(QString::fromStdString(fs.mount.mountPoint));
             table->setCellWidget(i, useColumn, bar);
+        }
+        // Rows move when mounts come and go, so the bar is named after its row each time.
+        const QString name = QString::fromStdString(fs.mount.mountPoint);
+        if (bar->accessibleName() != name) {
+            bar->setAccessibleName(name);
         }
         // As df counts it: the share of what users may fill that is filled.
         const double usable = static_cast<double>(fs.usage.used + fs.usage.available);

@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,14 +14,14 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <set>
 
 #include "common/number_format.h"
 #include "common/units.h"
 #include "history/history_file.h"
 #include "history/sample_csv.h"
-#include "snapshot/writers.h"
 #include "ui/export/export_flow.h"
+#include "ui/export/export_formats.h"
+#include "ui/export/snapshot_list_model.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
@@ -67,16 +67,13 @@ std::vector<graph::BandSample> seriesOf(const std::vector<history::SeriesPoint>&
 
 // The row text of the Snapshots tab, so a stored snapshot reads the same in both lists.
 QString rowText(const history::SnapshotSummary& s) {
-    std::string text = s.TS.displayForm() + " | CPU ";
-    common::appendFixed(text, s.CPU, 1);
-    text += "% | RAM ";
-    common::appendFixed(text, s.RAM, 1);
-    text += "% | DN ";
-    common::appendFixed(text, s.NetDownBps, 0);
-    text += " B/s | UP ";
-    common::appendFixed(text, s.NetUpBps, 0);
-    text += " B/s";
-    return QString::fromStdString(text);
+    return snapshotLabel({.TS = s.TS,
+                          .CPU = s.CPU,
+                          .RAM = s.RAM,
+                          .NetUpBps = s.NetUpBps,
+                          .NetDownBps = s.NetDownBps,
+                          .Profile = nullptr,
+                          .ProfileText = {}});
 }
 
 QString dayText(const history::DayCount& d) {
@@ -104,6 +101,7 @@ void refreshGraphs(WindowContext& ctx) {
         ctx.ui.dispatcher->post([&ctx, points = std::move(points), from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
             const auto set = [&](std::size_t graph, std::vector<HistoryGraph::Series> series) {
+                ctx.ui.historyGraphs[graph]->setLeastLabelWidth(0);
                 ctx.ui.historyGraphs[graph]->setData(epochSeconds(from), epochSeconds(to),
                                                      here.offset, std::move(series), gap);
             };
@@ -113,6 +111,14 @@ void refreshGraphs(WindowContext& ctx) {
                     {QStringLiteral("up"), kCyan, seriesOf(points, Value::NetUp, bucket)}});
             set(3, {{QStringLiteral("read"), kRed, seriesOf(points, Value::DiskRead, bucket)},
                     {QStringLiteral("write"), kCyan, seriesOf(points, Value::DiskWrite, bucket)}});
+            // The four graphs stand one above the other: one width for all their labels.
+            int left = 0;
+            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+                left = std::max(left, graph->plotArea().left());
+            }
+            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+                graph->setLeastLabelWidth(left);
+            }
         });
     });
 }
@@ -173,10 +179,10 @@ void loadDay(WindowContext& ctx, QTreeWidgetItem* item) {
     });
 }
 
-enum class Format { JSON, CSV, HTML };
-
-// Exports the selected snapshots; a selected day stands for all of its snapshots.
-void exportSelection(WindowContext& ctx, Format format, const QString& title) {
+// Exports the selected snapshots in the Snapshots tab's formats and bytes; a selected day stands
+// for all of its snapshots. The button's caption also titles its dialogs.
+void exportSelection(WindowContext& ctx, const ExportFormat& format) {
+    const QString title = QString::fromLatin1(format.caption);
     std::vector<std::int64_t> ids;
     std::vector<sys_days> wholeDays;
     for (QTreeWidgetItem* item : ctx.ui.historySnapList->selectedItems()) {
@@ -193,12 +199,12 @@ void exportSelection(WindowContext& ctx, Format format, const QString& title) {
         return;
     }
     snapshot::SharedText profileText;
-    {
+    if (format.takesProfileText) {
         std::lock_guard lock(ctx.profile.profileMu);
         profileText = ctx.profile.profileText;
     }
     const auto run = ctx.history.run();
-    ctx.history.query([&ctx, ids, wholeDays, run, format, title,
+    ctx.history.query([&ctx, ids, wholeDays, run, &format, title,
                        profileText](history::Reader* reader) mutable {
         std::vector<snapshot::Snapshot> data;
         if (reader) {
@@ -210,36 +216,16 @@ void exportSelection(WindowContext& ctx, Format format, const QString& title) {
             }
             data = reader->loadSnapshots(ids).value_or(data);
         }
-        ctx.ui.dispatcher->post([&ctx, data = std::move(data), format, title, profileText] {
+        ctx.ui.dispatcher->post([&ctx, data = std::move(data), &format, title,
+                                 profileText]() mutable {
             if (data.empty()) {
                 showInformation(ctx.ui.window, title, QStringLiteral("No snapshots to export."));
                 return;
             }
-            const QString stamp = QString::fromStdString(data.back().TS.fileNameForm());
-            DocumentWriter write;
-            QString name;
-            switch (format) {
-                case Format::JSON:
-                    name = QStringLiteral("telvix_snapshot_%1.json").arg(stamp);
-                    write = [data](snapshot::ByteSink& out) {
-                        return snapshot::writeSnapshotsJSON(out, data);
-                    };
-                    break;
-                case Format::CSV:
-                    name = QStringLiteral("telvix_snapshot_%1.csv").arg(stamp);
-                    write = [data](snapshot::ByteSink& out) {
-                        return snapshot::writeSnapshotsCSV(out, data);
-                    };
-                    break;
-                case Format::HTML:
-                    name = QStringLiteral("telvix_snapshot_%1.html").arg(stamp);
-                    write = [data, profileText](snapshot::ByteSink& out) {
-                        return snapshot::writeSnapshotsHTML(out, data, profileText.view(),
-                                                            common::Timestamp::now());
-                    };
-                    break;
-            }
-            exportToChosenFile(ctx.ui.window, title, name, std::move(write));
+            const std::string stamp = data.back().TS.fileNameForm();
+            exportToChosenFile(
+                ctx.ui.window, title, format.fileName("telvix_snapshot_", stamp),
+                format.writer(ExportOrigin::MainWindow, std::move(data), profileText));
         });
     });
 }
@@ -390,11 +376,12 @@ Tab historyTab(WindowContext& ctx) {
                              }
                          }
                      });
-    const std::array<std::pair<QPushButton*, Format>, 3> exports{
-        {{jsonBtn, Format::JSON}, {csvBtn, Format::CSV}, {htmlBtn, Format::HTML}}};
-    for (const auto& [btn, format] : exports) {
-        QObject::connect(btn, &QPushButton::clicked, btn,
-                         [&ctx, format, btn] { exportSelection(ctx, format, btn->text()); });
+    const std::array<QPushButton*, 3> exports{jsonBtn, csvBtn, htmlBtn};
+    static_assert(exports.size() == kExportFormats.size());
+    for (std::size_t i = 0; i < exports.size(); ++i) {
+        const ExportFormat& format = kExportFormats[i];
+        QObject::connect(exports[i], &QPushButton::clicked, exports[i],
+                         [&ctx, &format] { exportSelection(ctx, format); });
     }
     QObject::connect(refreshBtn, &QPushButton::clicked, refreshBtn, [&ctx] {
         refreshSnapshots(ctx);
@@ -422,7 +409,6 @@ Tab historyTab(WindowContext& ctx) {
 
 QWidget* historySettings(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    // The saved settings are applied once the window is built, through these controls.
     ui.recordHistoryCheck = checkBox("recordHistoryCheck", "Record history", true);
     ui.rawRetentionSpin = named(new QSpinBox, "rawRetentionSpin");
     ui.rawRetentionSpin->setRange(1, 24 * 30);
@@ -457,12 +443,11 @@ QWidget* historySettings(WindowContext& ctx) {
     };
     QObject::connect(ui.recordHistoryCheck, &QCheckBox::toggled, ui.recordHistoryCheck,
                      applyRecording);
-    // The saved settings reach the check box once the window is built: recording starts from
-    // what it shows then, so a history switched off is never opened.
-    QMetaObject::invokeMethod(
-        ui.recordHistoryCheck,
-        [&ctx, applyRecording] { applyRecording(ctx.ui.recordHistoryCheck->isChecked()); },
-        Qt::QueuedConnection);
+    // Once the event loop runs, after the saved settings are applied: a history switched off
+    // is never opened for writing.
+    QTimer::singleShot(0, ui.recordHistoryCheck, [&ctx, applyRecording] {
+        applyRecording(ctx.ui.recordHistoryCheck->isChecked());
+    });
     QObject::connect(ui.clearHistoryBtn, &QPushButton::clicked, ui.clearHistoryBtn, [&ctx] {
         auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear History"),
                                     QStringLiteral("Delete every recorded sample and snapshot?"),
@@ -493,11 +478,15 @@ QWidget* historySettings(WindowContext& ctx) {
     timer->start();
     showSize(ctx);
 
-    return stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
-                  row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
-                  row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
-                       ui.minuteRetentionSpin}),
-                  row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    QWidget* part =
+        stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
+               row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
+               row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
+                    ui.minuteRetentionSpin}),
+               row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    // Lined up with the Settings page's own controls.
+    part->layout()->setContentsMargins(0, 0, 0, 0);
+    return part;
 }
 
 void attachHistory(WindowContext& ctx) {

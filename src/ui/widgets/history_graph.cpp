@@ -12,7 +12,7 @@
 namespace telvix::ui {
 namespace {
 
-constexpr int kLeft = 84;  // room for the value labels
+constexpr int kLeastLeft = 48;  // room for the value labels, at least
 constexpr int kRight = 8;
 constexpr int kTop = 22;     // the title and the readout
 constexpr int kBottom = 20;  // the time labels
@@ -101,17 +101,39 @@ void HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffse
 }
 
 QRect HistoryGraph::plotArea() const {
-    return QRect(kLeft, kTop, std::max(1, width() - kLeft - kRight),
+    return QRect(m_left, kTop, std::max(1, width() - m_left - kRight),
                  std::max(1, height() - kTop - kBottom));
 }
 
 void HistoryGraph::layoutPlots() {
+    // As wide as the widest value label needs, in the font the theme gives when painting.
+    ensurePolished();
+    m_left = std::max(kLeastLeft, m_leastLeft);
+    for (int i = 0; i <= kValueMarks; ++i) {
+        m_left = std::max(
+            m_left, fontMetrics().horizontalAdvance(m_format(m_valueMax * i / kValueMarks)) + 10);
+    }
     const QRect area = plotArea();
     m_plots.clear();
     for (const Series& s : m_series) {
         m_plots.push_back(graph::DrawBand(s.samples, m_from, m_to, m_valueMax,
                                           static_cast<float>(area.width()),
                                           static_cast<float>(area.height()), m_maxGap));
+    }
+}
+
+void HistoryGraph::setLeastLabelWidth(int pixels) {
+    if (pixels != m_leastLeft) {
+        m_leastLeft = pixels;
+        layoutPlots();
+        update();
+    }
+}
+
+void HistoryGraph::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        layoutPlots();
     }
 }
 
@@ -164,16 +186,18 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
     const QColor grid(255, 255, 255, 28);
     const QColor labels = pal.color(QPalette::WindowText);
 
+    // The readout under the pointer takes the title's place.
+    const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
     painter.setPen(labels);
-    painter.drawText(QRect(kLeft, 0, width() - kLeft, kTop), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_title);
+    painter.drawText(QRect(m_left, 0, width() - m_left - kRight, kTop),
+                     Qt::AlignLeft | Qt::AlignVCenter, readout.isEmpty() ? m_title : readout);
     for (int i = 0; i <= kValueMarks; ++i) {
         const double value = m_valueMax * i / kValueMarks;
         const int y = area.bottom() - area.height() * i / kValueMarks;
         painter.setPen(grid);
         painter.drawLine(area.left(), y, area.right(), y);
         painter.setPen(labels);
-        painter.drawText(QRect(0, y - 8, kLeft - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(0, y - 8, m_left - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
                          m_format(value));
     }
     for (const TimeMark& mark : timeMarks(m_from, m_to, m_offset)) {
@@ -208,13 +232,9 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 
-    const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
     if (!readout.isEmpty()) {
         painter.setPen(QColor(255, 255, 255, 120));
         painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
-        painter.setPen(labels);
-        painter.drawText(QRect(kLeft, 0, width() - kLeft - kRight, kTop),
-                         Qt::AlignRight | Qt::AlignVCenter, readout);
     }
 }
 

@@ -40,16 +40,20 @@ public:
     // What the readout shows for the pointer at x (widget coordinates); empty off the data.
     QString readoutAt(int x) const;
     double valueMax() const { return m_valueMax; }
+    // Where the data is drawn, right of the value labels and above the time labels.
+    QRect plotArea() const;
+    // Keeps the value labels at least this wide, so graphs stacked together line up.
+    void setLeastLabelWidth(int pixels);
     const std::vector<graph::BandPlot>& plots() const { return m_plots; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    QRect plotArea() const;
     void layoutPlots();
 
     QString m_title;
@@ -61,6 +65,8 @@ private:
     std::chrono::seconds m_offset{0};
     double m_maxGap = 0;
     double m_valueMax = 1;
+    int m_left = 48;
+    int m_leastLeft = 0;
     std::vector<Series> m_series;
     std::vector<graph::BandPlot> m_plots;  // one per series, in plot-area coordinates
     int m_hoverX = -1;

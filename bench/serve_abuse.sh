@@ -25,7 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$program" serve --listen 127.0.0.1:0 2>"$workdir/serve.log" &
+# Settings and history of its own, never the user's.
+XDG_CONFIG_HOME="$workdir/config" XDG_STATE_HOME="$workdir/state" \
+  "$program" serve --listen 127.0.0.1:0 2>"$workdir/serve.log" &
 server=$!
 pids+=("$server")
 port=

@@ -25,9 +25,11 @@ BENCHMARK(BM_ScrapeBigMachine)
     ->Arg(static_cast<int>(Format::OpenMetrics))
     ->Unit(benchmark::kMicrosecond);
 
-// One sample of the readings, taken twice a second by telvix serve, from a 64-CPU fixture.
+// One sample of the readings, taken twice a second by telvix serve, from the files of a machine
+// with 64 CPUs, 8 disks and 16 interfaces.
 void BM_CollectBigMachine(benchmark::State& state) {
-    Collector collector(TELVIX_FIXTURES "/proc/big_machine");
+    Collector collector(TELVIX_FIXTURES "/metrics/big_machine/proc",
+                        TELVIX_FIXTURES "/metrics/big_machine/sys");
     for (auto _ : state) {
         benchmark::DoNotOptimize(collector.collect());
     }

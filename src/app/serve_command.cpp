@@ -10,9 +10,14 @@
 #include <mutex>
 
 #include "app/headless_commands.h"
+#include "app/history_rows.h"
 #include "app/metrics_server.h"
+#include "app/settings.h"
 #include "common/collector.h"
+#include "history/history_file.h"
+#include "history/recorder.h"
 #include "metrics/collector.h"
+#include "sensors/libsensors_source.h"
 
 namespace telvix::app {
 namespace {
@@ -43,6 +48,36 @@ QString endpoint(const QHostAddress& address, quint16 port) {
                              ? QStringLiteral("[%1]").arg(address.toString())
                              : address.toString();
     return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+// The history the window shows, unless the user switched recording off there. Its changes of
+// state are news for the service's log.
+std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
+    const auto file = history::defaultHistoryFile();
+    if (!settings.recordHistory || file.empty()) {
+        return nullptr;
+    }
+    using namespace std::chrono;
+    return std::make_unique<history::Recorder>(history::RecorderOptions{
+        .file = file,
+        .retention = {.raw = hours(settings.rawRetentionHours),
+                      .minutes = days(settings.minuteRetentionDays)},
+        // Fewer, larger transactions than the window's: a service idles cheaper, and a stop
+        // still writes what waits.
+        .batchPeriod = seconds(5),
+        .retryPeriod = seconds(5),
+        .prunePeriod = minutes(1),
+        .onStatus =
+            [](const history::RecorderStatus& status) {
+                if (!status.message.empty()) {
+                    std::fprintf(stderr, "telvix: history: %s\n", status.message.c_str());
+                }
+            },
+        .onNotice =
+            [](const std::string& notice) {
+                std::fprintf(stderr, "telvix: history: %s\n", notice.c_str());
+            },
+    });
 }
 
 }  // namespace
@@ -81,9 +116,27 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     std::fprintf(stderr, "telvix: serving metrics at http://%s/metrics\n", where.constData());
 
-    metrics::Collector collector;  // used on the sampling thread only
+    auto temperatures = sensors::LibsensorsSource::open();
+    if (!temperatures) {
+        std::fprintf(stderr, "telvix: no temperatures: %s\n", temperatures.error().message.c_str());
+    }
+    const auto recorder = historyRecorder(loadSettings(settingsPath()));
+
+    // Used on the sampling thread only.
+    metrics::Collector collector("/proc", "/sys",
+                                 temperatures ? std::move(*temperatures) : nullptr);
+    HistoryRows rows;
+    rows.baseline(collector.collect(), HistoryRows::Clock::now());
     common::CollectorGroup sampling;
-    sampling.start(common::every(kSamplePeriod, [&] { latest.store(collector.collect()); }));
+    sampling.start(common::every(kSamplePeriod, [&] {
+        const auto at = HistoryRows::Clock::now();
+        const auto ts = common::Timestamp::now();
+        metrics::Readings readings = collector.collect();
+        if (recorder) {
+            recorder->record(rows.next(readings, ts, at));
+        }
+        latest.store(std::move(readings));
+    }));
     const int code = app.exec();
     ::close(signals);
     return code;

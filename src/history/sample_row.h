@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/timestamp.h"
+#include "monitor/stats.h"
 
 namespace telvix::history {
 
@@ -40,6 +41,10 @@ struct SampleRow {
         return values[static_cast<std::size_t>(v)];
     }
 };
+
+// The row a telemetry sample is recorded as, by the window and by telvix serve alike; swap is
+// no part of the sample and is left to the caller.
+SampleRow sampleRowOf(const monitor::Stats& sample);
 
 // Average, minimum and maximum of one value over the samples that had it.
 struct Spread {

@@ -87,13 +87,7 @@ void HistoryState::recordSample(const monitor::Stats& sample) {
         return;
     }
     if (auto r = recorder()) {
-        history::SampleRow row{.TS = sample.TS, .values = {}};
-        row[history::Value::Cpu] = sample.CPU;
-        row[history::Value::Ram] = sample.RAM;
-        row[history::Value::NetUp] = sample.NetUpBps;
-        row[history::Value::NetDown] = sample.NetDownBps;
-        row[history::Value::DiskRead] = sample.DiskReadBps;
-        row[history::Value::DiskWrite] = sample.DiskWriteBps;
+        history::SampleRow row = history::sampleRowOf(sample);
         // Swap is not part of the sample; one more look at /proc/meminfo is cheap.
         if (const auto detail = monitor::readMemoryDetail(); detail && detail->swapTotal > 0) {
             row[history::Value::Swap] = 100.0 * static_cast<double>(detail->swapUsed) /

@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <filesystem>
+
+#include "history/reader.h"
 
 namespace {
 
@@ -20,12 +23,20 @@ struct Outcome {
     QByteArray err;
 };
 
+// Settings and history of the program under test, never the user's; removed at exit.
+const QTemporaryDir& stateHome() {
+    static const QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    return dir;
+}
+
 // Without any way to reach a display, so every command shows it needs none.
 QProcessEnvironment headlessEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         env.remove(QString::fromLatin1(name));
     }
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), stateHome().filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), stateHome().filePath(QStringLiteral("state")));
     return env;
 }
 
@@ -175,17 +186,32 @@ TEST(CommandLine, SnapshotToAFileOrTheCauseOfTheFailure) {
     }
 }
 
-TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
-    QProcess serve;
-    serve.setProcessEnvironment(headlessEnvironment());
+// telvix serve on a port of its choice; the port, 0 when it did not start.
+quint16 startServe(QProcess& serve, const QProcessEnvironment& env) {
+    serve.setProcessEnvironment(env);
     serve.setReadChannel(QProcess::StandardError);
     serve.start(QStringLiteral(TELVIX_PROGRAM), words("serve --listen 127.0.0.1:0"));
-    ASSERT_TRUE(serve.waitForReadyRead(10'000));
+    if (!serve.waitForReadyRead(10'000)) {
+        return 0;
+    }
     const QByteArray line = serve.readLine();
     const QByteArray prefix = "telvix: serving metrics at http://127.0.0.1:";
-    ASSERT_TRUE(line.startsWith(prefix)) << line.data();
-    const quint16 port =
-        line.mid(prefix.size(), line.indexOf('/', prefix.size()) - prefix.size()).toUShort();
+    if (!line.startsWith(prefix)) {
+        ADD_FAILURE() << line.data();
+        return 0;
+    }
+    return line.mid(prefix.size(), line.indexOf('/', prefix.size()) - prefix.size()).toUShort();
+}
+
+bool terminate(QProcess& process) {
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
+    QProcess serve;
+    const quint16 port = startServe(serve, headlessEnvironment());
     ASSERT_NE(port, 0);
 
     // The port is taken now.
@@ -205,10 +231,39 @@ TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << reply.left(200).data();
     EXPECT_TRUE(reply.contains("\ntelvix_build_info{version=\"2.1.3\"} 1\n"));
 
-    ::kill(static_cast<pid_t>(serve.processId()), SIGTERM);
-    ASSERT_TRUE(serve.waitForFinished(5000));
-    EXPECT_EQ(serve.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(serve.exitCode(), 0);
+    EXPECT_TRUE(terminate(serve));
+}
+
+TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
+    for (const bool record : {true, false}) {
+        SCOPED_TRACE(record ? "recording" : "switched off");
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = headlessEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/telvix"))));
+        QFile settings(home.filePath(QStringLiteral("config/telvix/telvix.conf")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(record ? "[history]\nrecord=true\n" : "[history]\nrecord=false\n");
+        settings.close();
+
+        QProcess serve;
+        ASSERT_NE(startServe(serve, env), 0);
+        QThread::msleep(2500);  // four or five samples, at least one batch written
+        ASSERT_TRUE(terminate(serve));
+        const std::filesystem::path file =
+            home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+        if (!record) {
+            EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        auto reader = telvix::history::Reader::open(file);
+        ASSERT_TRUE(reader);
+        const auto samples = reader->database().queryInt("SELECT count(*) FROM samples");
+        ASSERT_TRUE(samples);
+        EXPECT_GE(*samples, 3);
+    }
 }
 
 }  // namespace

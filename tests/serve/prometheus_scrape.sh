@@ -31,7 +31,9 @@ fail() {
 }
 
 # Port 0: the program takes a free port and names it.
-"$program" serve --listen 127.0.0.1:0 2>"$workdir/serve.log" &
+# Settings and history of its own, never the user's.
+XDG_CONFIG_HOME="$workdir/config" XDG_STATE_HOME="$workdir/state" \
+  "$program" serve --listen 127.0.0.1:0 2>"$workdir/serve.log" &
 pids+=($!)
 port=
 for _ in $(seq 100); do

@@ -32,8 +32,11 @@ struct ProcessesWindow {
     ProcessPage* page = w.find<ProcessPage>("procPage");
     QTableView* view = w.find<QTableView>("procView");
 
-    ProcessesWindow() {
-        w.widget->show();
+    // shown: whether the window is on the (offscreen) screen; the collector does not care.
+    explicit ProcessesWindow(bool shown = true) {
+        if (shown) {
+            w.widget->show();
+        }
         w.find<QPushButton>("startBtn")->click();
     }
     ~ProcessesWindow() { onPause(w.ctx); }
@@ -91,7 +94,7 @@ TEST(ProcessesTab, EndProcessEndsTheChildFoundThroughTheFilterAndItLeavesTheList
 }
 
 TEST(ProcessesTab, CollectsOnlyWhileTheTabIsShown) {
-    ProcessesWindow pw;
+    ProcessesWindow pw(false);
     pw.tabs->setCurrentWidget(pw.w.find<QWidget>("cpuTab"));
     QTest::qWait(1500);
     EXPECT_EQ(pw.collectorThreads(), 0u);

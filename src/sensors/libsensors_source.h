@@ -14,7 +14,8 @@ namespace telvix::sensors {
 // The temperature inputs of every chip libsensors finds under /sys/class/hwmon, labelled,
 // ignored and computed the way the user's sensors3.conf says (the same readings the sensors
 // command shows). The library keeps one global state, so at most one source is open in the
-// process at a time; read() may be called from any one thread at a time.
+// process at a time (parts that read temperatures share it through SharedSource); read() may
+// be called from any one thread at a time.
 class LibsensorsSource final : public TemperatureSource {
 public:
     // The system's configuration (/etc/sensors3.conf and /etc/sensors.d) without a path.

@@ -15,6 +15,7 @@
 #include "monitor/file_systems.h"
 #include "monitor/kernel_file.h"
 #include "sensors/libsensors_source.h"
+#include "sensors/shared_source.h"
 
 namespace telvix {
 namespace {
@@ -100,6 +101,24 @@ void BM_SensorRefresh(benchmark::State& state) {
     state.counters["inputs"] = static_cast<double>(count);
 }
 BENCHMARK(BM_SensorRefresh);
+
+// What a monitoring session pays once for the history's temperatures: the shared source opened
+// by its first user and closed by its last (libsensors' init and clean-up).
+void BM_SharedSensorOpenClose(benchmark::State& state) {
+    if (hwmonFolder().empty()) {
+        state.SkipWithError("no sensors and no private mount namespace for the fixture");
+        return;
+    }
+    for (auto _ : state) {
+        auto source = sensors::SharedSource::system().acquire();
+        if (!source) {
+            state.SkipWithError(source.error().message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(source);
+    }
+}
+BENCHMARK(BM_SharedSensorOpenClose);
 
 // Every temp*_input, _max and _crit file of every chip, read and left unparsed.
 void BM_SensorBareReads(benchmark::State& state) {

@@ -1,6 +1,9 @@
 #include "sensors/shared_source.h"
 
+#include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "sensors/libsensors_source.h"
 

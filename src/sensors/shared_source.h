@@ -4,9 +4,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <vector>
 
 #include "common/error.h"
 #include "sensors/temperatures.h"

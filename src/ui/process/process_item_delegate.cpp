@@ -41,8 +41,12 @@ void ProcessItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QString text = std::exchange(cell.text, QString());
     const QWidget* widget = cell.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    // Background, selection and focus, as the style draws them.
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    // Background, selection and focus, as the style draws them; a plain cell has none of them.
+    const bool plain = !(cell.state & (QStyle::State_Selected | QStyle::State_HasFocus)) &&
+                       cell.backgroundBrush.style() == Qt::NoBrush;
+    if (!plain) {
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    }
     if (text.isEmpty()) {
         return;
     }

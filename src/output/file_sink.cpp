@@ -1,4 +1,4 @@
-#include "ui/export/file_sink.h"
+#include "output/file_sink.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace telvix::ui {
+namespace telvix::output {
 namespace {
 
 // Saves run on their own threads, where strerror's shared buffer is not safe.
@@ -399,4 +399,4 @@ void ignoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-}  // namespace telvix::ui
+}  // namespace telvix::output

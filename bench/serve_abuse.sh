@@ -14,29 +14,8 @@ idle_seconds=${IDLE_SECONDS:-60}
 abuse_seconds=${ABUSE_SECONDS:-30}
 ulimit -n 4096
 
-workdir=$(mktemp -d /tmp/telvix-serve-abuse-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-
-# Settings and history of its own, never the user's.
-XDG_CONFIG_HOME="$workdir/config" XDG_STATE_HOME="$workdir/state" \
-  "$program" serve --listen 127.0.0.1:0 2>"$workdir/serve.log" &
-server=$!
-pids+=("$server")
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's|^telvix: serving metrics at http://127\.0\.0\.1:\([0-9]*\)/metrics$|\1|p' "$workdir/serve.log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { cat "$workdir/serve.log" >&2; exit 1; }
+source tests/serve/serve_support.sh telvix-serve-abuse
+start_serve || { cat "$workdir/serve.log" >&2; exit 1; }
 url=http://127.0.0.1:$port/metrics
 
 # Nanoseconds on a CPU, summed over the threads; finer than the clock ticks of /proc/PID/stat.

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "history/history_file.h"
@@ -181,12 +183,20 @@ void BM_SimulatedMonthOnDisk(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatedMonthOnDisk)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The data of a 30-day graph 1,000 points wide: the per-minute rows in 43-minute buckets.
-void BM_ThirtyDaySeries(benchmark::State& state) {
-    const Month& m = simulatedMonth();
-    auto reader = Reader::open(m.folder.file());
+// A reader of the simulated month; none, and the benchmark skipped, when it cannot be opened.
+std::optional<Reader> monthReader(benchmark::State& state) {
+    auto reader = Reader::open(simulatedMonth().folder.file());
     if (!reader) {
         state.SkipWithError("no month to read");
+        return std::nullopt;
+    }
+    return std::move(*reader);
+}
+
+// The data of a 30-day graph 1,000 points wide: the per-minute rows in 43-minute buckets.
+void BM_ThirtyDaySeries(benchmark::State& state) {
+    auto reader = monthReader(state);
+    if (!reader) {
         return;
     }
     const auto end = kStart + days(30);
@@ -215,10 +225,8 @@ public:
 
 // Exporting the last 24 hours sample by sample (172,800 rows).
 void BM_DayOfSamplesAsCSV(benchmark::State& state) {
-    const Month& m = simulatedMonth();
-    auto reader = Reader::open(m.folder.file());
+    auto reader = monthReader(state);
     if (!reader) {
-        state.SkipWithError("no month to read");
         return;
     }
     const auto end = kStart + days(30);

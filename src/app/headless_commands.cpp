@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "common/timestamp.h"
 #include "monitor/proc_reader.h"
 #include "monitor/sampling.h"
+#include "output/file_sink.h"
 #include "profile/profile.h"
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
@@ -51,30 +50,7 @@ private:
     std::string m_cause;
 };
 
-class FileSink final : public snapshot::ByteSink {
-public:
-    explicit FileSink(QFileDevice& file) : m_file(file) {}
-
-    bool write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const qint64 n = m_file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-            if (n <= 0) {
-                m_failed = true;
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    bool failed() const { return m_failed; }
-
-private:
-    QFileDevice& m_file;
-    bool m_failed = false;
-};
-
-using Document = std::function<std::optional<common::Error>(snapshot::ByteSink&)>;
+using Document = output::DocumentWriter;
 
 std::optional<std::string> writeToStdout(const Document& write) {
     StdoutSink sink;
@@ -84,33 +60,12 @@ std::optional<std::string> writeToStdout(const Document& write) {
     return std::nullopt;
 }
 
-// As the window's exports: through a temporary file that replaces the target once complete,
-// written in place where no temporary file can be made beside it, and into a device or pipe.
+// As the window's exports: refuses named pipes and sockets, keeps a replaced file's links,
+// owner and group, and leaves no partial file behind.
 std::optional<std::string> writeToFile(const QString& path, const Document& write) {
-    const auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
-    const QFileInfo target(path);
-    std::unique_ptr<QFileDevice> file;
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        file = std::make_unique<QFile>(path);
-    } else {
-        auto saveFile = std::make_unique<QSaveFile>(path);
-        saveFile->setDirectWriteFallback(true);
-        file = std::move(saveFile);
-    }
-    if (!file->open(mode)) {
-        return file->errorString().toStdString();
-    }
-    FileSink sink(*file);
-    auto* saveFile = dynamic_cast<QSaveFile*>(file.get());
-    if (const auto error = write(sink)) {
-        const std::string why = sink.failed() ? file->errorString().toStdString() : error->message;
-        if (saveFile) {
-            saveFile->cancelWriting();
-        }
-        return why;
-    }
-    if (saveFile && !saveFile->commit()) {
-        return saveFile->errorString().toStdString();
+    const auto failure = output::saveDocument(output::fileSystemPath(path), write, {});
+    if (failure) {
+        return failure->toStdString();
     }
     return std::nullopt;
 }

@@ -13,14 +13,7 @@ std::optional<monitor::NetTotals> externalTotals(const metrics::Readings& readin
     if (readings.interfaces.empty()) {
         return std::nullopt;  // not read: the rates keep their baseline
     }
-    monitor::NetTotals totals;
-    for (const auto& interface : readings.interfaces) {
-        if (!monitor::isLoopback(interface.device)) {
-            totals.sent += interface.transmittedBytes;
-            totals.received += interface.receivedBytes;
-        }
-    }
-    return totals;
+    return monitor::externalTotals(readings.interfaces);
 }
 
 }  // namespace

@@ -22,6 +22,21 @@ sql::Result<T> failed(const sql::DbError& e) {
     return std::unexpected(e);
 }
 
+// Every row s gives, each made by read.
+template <typename T, typename Read>
+sql::Result<std::vector<T>> allRows(sql::Statement& s, Read read) {
+    std::vector<T> out;
+    for (auto row = s.step();; row = s.step()) {
+        if (!row) {
+            return failed<std::vector<T>>(row.error());
+        }
+        if (!*row) {
+            return out;
+        }
+        out.push_back(read(s));
+    }
+}
+
 double snapshotNumber(const sql::Statement& s, int column) {
     return s.optionalReal(column).value_or(std::numeric_limits<double>::quiet_NaN());
 }
@@ -73,16 +88,9 @@ sql::Result<std::vector<DayCount>> Reader::snapshotDays(std::optional<std::int64
         return failed<std::vector<DayCount>>(s.error());
     }
     s->bind(1, runFilter(excludeRun));
-    std::vector<DayCount> days;
-    for (auto row = s->step();; row = s->step()) {
-        if (!row) {
-            return failed<std::vector<DayCount>>(row.error());
-        }
-        if (!*row) {
-            return days;
-        }
-        days.push_back({sys_days(std::chrono::days(s->int64(0))), s->int64(1)});
-    }
+    return allRows<DayCount>(*s, [](const sql::Statement& row) {
+        return DayCount{sys_days(std::chrono::days(row.int64(0))), row.int64(1)};
+    });
 }
 
 sql::Result<std::vector<SnapshotSummary>> Reader::snapshotsOfDay(
@@ -95,17 +103,11 @@ sql::Result<std::vector<SnapshotSummary>> Reader::snapshotsOfDay(
     }
     s->bind(1, static_cast<std::int64_t>(day.time_since_epoch().count()));
     s->bind(2, runFilter(excludeRun));
-    std::vector<SnapshotSummary> out;
-    for (auto row = s->step();; row = s->step()) {
-        if (!row) {
-            return failed<std::vector<SnapshotSummary>>(row.error());
-        }
-        if (!*row) {
-            return out;
-        }
-        out.push_back({s->int64(0), timestampAt(*s, 1), snapshotNumber(*s, 3),
-                       snapshotNumber(*s, 4), snapshotNumber(*s, 5), snapshotNumber(*s, 6)});
-    }
+    return allRows<SnapshotSummary>(*s, [](const sql::Statement& row) {
+        return SnapshotSummary{row.int64(0),           timestampAt(row, 1),
+                               snapshotNumber(row, 3), snapshotNumber(row, 4),
+                               snapshotNumber(row, 5), snapshotNumber(row, 6)};
+    });
 }
 
 sql::Result<std::vector<snapshot::Snapshot>> Reader::loadSnapshots(

@@ -5,6 +5,23 @@
 #include <utility>
 
 namespace telvix::history::sql {
+namespace {
+
+// The first row of sql as read reads it; a value-initialised T when there is no row.
+template <typename T, typename Read>
+Result<T> queryFirst(Database& db, const char* sql, Read read) {
+    auto statement = db.prepare(sql);
+    if (!statement) {
+        return std::unexpected(statement.error());
+    }
+    auto row = statement->step();
+    if (!row) {
+        return std::unexpected(row.error());
+    }
+    return *row ? read(*statement) : T{};
+}
+
+}  // namespace
 
 bool DbError::isDamage() const {
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
@@ -97,14 +114,14 @@ double Statement::real(int column) const {
 }
 
 std::optional<double> Statement::optionalReal(int column) const {
-    if (sqlite3_column_type(m_statement, column) == SQLITE_NULL) {
+    if (isNull(column)) {
         return std::nullopt;
     }
     return real(column);
 }
 
 std::optional<std::int64_t> Statement::optionalInt64(int column) const {
-    if (sqlite3_column_type(m_statement, column) == SQLITE_NULL) {
+    if (isNull(column)) {
         return std::nullopt;
     }
     return int64(column);
@@ -174,27 +191,12 @@ Result<void> Database::exec(const char* sql) {
 }
 
 Result<std::int64_t> Database::queryInt(const char* sql) {
-    auto statement = prepare(sql);
-    if (!statement) {
-        return std::unexpected(statement.error());
-    }
-    auto row = statement->step();
-    if (!row) {
-        return std::unexpected(row.error());
-    }
-    return *row ? statement->int64(0) : 0;
+    return queryFirst<std::int64_t>(*this, sql, [](const Statement& row) { return row.int64(0); });
 }
 
 Result<std::string> Database::queryText(const char* sql) {
-    auto statement = prepare(sql);
-    if (!statement) {
-        return std::unexpected(statement.error());
-    }
-    auto row = statement->step();
-    if (!row) {
-        return std::unexpected(row.error());
-    }
-    return *row ? std::string(statement->blob(0)) : std::string();
+    return queryFirst<std::string>(*this, sql,
+                                   [](const Statement& row) { return std::string(row.blob(0)); });
 }
 
 std::int64_t Database::changes() const {

@@ -74,12 +74,8 @@ Readings Collector::collect() {
         readings.swap = UsedTotal{.usedBytes = memory->swapUsed, .totalBytes = memory->swapTotal};
     }
     const auto netDev = m_proc.read("net/dev");
-    if (const auto interfaces = netDev ? monitor::parseNetInterfaces(*netDev) : std::nullopt) {
-        for (const auto& interface : *interfaces) {
-            readings.interfaces.push_back({.device = interface.name,
-                                           .receivedBytes = interface.received,
-                                           .transmittedBytes = interface.sent});
-        }
+    if (auto interfaces = netDev ? monitor::parseNetInterfaces(*netDev) : std::nullopt) {
+        readings.interfaces = std::move(*interfaces);
     }
     if (const auto disks = m_disks.read()) {
         for (const auto& disk : *disks) {

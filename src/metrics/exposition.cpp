@@ -320,11 +320,11 @@ void appendExposition(std::string& out, const Readings& readings, Format format)
     if (!readings.interfaces.empty()) {
         writer.begin(kNetReceived);
         for (const auto& interface : readings.interfaces) {
-            writer.sample({{"device", interface.device}}, interface.receivedBytes);
+            writer.sample({{"device", interface.name}}, interface.received);
         }
         writer.begin(kNetTransmitted);
         for (const auto& interface : readings.interfaces) {
-            writer.sample({{"device", interface.device}}, interface.transmittedBytes);
+            writer.sample({{"device", interface.name}}, interface.sent);
         }
     }
     if (!readings.disks.empty()) {

@@ -5,18 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "monitor/readings.h"
+
 namespace telvix::metrics {
 
 struct UsedTotal {
     std::uint64_t usedBytes = 0;
     std::uint64_t totalBytes = 0;
-};
-
-// Byte counters since boot; they only fall when a device is reset or replaced.
-struct InterfaceCounters {
-    std::string device;
-    std::uint64_t receivedBytes = 0;
-    std::uint64_t transmittedBytes = 0;
 };
 
 struct DiskCounters {
@@ -38,7 +33,7 @@ struct Readings {
     std::vector<double> coreBusyRatios;  // per CPU in the kernel's order, 0..1
     std::optional<UsedTotal> memory;
     std::optional<UsedTotal> swap;
-    std::vector<InterfaceCounters> interfaces;
+    std::vector<monitor::InterfaceCounters> interfaces;  // bytes since the interface came up
     std::vector<DiskCounters> disks;
     std::vector<Temperature> temperatures;
 };

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 
+#include "common/unique_fd.h"
 #include "process/pid_parse.h"
 
 namespace telvix::process {
@@ -52,22 +53,6 @@ int signalPidfd(int pidfd, int signal) {
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 }  // namespace
 
 std::expected<void, SignalError> sendSignal(const std::filesystem::path& root,
@@ -88,7 +73,7 @@ std::expected<void, SignalError> sendSignal(const std::filesystem::path& root,
     }
     // The descriptor pins the process it was opened on: if the start time read after it still
     // matches, the signal cannot reach a process that took over the PID in between.
-    const Descriptor pidfd(openPidfd(key.pid));
+    const common::UniqueFd pidfd(openPidfd(key.pid));
     if (pidfd.get() < 0 && errno != ENOSYS) {
         return std::unexpected(fromErrno(errno, name, key.pid));
     }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -184,6 +186,37 @@ TEST(CommandLine, SnapshotToAFileOrTheCauseOfTheFailure) {
         EXPECT_EQ(failed.err, "telvix: cannot write the snapshot to " + c.path.toUtf8() + ": " +
                                   c.cause + "\n");
     }
+}
+
+TEST(CommandLine, SnapshotRefusesANamedPipeWithoutWaitingForAReader) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Outcome refused = run({QStringLiteral("snapshot"), QStringLiteral("-o"), fifo});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "telvix: cannot write the snapshot to " + fifo.toUtf8() +
+                               ": it is a named pipe (FIFO), not a file; writing would wait for "
+                               "another program to read it\n");
+}
+
+TEST(CommandLine, SnapshotReplacingAHardLinkedFileKeepsTheLink) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("snap.json"));
+    const QString link = dir.filePath(QStringLiteral("link.json"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write("old"), 3);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    const Outcome written = run({QStringLiteral("snapshot"), QStringLiteral("-o"), path});
+    EXPECT_EQ(written.exitCode, 0) << written.err.data();
+    QFile linked(link);
+    ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QJsonDocument::fromJson(linked.readAll()).isArray());
+    EXPECT_EQ(std::filesystem::hard_link_count(QFile::encodeName(path).toStdString()), 2u);
 }
 
 // telvix serve on a port of its choice; the port, 0 when it did not start.

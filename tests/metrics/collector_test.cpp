@@ -80,10 +80,10 @@ TEST(Collector, GivesMemoryInterfacesDisksAndTemperaturesInBaseUnits) {
     // Every interface in the kernel's order, loopback too: its counters are real, whatever a
     // panel leaves out.
     ASSERT_EQ(r.interfaces.size(), 2u);
-    EXPECT_EQ(r.interfaces[0].device, "lo");
-    EXPECT_EQ(r.interfaces[1].device, "eth0");
-    EXPECT_EQ(r.interfaces[1].receivedBytes, 7340032u);
-    EXPECT_EQ(r.interfaces[1].transmittedBytes, 524288u);
+    EXPECT_EQ(r.interfaces[0].name, "lo");
+    EXPECT_EQ(r.interfaces[1].name, "eth0");
+    EXPECT_EQ(r.interfaces[1].received, 7340032u);
+    EXPECT_EQ(r.interfaces[1].sent, 524288u);
     // The physical disk only, not its partition or the loop device; sectors of 512 bytes.
     ASSERT_EQ(r.disks.size(), 1u);
     EXPECT_EQ(r.disks[0].device, "sda");

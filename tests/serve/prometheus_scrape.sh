@@ -11,16 +11,7 @@ for tool in promtool prometheus curl jq; do
   command -v "$tool" >/dev/null || { echo "prometheus_scrape: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
-workdir=$(mktemp -d /tmp/telvix-prometheus-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
+source tests/serve/serve_support.sh telvix-prometheus
 
 fail() {
   echo "prometheus_scrape: $*" >&2
@@ -30,18 +21,7 @@ fail() {
   exit 1
 }
 
-# Port 0: the program takes a free port and names it.
-# Settings and history of its own, never the user's.
-XDG_CONFIG_HOME="$workdir/config" XDG_STATE_HOME="$workdir/state" \
-  "$program" serve --listen 127.0.0.1:0 2>"$workdir/serve.log" &
-pids+=($!)
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's|^telvix: serving metrics at http://127\.0\.0\.1:\([0-9]*\)/metrics$|\1|p' "$workdir/serve.log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "telvix serve did not start"
+start_serve || fail "telvix serve did not start"
 target=127.0.0.1:$port
 echo "telvix serve on $target"
 

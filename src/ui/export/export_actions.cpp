@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "output/file_sink.h"
 #include "ui/export/bulk_export_dialog.h"
 #include "ui/export/export_flow.h"
 #include "ui/export/export_formats.h"
-#include "ui/export/file_sink.h"
 #include "ui/snapshot_store.h"
 #include "ui/window_context.h"
 
@@ -53,7 +53,7 @@ void exportStore(WindowContext& ctx, const ExportFormat& format) {
 }  // namespace
 
 void attachExportButtons(WindowContext& ctx) {
-    ignoreBrokenPipes();
+    output::ignoreBrokenPipes();
     QPushButton* const buttons[] = {ctx.ui.exportJSONBtn, ctx.ui.exportCSVBtn,
                                     ctx.ui.exportHTMLBtn};
     static_assert(std::size(buttons) == kExportFormats.size());

@@ -80,7 +80,7 @@ void showError(QWidget* parent, const QString& title, const QString& text) {
 }
 
 ExportJob::ExportJob(QWidget* parent, const QString& title, const QString& path,
-                     DocumentWriter write)
+                     output::DocumentWriter write)
     : QObject(parent),
       m_parent(parent),
       m_title(title),
@@ -89,7 +89,7 @@ ExportJob::ExportJob(QWidget* parent, const QString& title, const QString& path,
     setObjectName(QStringLiteral("exportJob"));
     QTimer::singleShot(kQuietMs, this, &ExportJob::showProgress);
     m_thread = std::jthread([this, path, write = std::move(write)](std::stop_token stop) {
-        const SaveControl control{
+        const output::SaveControl control{
             .stop = stop,
             .progress =
                 [this](std::uint64_t written) {
@@ -105,7 +105,8 @@ ExportJob::ExportJob(QWidget* parent, const QString& title, const QString& path,
                 },
         };
         // Even finding the name's bytes reads a folder, which a stalled file system can hold.
-        const std::optional<QString> cause = saveDocument(fileSystemPath(path), write, control);
+        const std::optional<QString> cause =
+            output::saveDocument(output::fileSystemPath(path), write, control);
         m_dispatcher->post(
             [this, cause, stopped = stop.stop_requested()] { finish(cause, stopped); });
     });
@@ -160,7 +161,7 @@ void ExportJob::finish(const std::optional<QString>& cause, bool stopped) {
 }
 
 void exportToChosenFile(QWidget* parent, const QString& title, const QString& defaultName,
-                        DocumentWriter write) {
+                        output::DocumentWriter write) {
     auto* dialog = new SaveDialog(parent, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Qt's own dialog behaves the same on every desktop and asks before replacing a file.

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/export/file_sink.h"
+#include "output/file_sink.h"
 
 class QProgressDialog;
 class QWidget;
@@ -34,7 +34,8 @@ public:
     static constexpr int kQuietMs = 500;
 
     // path is the file as the user chose it, shown in the dialogs.
-    ExportJob(QWidget* parent, const QString& title, const QString& path, DocumentWriter write);
+    ExportJob(QWidget* parent, const QString& title, const QString& path,
+              output::DocumentWriter write);
     ~ExportJob() override;
     Q_DISABLE_COPY_MOVE(ExportJob)
 
@@ -60,7 +61,7 @@ private:
 // starts an ExportJob for it. Cancel does nothing. Returns at once; write is kept until the
 // dialog completes. GUI thread.
 void exportToChosenFile(QWidget* parent, const QString& title, const QString& defaultName,
-                        DocumentWriter write);
+                        output::DocumentWriter write);
 
 // The folder of the window's last confirmed export, empty before the first; kept between runs
 // by the settings. GUI thread.

@@ -8,22 +8,23 @@
 namespace telvix::ui {
 namespace {
 
-DocumentWriter jsonWriter(ExportOrigin, std::vector<snapshot::Snapshot> data,
-                          snapshot::SharedText) {
+output::DocumentWriter jsonWriter(ExportOrigin, std::vector<snapshot::Snapshot> data,
+                                  snapshot::SharedText) {
     return [data = std::move(data)](snapshot::ByteSink& out) {
         return snapshot::writeSnapshotsJSON(out, data);
     };
 }
 
-DocumentWriter csvWriter(ExportOrigin, std::vector<snapshot::Snapshot> data, snapshot::SharedText) {
+output::DocumentWriter csvWriter(ExportOrigin, std::vector<snapshot::Snapshot> data,
+                                 snapshot::SharedText) {
     return [data = std::move(data)](snapshot::ByteSink& out) {
         return snapshot::writeSnapshotsCSV(out, data);
     };
 }
 
 // Both reports carry the time they are written, not the time of the click.
-DocumentWriter htmlWriter(ExportOrigin origin, std::vector<snapshot::Snapshot> data,
-                          snapshot::SharedText profileText) {
+output::DocumentWriter htmlWriter(ExportOrigin origin, std::vector<snapshot::Snapshot> data,
+                                  snapshot::SharedText profileText) {
     if (origin == ExportOrigin::BulkDialog) {
         return [data = std::move(data)](snapshot::ByteSink& out) {
             return snapshot::writeBulkHTML(out, data, common::Timestamp::now());

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "output/file_sink.h"
 #include "snapshot/snapshot.h"
-#include "ui/export/file_sink.h"
 
 namespace telvix::ui {
 
@@ -20,8 +20,8 @@ struct ExportFormat {
     bool takesProfileText;  // the main window copies the current profile text at the click
     // The document of data, written when the user has chosen the file; profileText is used only
     // where takesProfileText holds.
-    DocumentWriter (*writer)(ExportOrigin origin, std::vector<snapshot::Snapshot> data,
-                             snapshot::SharedText profileText);
+    output::DocumentWriter (*writer)(ExportOrigin origin, std::vector<snapshot::Snapshot> data,
+                                     snapshot::SharedText profileText);
 
     QString fileName(const char* prefix, const std::string& stamp) const;
 };

@@ -1,4 +1,4 @@
-#include "ui/export/file_sink.h"
+#include "output/file_sink.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,11 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <utility>
 #include <vector>
 
-namespace telvix::ui {
+#include "common/unique_fd.h"
+
+namespace telvix::output {
 namespace {
 
 // Saves run on their own threads, where strerror's shared buffer is not safe.
@@ -25,35 +26,6 @@ QString systemCause(int error) {
     char buffer[256];
     return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
 }
-
-// Owns one open file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return m_fd; }
-    void reset(int fd) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-    // The result of close(2): 0, or the errno that says the last bytes did not make it.
-    int close() {
-        const int fd = std::exchange(m_fd, -1);
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Writes to a descriptor until the stop; a device or pipe that has no room is waited for in
 // short steps, so a stop is seen while it stays full.
@@ -140,7 +112,7 @@ std::optional<QString> refusal(const struct stat& info, const std::string& path)
 std::optional<QString> writeInto(const std::string& path, const DocumentWriter& write,
                                  const SaveControl& control) {
     // Non-blocking, so an open never waits: a pipe without a reader fails at once.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    common::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         return errno == ENXIO ? QStringLiteral("nothing reads from it") : systemCause(errno);
     }
@@ -176,7 +148,7 @@ std::string nameOf(const std::string& path) {
 
 // A hidden file beside target, created for writing with the umask applied, as a new file
 // would be.
-Fd createTemporary(const std::string& target, std::string& tempPath) {
+common::UniqueFd createTemporary(const std::string& target, std::string& tempPath) {
     // Room for the suffix within a file name's 255 bytes.
     const std::string stem = nameOf(target).substr(0, 200);
     std::random_device seed;
@@ -187,11 +159,11 @@ Fd createTemporary(const std::string& target, std::string& tempPath) {
         // Readable too: it may be copied over the target afterwards.
         const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
-            return Fd(fd);
+            return common::UniqueFd(fd);
         }
     }
     errno = EEXIST;
-    return Fd();
+    return common::UniqueFd();
 }
 
 // A private file in the system's temporary folder with no name left behind, for a document
@@ -230,7 +202,7 @@ std::optional<QString> overwriteInPlace(const std::string& target, int temp) {
     if (::fstat(temp, &written) != 0) {
         return systemCause(errno);
     }
-    Fd out(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    common::UniqueFd out(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (out.get() < 0) {
         return systemCause(errno);
     }
@@ -280,7 +252,7 @@ std::optional<QString> replaceFile(const std::string& path, const struct stat* e
         }
     }
     std::string tempPath;
-    Fd temp = createTemporary(target, tempPath);
+    common::UniqueFd temp = createTemporary(target, tempPath);
     const bool beside = temp.get() >= 0;
     if (!beside) {
         const int besideError = errno;
@@ -399,4 +371,4 @@ void ignoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-}  // namespace telvix::ui
+}  // namespace telvix::output

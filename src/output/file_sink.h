@@ -10,7 +10,7 @@
 #include "common/error.h"
 #include "snapshot/byte_sink.h"
 
-namespace telvix::ui {
+namespace telvix::output {
 
 using DocumentWriter = std::function<std::optional<common::Error>(snapshot::ByteSink&)>;
 
@@ -45,4 +45,4 @@ std::optional<QString> saveDocument(const std::string& path, const DocumentWrite
 // the export reports instead of the end of the program.
 void ignoreBrokenPipes();
 
-}  // namespace telvix::ui
+}  // namespace telvix::output

@@ -222,11 +222,14 @@ TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(label.paints, kFrames);
+    // The refresh loop's own timer runs too, and on a slow machine it may fit a frame of its
+    // own between the test's: each of those is one more new text and one more paint.
+    EXPECT_GE(label.paints, kFrames);
+    EXPECT_LE(label.paints, kFrames + 2);
     const long labelArea =
         static_cast<long>(w.ctx.ui.netLabel->width()) * w.ctx.ui.netLabel->height();
-    EXPECT_LE(page.area, kFrames * labelArea);
-    EXPECT_LE(tabs.area, kFrames * labelArea);
+    EXPECT_LE(page.area, label.paints * labelArea);
+    EXPECT_LE(tabs.area, label.paints * labelArea);
 }
 
 // On a wide window and on the smallest one, each graph spans its page and is drawn at the

@@ -36,7 +36,11 @@ install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.metainfo.xml DESTINATION ${CMA
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/telvix)
 
 # The headless metrics endpoint as a systemd user service; user units live in lib/, not in a
-# multiarch library folder.
-set(TELVIX_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/telvix)
-configure_file(${TELVIX_DATA_DIR}/telvix-serve.service.in ${PROJECT_BINARY_DIR}/telvix-serve.service @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/telvix-serve.service DESTINATION lib/systemd/user)
+# multiarch library folder. The unit names the program by its installed path, so it is made at
+# install time, when the prefix (`--prefix`, a package's /usr) is known.
+set(TELVIX_SERVICE_FILE ${PROJECT_BINARY_DIR}/telvix-serve.service)
+install(CODE "
+  set(TELVIX_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/telvix\")
+  configure_file(\"${TELVIX_DATA_DIR}/telvix-serve.service.in\" \"${TELVIX_SERVICE_FILE}\" @ONLY)
+")
+install(FILES ${TELVIX_SERVICE_FILE} DESTINATION lib/systemd/user)

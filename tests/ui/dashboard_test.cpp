@@ -88,6 +88,49 @@ TEST(FractionBar, ShowsTheFractionCutToWholePercent) {
     }
 }
 
+// Counts the paint events its widget receives.
+class PaintCounter final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(FractionBar, RepaintsOnlyWhenAPixelOrTheLabelChanges) {
+    testApp();
+    // 40 inner pixels: a pixel is 2.5 percent wide, so a pixel and the label can change alone.
+    const struct {
+        double from, to;
+        bool repaint;
+        const char* what;
+    } cases[] = {
+        {0.512, 0.5121, false, "same pixel, same label"},
+        {0.3, 0.3, false, "same value"},
+        {0.512, 0.513, true, "pixel 20 to 21, label 51 stays"},
+        {0.495, 0.5, true, "pixel 20 stays, label 49 to 50"},
+        {0.1, 0.9, true, "both"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FractionBar bar;
+        bar.resize(42, 20);
+        PaintCounter paints;
+        bar.installEventFilter(&paints);
+        bar.show();
+        bar.setFraction(c.from);
+        ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }, 2000));
+        waitUntil([] { return false; }, 30);
+        paints.count = 0;
+        bar.setFraction(c.to);
+        waitUntil([] { return false; }, 50);
+        EXPECT_EQ(paints.count > 0, c.repaint);
+    }
+}
+
 TEST(FractionBar, PaintsEveryPixelFlat) {
     testApp();
     FractionBar bar;

@@ -1,5 +1,6 @@
 #include "ui/widgets/fraction_bar.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,19 @@ FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent), m_label(QStrin
     setRange(0, 100);
     setValue(0);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    layOutLabel();
+}
+
+void FractionBar::layOutLabel() {
+    m_label.prepare(QTransform(), font());
+    m_labelSize = m_label.size();
+}
+
+void FractionBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        layOutLabel();
+    }
+    QProgressBar::changeEvent(event);
 }
 
 int FractionBar::filledWidth() const {
@@ -28,6 +42,7 @@ void FractionBar::setFraction(double fraction) {
     if (percent != m_percent) {
         m_percent = percent;
         m_label.setText(QString::number(percent) + u'%');
+        layOutLabel();
         // QProgressBar would repaint at once in its own look; the value only keeps
         // accessibility in step.
         setUpdatesEnabled(false);
@@ -59,10 +74,9 @@ void FractionBar::paintEvent(QPaintEvent*) {
         colors.color(group, QPalette::Base));
 
     painter.setPen(colors.color(group, QPalette::Text));
-    const QSizeF label = m_label.size();
-    painter.drawStaticText(
-        QPointF((outer.width() - label.width()) / 2, (outer.height() - label.height()) / 2),
-        m_label);
+    painter.drawStaticText(QPointF((outer.width() - m_labelSize.width()) / 2,
+                                   (outer.height() - m_labelSize.height()) / 2),
+                           m_label);
 }
 
 }  // namespace telvix::ui

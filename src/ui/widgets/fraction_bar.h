@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QSizeF>
 #include <QStaticText>
 #include <QString>
 
@@ -20,15 +21,19 @@ public:
     QString text() const override { return m_label.text(); }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int filledWidth() const;
+    // Lays the label out once per text or font, not on every paint.
+    void layOutLabel();
 
     double m_fraction = 0;
     int m_percent = 0;
     int m_filled = 0;
     QStaticText m_label;
+    QSizeF m_labelSize;
 };
 
 }  // namespace telvix::ui

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "common/timestamp.h"
 
@@ -16,6 +17,8 @@ struct Stats {
     double NetUpBps = 0;    // bytes sent per second, all interfaces
     double NetDownBps = 0;  // bytes received per second, all interfaces
     common::Timestamp TS;   // local wall-clock time at the start of the sample's cycle
+    // Busy percentage of every CPU, in the kernel's order; empty when it could not be read.
+    std::vector<double> PerCore = {};
 };
 
 // The values of a sample that are kept as history, one value per sample each.

@@ -90,6 +90,8 @@ void onStart(WindowContext& ctx) {
     }
     setStatus(ctx, QStringLiteral("RUNNING"));
 
+    session.perCoreRunning = session.showPerCore;
+    session.perCoreAfter = ctx.telemetry.generation();
     session.group.start(sampler(ctx.telemetry));
     session.pageGroups.clear();
     for (const SessionCollector& collector : session.collectors) {
@@ -131,6 +133,7 @@ void onQuit(WindowContext& ctx, QApplication& app) {
 void stopSession(WindowContext& ctx) {
     Session& session = ctx.session;
     session.group.stop();
+    session.perCoreRunning = false;
     // Destroying a group stops and joins its collectors.
     session.pageGroups.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -14,7 +15,8 @@ inline constexpr std::size_t kHistorySize = 240;
 
 // What the refresh loop draws from, copied out of the telemetry in one go.
 struct TelemetryFrame {
-    monitor::Stats targets;  // the latest sample, which the displayed values ease toward
+    monitor::Stats targets;        // the latest sample, which the displayed values ease toward
+    std::uint64_t generation = 0;  // samples recorded so far
     std::array<std::vector<double>, monitor::kSeriesCount> history;  // oldest first
 
     const std::vector<double>& of(monitor::Series series) const {
@@ -31,12 +33,15 @@ public:
     void record(const monitor::Stats& sample);
     // The latest sample; a zero TS while none has arrived.
     monitor::Stats lastStats() const;
+    // Samples recorded so far.
+    std::uint64_t generation() const;
     // Fills frame, reusing its storage.
     void copyInto(TelemetryFrame& frame) const;
 
 private:
     mutable std::mutex m_targetsMu;  // guards everything below
     monitor::Stats m_lastStats;
+    std::uint64_t m_generation = 0;
     std::array<graph::RingBuffer, monitor::kSeriesCount> m_history{
         graph::RingBuffer(kHistorySize), graph::RingBuffer(kHistorySize),
         graph::RingBuffer(kHistorySize), graph::RingBuffer(kHistorySize)};

@@ -273,7 +273,7 @@ TEST(PerCore, RowsFollowTheCpuCount) {
 }
 
 TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
-    const auto cpus = monitor::systemReader().perCpuPercent();
+    const auto cpus = monitor::systemReader().cpuPercents().perCpu;
     ASSERT_TRUE(cpus && !cpus->empty());
     const int count = static_cast<int>(cpus->size());
 
@@ -295,6 +295,23 @@ TEST(PerCore, TickedDuringASessionShowsNoNewRows) {
     onPause(w.ctx);
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
     EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
+}
+
+TEST(PerCore, OnlyASessionStartedWithTheBoxTickedFillsTheRows) {
+    BuiltWindow w;
+    onStart(w.ctx);
+    w.ctx.ui.perCoreToggle->click();
+    const auto sampled = [&](std::uint64_t after) {
+        return waitUntil([&] { return w.ctx.telemetry.generation() >= after; }, 3000);
+    };
+    ASSERT_TRUE(sampled(w.ctx.telemetry.generation() + 2));
+    waitUntil([] { return false; }, 100);  // a frame or more after the last sample
+    onPause(w.ctx);
+    EXPECT_TRUE(w.ctx.ui.perCoreBars.empty());
+
+    onStart(w.ctx);
+    EXPECT_TRUE(waitUntil([&] { return !w.ctx.ui.perCoreBars.empty(); }, 3000));
+    onPause(w.ctx);
 }
 
 }  // namespace

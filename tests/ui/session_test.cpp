@@ -133,7 +133,7 @@ TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
     auto w = std::make_unique<BuiltWindow>();
     w->ctx.ui.perCoreToggle->setChecked(true);
     onStart(w->ctx);
-    ASSERT_EQ(w->ctx.session.group.size(), 2u);  // the sampler and the per-core collector
+    ASSERT_EQ(w->ctx.session.group.size(), 1u);  // the sampler, per-core figures included
     waitUntil([] { return false; }, 700);        // let every task get going
     QElapsedTimer timer;
     timer.start();

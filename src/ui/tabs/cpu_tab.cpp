@@ -5,13 +5,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "graph/sparkline.h"
-#include "monitor/proc_reader.h"
 #include "ui/dashboard.h"
-#include "ui/gui_dispatcher.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
@@ -19,14 +17,20 @@
 namespace telvix::ui {
 namespace {
 
-constexpr auto kPerCorePeriod = std::chrono::milliseconds(500);
-
 struct CpuView {
+    WindowContext& ctx;
     Controls& ui;
     double curCPU = 0;
     graph::Drawing drawing;
+    std::uint64_t perCoreShown = 0;  // the generation whose per-core values the rows show
 
     void operator()(const TelemetryFrame& telemetry) {
+        const Session& session = ctx.session;
+        if (session.perCoreRunning && telemetry.generation > session.perCoreAfter &&
+            telemetry.generation != perCoreShown && !telemetry.targets.PerCore.empty()) {
+            perCoreShown = telemetry.generation;
+            showPerCoreValues(ctx, telemetry.targets.PerCore);
+        }
         curCPU = ease(curCPU, telemetry.targets.CPU);
         ui.cpuBar->setFraction(curCPU / 100);
         if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU), kGraphWidth,
@@ -35,22 +39,6 @@ struct CpuView {
         }
     }
 };
-
-// Every period, the per-CPU percentages posted to the GUI thread; never waits for it.
-SessionCollector perCoreCollector(WindowContext& ctx) {
-    return {common::every(kPerCorePeriod,
-                          [&ctx] {
-                              auto percents = monitor::systemReader().perCpuPercent();
-                              if (!percents || percents->empty()) {
-                                  return;
-                              }
-                              ctx.ui.dispatcher->post([&ctx, values = std::move(*percents)] {
-                                  showPerCoreValues(ctx, values);
-                              });
-                          }),
-            // Ticking the box later in a session does not start it.
-            [&ctx] { return ctx.session.showPerCore; }};
-}
 
 }  // namespace
 
@@ -72,8 +60,7 @@ Tab cpuTab(WindowContext& ctx) {
     ui.cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));
     ui.perCoreBox->setAccessibleName(QStringLiteral("Per-core CPU load"));
 
-    ui.dashboard->addView(CpuView{ui, 0, {}});
-    addCollector(ctx, perCoreCollector(ctx));
+    ui.dashboard->addView(CpuView{ctx, ui, 0, {}, 0});
     QObject::connect(ui.perCoreToggle, &QCheckBox::toggled, ui.perCoreToggle,
                      [&ctx](bool checked) { setShowPerCore(ctx, checked); });
     return {ui.cpuTab, QStringLiteral("CPU")};

@@ -10,6 +10,8 @@
 
 #include "common/handoff.h"
 #include "monitor/sampler.h"
+#include "ui/dashboard.h"
+#include "ui/gui_dispatcher.h"
 #include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
@@ -18,14 +20,16 @@ namespace {
 
 constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
 
-// Samples every period and records each sample into the telemetry. The forwarding thread is
-// the sampler's own: it ends when the sampler closes the queue behind its last sample.
-common::Collector sampler(Telemetry& telemetry) {
-    return {kSamplePeriod, [&telemetry](std::stop_token stop, std::chrono::nanoseconds period) {
+// Samples every period, records each sample into the telemetry and wakes the refresh loop.
+// The forwarding thread is the sampler's own: it ends when the sampler closes the queue behind
+// its last sample.
+common::Collector sampler(WindowContext& ctx) {
+    return {kSamplePeriod, [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
                 common::Handoff<monitor::Stats> samples;
                 const std::jthread forwarding([&] {
                     while (const auto sample = samples.receive()) {
-                        telemetry.record(*sample);
+                        ctx.telemetry.record(*sample);
+                        ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
                     }
                 });
                 monitor::Start(stop, samples, monitor::systemReader(), period);
@@ -92,7 +96,7 @@ void onStart(WindowContext& ctx) {
 
     session.perCoreRunning = session.showPerCore;
     session.perCoreAfter = ctx.telemetry.generation();
-    session.group.start(sampler(ctx.telemetry));
+    session.group.start(sampler(ctx));
     session.pageGroups.clear();
     for (const SessionCollector& collector : session.collectors) {
         const bool wanted = !collector.wanted || collector.wanted();

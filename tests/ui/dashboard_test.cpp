@@ -6,7 +6,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <mutex>
+#include <QTabWidget>
+#include <QWindow>
+#include <chrono>
+#include <string>
+#include <string_view>
 
 #include "built_window.h"
 #include "monitor/proc_reader.h"
@@ -23,9 +27,31 @@ using testing::BuiltWindow;
 using testing::testApp;
 using testing::waitUntil;
 
-Dashboard& dashboardOf(BuiltWindow& w) {
-    return *w.widget->findChild<Dashboard*>();
-}
+// The window shown on one of its tabs. Its refresh loop counts frames on a clock that stands
+// still, so that every frame is one step however long the test takes.
+struct OnTab : BuiltWindow {
+    explicit OnTab(const char* tab) {
+        dashboard().setClock([] { return Dashboard::Clock::time_point(); });
+        widget->show();
+        showTab(tab);
+        EXPECT_TRUE(waitUntil(
+            [&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+    }
+
+    Dashboard& dashboard() { return *widget->findChild<Dashboard*>(); }
+
+    void showTab(const char* title) {
+        auto* tabs = find<QTabWidget>("tabs");
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == QString::fromLatin1(title)) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no tab " << title;
+    }
+};
 
 void setTargets(WindowContext& ctx, double cpu, double ram, double up, double down) {
     ctx.telemetry.record({.CPU = cpu, .RAM = ram, .NetUpBps = up, .NetDownBps = down, .TS = {}});
@@ -159,55 +185,91 @@ TEST(FractionBar, PaintsEveryPixelFlat) {
 }
 
 TEST(Dashboard, FramesEaseBarsAndLabelTowardTheTargets) {
-    BuiltWindow w;
-    Dashboard& dashboard = dashboardOf(w);
-    setTargets(w.ctx, 100, 50, 1000, 2000);
-
-    dashboard.frame();
-    EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
-    EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("18%"));
-    EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
-
-    dashboard.frame();
-    EXPECT_NEAR(w.ctx.ui.cpuBar->fraction(), 0.3276, 1e-12);
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("32%"));
-    EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
+    {
+        OnTab w("CPU");
+        setTargets(w.ctx, 100, 50, 1000, 2000);
+        w.dashboard().frame();
+        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
+        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("18%"));
+        w.dashboard().frame();
+        EXPECT_NEAR(w.ctx.ui.cpuBar->fraction(), 0.3276, 1e-12);
+        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("32%"));
+    }
+    {
+        OnTab w("Memory");
+        setTargets(w.ctx, 100, 50, 1000, 2000);
+        w.dashboard().frame();
+        EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
+    }
+    {
+        OnTab w("Network");
+        setTargets(w.ctx, 100, 50, 1000, 2000);
+        w.dashboard().frame();
+        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
+        w.dashboard().frame();
+        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
+    }
 }
 
 TEST(Dashboard, SettlesOnTheTargetsWithoutGroupingOrRounding) {
-    BuiltWindow w;
-    Dashboard& dashboard = dashboardOf(w);
+    OnTab w("CPU");
     setTargets(w.ctx, 99.99, 12.5, 2.4, 1234567.4);
     for (int i = 0; i < 300; ++i) {
-        dashboard.frame();
+        w.dashboard().frame();
     }
     EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("99%"));
+    // The other tabs' values eased along while hidden and show once their tab does.
+    w.showTab("Memory");
     EXPECT_EQ(w.ctx.ui.ramBar->text(), QStringLiteral("12%"));
+    w.showTab("Network");
     EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
 }
 
-TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
-    BuiltWindow w;
-    Dashboard& dashboard = dashboardOf(w);
+TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
+    OnTab w("CPU");
+    EXPECT_FALSE(w.dashboard().running());  // nothing to move toward
+    setTargets(w.ctx, 50, 0, 0, 0);
+    w.dashboard().wake();
+    EXPECT_TRUE(w.dashboard().running());
+    EXPECT_TRUE(waitUntil([&] { return !w.dashboard().running(); }, 5000));
+    // Easing comes to rest a hair below 50, as it always has; the loop stopped once the bar
+    // showed what it would show at rest.
+    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("49%"));
+    const double rest = restingPoint(w.ctx.ui.cpuBar->fraction() * 100, 50);
+    EXPECT_LT(rest, 50);
+    EXPECT_TRUE(w.ctx.ui.cpuBar->shows(rest / 100));
+
+    setTargets(w.ctx, 80, 0, 0, 0);
+    w.dashboard().wake();  // what the session does after each sample
+    EXPECT_TRUE(w.dashboard().running());
+}
+
+TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
+    OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
-    dashboard.frame();
-    for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
-        EXPECT_TRUE(slot->drawing().segments.empty()) << slot->objectName().toStdString();
-    }
+    w.dashboard().frame();
+    EXPECT_TRUE(w.ctx.ui.cpuGraphBox->drawing().segments.empty());
     setTargets(w.ctx, 100, 0, 30, 0);
-    dashboard.frame();
+    w.dashboard().frame();
 
     const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
     expectPoint(cpu[0].from, 0, 108);
     expectPoint(cpu[0].to, 620, 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
+    // The hidden tabs' graphs wait until their tab shows.
+    EXPECT_TRUE(w.ctx.ui.memGraphBox->drawing().segments.empty());
+    EXPECT_TRUE(w.ctx.ui.netGraphBox->drawing().segments.empty());
+
+    w.showTab("Memory");
     const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
+    ASSERT_TRUE(waitUntil([&] { return !ram.empty(); }));
     ASSERT_EQ(ram.size(), 1u);
     expectPoint(ram[0].to, 620, 120);
+    w.showTab("Network");
     // Download first in red, upload over it in cyan, each on its own scale.
     const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
+    ASSERT_TRUE(waitUntil([&] { return !net.empty(); }));
     ASSERT_EQ(net.size(), 2u);
     EXPECT_EQ(net[0].color, graph::kSeriesAColor);
     expectPoint(net[0].from, 0, 0);
@@ -215,24 +277,65 @@ TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
     expectPoint(net[1].to, 620, 0);
 }
 
-TEST(Dashboard, ARunningSessionFillsAllThreeGraphs) {
-    BuiltWindow w;
+TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
+    // The loop last ran at t0; a sample arrives 3.5 frames later; the window shows again at 10
+    // frames: 3 frames eased toward the old targets (0), then 7 toward the sample.
+    const auto period = std::chrono::duration_cast<Dashboard::Clock::duration>(kFramePeriod);
+    double expected = 0;
+    for (int i = 0; i < 7; ++i) {
+        expected = ease(expected, 100);
+    }
+    const struct {
+        const char* tab;
+        bool hideWindow;  // else another tab is shown meanwhile
+    } cases[] = {{"CPU", true}, {"CPU", false}, {"Network", true}, {"Network", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.tab << (c.hideWindow ? " hidden" : " other tab"));
+        const Dashboard::Clock::time_point t0 = Dashboard::Clock::now();
+        Dashboard::Clock::time_point now = t0;
+        OnTab w(c.tab);
+        w.dashboard().setClock([&now] { return now; });
+        w.dashboard().frame();  // at t0, toward nothing
+        if (c.hideWindow) {
+            w.widget->hide();
+        } else {
+            w.showTab("Settings");
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.dashboard().running());
+        w.ctx.telemetry.record({.CPU = 100, .RAM = 0, .NetUpBps = 0, .NetDownBps = 100, .TS = {}},
+                               t0 + period * 7 / 2);
+        now = t0 + period * 10;
+        if (c.hideWindow) {
+            w.widget->show();
+        } else {
+            w.showTab(c.tab);
+        }
+        ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }, 2000));
+        // A slow machine may run a frame of the restarted timer before the look.
+        const double shown = c.tab == std::string_view("CPU")
+                                 ? w.ctx.ui.cpuBar->fraction() * 100
+                                 : w.ctx.ui.netLabel->text().section(u' ', 1, 1).toDouble();
+        const double tolerance = c.tab == std::string_view("CPU") ? 1e-9 : 0.5;
+        EXPECT_GE(shown, expected - tolerance);
+        EXPECT_LE(shown, ease(expected, 100) + tolerance);
+    }
+}
+
+TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
+    OnTab w("CPU");
     onStart(w.ctx);
-    const bool drawn = waitUntil(
-        [&] {
-            for (GraphSlot* slot :
-                 {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
-                if (slot->drawing().segments.empty()) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        4000);
+    for (const char* tab : {"CPU", "Memory", "Network"}) {
+        SCOPED_TRACE(tab);
+        w.showTab(tab);
+        GraphSlot* slot = tab == std::string_view("CPU")      ? w.ctx.ui.cpuGraphBox
+                          : tab == std::string_view("Memory") ? w.ctx.ui.memGraphBox
+                                                              : w.ctx.ui.netGraphBox;
+        EXPECT_TRUE(waitUntil([&] { return !slot->drawing().segments.empty(); }, 4000));
+        EXPECT_EQ(slot->drawing().width, 620);
+        EXPECT_EQ(slot->drawing().height, 120);
+    }
     onPause(w.ctx);
-    EXPECT_TRUE(drawn);
-    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().width, 620);
-    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().height, 120);
 }
 
 TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
@@ -277,7 +380,7 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     ASSERT_TRUE(cpus && !cpus->empty());
     const int count = static_cast<int>(cpus->size());
 
-    BuiltWindow w;
+    OnTab w("CPU");
     w.ctx.ui.perCoreToggleSettings->click();
     onStart(w.ctx);
     const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; }, 3000);
@@ -287,18 +390,8 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
 }
 
-TEST(PerCore, TickedDuringASessionShowsNoNewRows) {
-    BuiltWindow w;
-    onStart(w.ctx);
-    w.ctx.ui.perCoreToggle->click();
-    waitUntil([] { return false; }, 1200);
-    onPause(w.ctx);
-    EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
-    EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
-}
-
 TEST(PerCore, OnlyASessionStartedWithTheBoxTickedFillsTheRows) {
-    BuiltWindow w;
+    OnTab w("CPU");
     onStart(w.ctx);
     w.ctx.ui.perCoreToggle->click();
     const auto sampled = [&](std::uint64_t after) {

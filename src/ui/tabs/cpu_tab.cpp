@@ -19,24 +19,28 @@ namespace {
 
 struct CpuView {
     WindowContext& ctx;
-    Controls& ui;
-    double curCPU = 0;
+    const EasedValue* curCPU;
     graph::Drawing drawing;
+    std::uint64_t drawnGeneration = 0;
     std::uint64_t perCoreShown = 0;  // the generation whose per-core values the rows show
 
-    void operator()(const TelemetryFrame& telemetry) {
+    bool operator()(const TelemetryFrame& telemetry) {
+        Controls& ui = ctx.ui;
         const Session& session = ctx.session;
         if (session.perCoreRunning && telemetry.generation > session.perCoreAfter &&
             telemetry.generation != perCoreShown && !telemetry.targets.PerCore.empty()) {
             perCoreShown = telemetry.generation;
             showPerCoreValues(ctx, telemetry.targets.PerCore);
         }
-        curCPU = ease(curCPU, telemetry.targets.CPU);
-        ui.cpuBar->setFraction(curCPU / 100);
-        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU), kGraphWidth,
-                                     kGraphHeight, 100)) {
-            ui.cpuGraphBox->setDrawing(drawing);
+        ui.cpuBar->setFraction(curCPU->value / 100);
+        if (telemetry.generationOf(monitor::Series::CPU) != drawnGeneration) {
+            drawnGeneration = telemetry.generationOf(monitor::Series::CPU);
+            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU), kGraphWidth,
+                                         kGraphHeight, 100)) {
+                ui.cpuGraphBox->setDrawing(drawing);
+            }
         }
+        return !ui.cpuBar->shows(curCPU->settlesAt / 100);
     }
 };
 
@@ -60,7 +64,8 @@ Tab cpuTab(WindowContext& ctx) {
     ui.cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));
     ui.perCoreBox->setAccessibleName(QStringLiteral("Per-core CPU load"));
 
-    ui.dashboard->addView(CpuView{ctx, ui, 0, {}, 0});
+    ui.dashboard->addView(ui.cpuTab, {monitor::Series::CPU},
+                          CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), {}, 0, 0});
     QObject::connect(ui.perCoreToggle, &QCheckBox::toggled, ui.perCoreToggle,
                      [&ctx](bool checked) { setShowPerCore(ctx, checked); });
     return {ui.cpuTab, QStringLiteral("CPU")};

@@ -1,6 +1,7 @@
 #include "ui/tabs/memory_tab.h"
 
 #include <QLabel>
+#include <cstdint>
 
 #include "graph/sparkline.h"
 #include "ui/dashboard.h"
@@ -13,16 +14,20 @@ namespace {
 
 struct MemoryView {
     Controls& ui;
-    double curRAM = 0;
+    const EasedValue* curRAM;
     graph::Drawing drawing;
+    std::uint64_t drawnGeneration = 0;
 
-    void operator()(const TelemetryFrame& telemetry) {
-        curRAM = ease(curRAM, telemetry.targets.RAM);
-        ui.ramBar->setFraction(curRAM / 100);
-        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM), kGraphWidth,
-                                     kGraphHeight, 100)) {
-            ui.memGraphBox->setDrawing(drawing);
+    bool operator()(const TelemetryFrame& telemetry) {
+        ui.ramBar->setFraction(curRAM->value / 100);
+        if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration) {
+            drawnGeneration = telemetry.generationOf(monitor::Series::RAM);
+            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM), kGraphWidth,
+                                         kGraphHeight, 100)) {
+                ui.memGraphBox->setDrawing(drawing);
+            }
         }
+        return !ui.ramBar->shows(curRAM->settlesAt / 100);
     }
 };
 
@@ -34,10 +39,11 @@ Tab memoryTab(WindowContext& ctx) {
     ui.memGraphBox = named(new GraphSlot, "memGraphBox");
     ui.ramBar->setAccessibleName(QStringLiteral("Memory use"));
     ui.memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
-    ui.dashboard->addView(MemoryView{ui, 0, {}});
-    return {stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
-                   new QLabel(QStringLiteral("Memory History")), ui.memGraphBox}),
-            QStringLiteral("Memory")};
+    QWidget* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
+                           new QLabel(QStringLiteral("Memory History")), ui.memGraphBox});
+    ui.dashboard->addView(page, {monitor::Series::RAM},
+                          MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), {}, 0});
+    return {page, QStringLiteral("Memory")};
 }
 
 }  // namespace telvix::ui

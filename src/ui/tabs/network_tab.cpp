@@ -1,7 +1,9 @@
 #include "ui/tabs/network_tab.h"
 
 #include <QLabel>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/number_format.h"
 #include "graph/sparkline.h"
@@ -12,31 +14,40 @@
 namespace telvix::ui {
 namespace {
 
+void netText(std::string& out, double downBps, double upBps) {
+    out.assign("Net: ");
+    common::appendFixed(out, downBps, 0);
+    out.append(" B/s down | ");
+    common::appendFixed(out, upBps, 0);
+    out.append(" B/s up");
+}
+
 struct NetworkView {
     Controls& ui;
-    double curUpBps = 0;
-    double curDownBps = 0;
+    const EasedValue* curUpBps;
+    const EasedValue* curDownBps;
     graph::Drawing drawing;
+    std::uint64_t drawnGeneration = 0;
     // Kept across frames so that a frame reuses their storage instead of allocating.
-    std::string netText, netScratch;
+    std::string shown, scratch;
 
-    void operator()(const TelemetryFrame& telemetry) {
-        curUpBps = ease(curUpBps, telemetry.targets.NetUpBps);
-        curDownBps = ease(curDownBps, telemetry.targets.NetDownBps);
-        netScratch.assign("Net: ");
-        common::appendFixed(netScratch, curDownBps, 0);
-        netScratch.append(" B/s down | ");
-        common::appendFixed(netScratch, curUpBps, 0);
-        netScratch.append(" B/s up");
-        if (netScratch != netText) {
-            netText.swap(netScratch);
-            ui.netLabel->setText(QString::fromStdString(netText));
+    bool operator()(const TelemetryFrame& telemetry) {
+        netText(scratch, curDownBps->value, curUpBps->value);
+        if (scratch != shown) {
+            shown.swap(scratch);
+            ui.netLabel->setText(QString::fromStdString(shown));
         }
-        if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
-                                         telemetry.of(monitor::Series::NetUpBps), kGraphWidth,
-                                         kGraphHeight, 0, 0)) {
-            ui.netGraphBox->setDrawing(drawing);
+        const std::uint64_t generation = telemetry.generationOf(monitor::Series::NetDownBps);
+        if (generation != drawnGeneration) {
+            drawnGeneration = generation;
+            if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
+                                             telemetry.of(monitor::Series::NetUpBps), kGraphWidth,
+                                             kGraphHeight, 0, 0)) {
+                ui.netGraphBox->setDrawing(drawing);
+            }
         }
+        netText(scratch, curDownBps->settlesAt, curUpBps->settlesAt);
+        return scratch != shown;
     }
 };
 
@@ -49,11 +60,19 @@ Tab networkTab(WindowContext& ctx) {
     ui.netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
     ui.netGraphBox->setAccessibleName(
         QStringLiteral("Network history graph, download in red, upload in cyan"));
-    ui.dashboard->addView(NetworkView{ui, 0, 0, {}, {}, {}});
-    return {
+    QWidget* page =
         stack({new QLabel(QStringLiteral("Network")), ui.netLabel,
-               new QLabel(QStringLiteral("Network History (down=red, up=cyan)")), ui.netGraphBox}),
-        QStringLiteral("Network")};
+               new QLabel(QStringLiteral("Network History (down=red, up=cyan)")), ui.netGraphBox});
+    NetworkView view{ui,
+                     ui.dashboard->eased(&monitor::Stats::NetUpBps),
+                     ui.dashboard->eased(&monitor::Stats::NetDownBps),
+                     {},
+                     0,
+                     {},
+                     {}};
+    ui.dashboard->addView(page, {monitor::Series::NetDownBps, monitor::Series::NetUpBps},
+                          std::move(view));
+    return {page, QStringLiteral("Network")};
 }
 
 }  // namespace telvix::ui

@@ -28,14 +28,23 @@ void FractionBar::changeEvent(QEvent* event) {
     QProgressBar::changeEvent(event);
 }
 
-int FractionBar::filledWidth() const {
-    return static_cast<int>(std::lround(m_fraction * std::max(0, width() - 2)));
+double FractionBar::held(double fraction) {
+    return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+}
+
+int FractionBar::filledWidth(double fraction) const {
+    return static_cast<int>(std::lround(fraction * std::max(0, width() - 2)));
+}
+
+bool FractionBar::shows(double fraction) const {
+    const double value = held(fraction);
+    return static_cast<int>(value * 100) == m_percent && filledWidth(value) == m_filled;
 }
 
 void FractionBar::setFraction(double fraction) {
-    m_fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    m_fraction = held(fraction);
     const int percent = static_cast<int>(m_fraction * 100);
-    const int filled = filledWidth();
+    const int filled = filledWidth(m_fraction);
     if (percent == m_percent && filled == m_filled) {
         return;
     }
@@ -58,7 +67,7 @@ void FractionBar::paintEvent(QPaintEvent*) {
     const QPalette& colors = palette();
     const QRect outer = rect();
     const QRect inner = outer.adjusted(1, 1, -1, -1);
-    const int filled = std::min(filledWidth(), inner.width());
+    const int filled = std::min(filledWidth(m_fraction), inner.width());
 
     // Every pixel is filled once: the frame, the done part and the rest.
     QPainter painter(this);

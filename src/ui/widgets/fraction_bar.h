@@ -18,6 +18,8 @@ public:
     double fraction() const { return m_fraction; }
     // Values outside 0..1 are held at the nearer end.
     void setFraction(double fraction);
+    // Whether the bar would look the same at that fraction: the same filled width and label.
+    bool shows(double fraction) const;
     QString text() const override { return m_label.text(); }
 
 protected:
@@ -25,7 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int filledWidth() const;
+    static double held(double fraction);
+    int filledWidth(double fraction) const;
     // Lays the label out once per text or font, not on every paint.
     void layOutLabel();
 

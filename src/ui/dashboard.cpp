@@ -36,7 +36,7 @@ double restingPoint(double current, double target) {
 Dashboard::Dashboard(WindowContext& ctx, QWidget* window)
     : QObject(window), m_ctx(ctx), m_window(window), m_now([] { return Clock::now(); }) {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kFramePeriod);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &Dashboard::frame);
     window->installEventFilter(this);
 }
@@ -71,10 +71,9 @@ bool Dashboard::onScreen() const {
 }
 
 void Dashboard::wake() {
-    if (m_timer.isActive() || !onScreen()) {
-        return;
+    if (onScreen()) {
+        frame();
     }
-    frame();
 }
 
 bool Dashboard::eventFilter(QObject* watched, QEvent* event) {
@@ -121,20 +120,21 @@ void Dashboard::easeThroughSkippedFrames(int frames, Clock::time_point since) {
 }
 
 void Dashboard::frame() {
+    const auto period = std::chrono::duration_cast<Clock::duration>(kFramePeriod);
     const Clock::time_point now = m_now();
-    // A frame of the running timer follows the previous one; any other makes up for the
-    // frames that were not run since.
     int frames = 1;
     std::optional<Clock::time_point> since;
-    if (!m_timer.isActive() && m_lastFrameAt) {
-        const double gap = std::chrono::duration<double>(now - *m_lastFrameAt) /
-                           std::chrono::duration<double>(kFramePeriod);
-        frames = static_cast<int>(std::clamp(std::lround(gap), 1L, 1000000L));
+    if (m_lastTick) {
+        const double elapsed = std::chrono::duration<double>(now - *m_lastTick) /
+                               std::chrono::duration<double>(period);
+        frames = static_cast<int>(std::clamp(std::lround(elapsed), 0L, 1000000L));
         if (frames > 1) {
-            since = *m_lastFrameAt;
+            since = *m_lastTick;
         }
+        *m_lastTick += frames * period;
+    } else {
+        m_lastTick = now;
     }
-    m_lastFrameAt = now;
 
     SeriesSet wanted{};
     for (const View& view : m_views) {
@@ -147,25 +147,27 @@ void Dashboard::frame() {
     m_ctx.telemetry.copyInto(m_frame, wanted, since);
     if (since) {
         easeThroughSkippedFrames(frames, *since);
-    } else {
+    } else if (frames == 1) {
         for (Eased& e : m_eased) {
             e.shown.value = ease(e.shown.value, m_frame.targets.*e.target);
         }
     }
     for (Eased& e : m_eased) {
-        e.shown.settlesAt = restingPoint(e.shown.value, m_frame.targets.*e.target);
+        e.shown.target = m_frame.targets.*e.target;
+        e.shown.settlesAt = restingPoint(e.shown.value, e.shown.target);
     }
 
-    bool moving = false;
+    int next = 0;
     for (const View& view : m_views) {
         if (view.page->isVisible()) {
-            moving = view.draw(m_frame) || moving;
+            const int due = view.draw(m_frame);
+            next = due > 0 && (next == 0 || due < next) ? due : next;
         }
     }
-    if (moving && onScreen()) {
-        if (!m_timer.isActive()) {
-            m_timer.start();
-        }
+    if (next > 0 && onScreen()) {
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(*m_lastTick + next * period - m_now());
+        m_timer.start(std::max(wait, std::chrono::milliseconds(0)));
     } else {
         m_timer.stop();
     }

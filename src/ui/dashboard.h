@@ -28,24 +28,41 @@ double ease(double current, double target);
 // units in the last place short of the target.
 double restingPoint(double current, double target);
 
-// A displayed value and where it comes to rest if the target stays.
+// A displayed value, its target and where it comes to rest if the target stays.
 struct EasedValue {
     double value = 0;
+    double target = 0;
     double settlesAt = 0;
 };
 
-// What one tab draws of the telemetry: sets its bars and labels from the eased values and
-// redraws its graphs when their history changed. Returns whether what it shows would still
-// change in later frames toward the same targets. Called by the refresh loop, on the GUI
-// thread, only while its page is visible.
-using FrameView = std::function<bool(const TelemetryFrame& telemetry)>;
+// Frames until changed(value) first holds for the value on its way to rest; 0 when it never
+// does before rest. What a frame shows is a monotone function of the value, so a view asks this
+// to sleep through the frames that would change none of its pixels or digits.
+template <typename Changed>
+int framesUntil(const EasedValue& eased, Changed changed) {
+    double value = eased.value;
+    for (int frame = 1; value != eased.settlesAt && frame < 2000; ++frame) {
+        value = ease(value, eased.target);
+        if (changed(value)) {
+            return frame;
+        }
+    }
+    return 0;
+}
 
-// The refresh loop: while something it draws can change on screen it runs every 33 ms on the
-// GUI thread, copies the telemetry once a frame, eases the displayed values and hands the copy
-// to the views of the visible pages. It stops when the window is hidden, minimised or shows no
-// view's page, or when no view moves any more; a new sample or a page coming into view wakes
-// it. A frame after a pause first eases through the frames it skipped, toward the samples
-// those frames would have seen, so that it shows what an uninterrupted loop would show.
+// What one tab draws of the telemetry: sets its bars and labels from the eased values and
+// redraws its graphs when their history changed. Returns in how many frames what it shows
+// changes next toward the same targets (0: not before a new sample). Called by the refresh
+// loop, on the GUI thread, only while its page is visible.
+using FrameView = std::function<int(const TelemetryFrame& telemetry)>;
+
+// The refresh loop. Its frames fall on a 33 ms rhythm on the GUI thread; each copies the
+// telemetry, eases the displayed values by the frames since the last one and hands the copy to
+// the views of the visible pages. It runs only the frames in which something on screen
+// changes: it sleeps until the first frame a view asks for, wakes at once for a new sample or
+// a page coming into view, and stops when the window is hidden, minimised or shows no view's
+// page. A frame after skipped ones eases through them toward the samples they would have
+// seen, so what shows is what a loop that ran every frame would show.
 class Dashboard final : public QObject {
     Q_OBJECT
 public:
@@ -61,9 +78,9 @@ public:
 
     // Runs the loop if something it draws can change on screen. GUI thread.
     void wake();
-    // Whether the loop's timer runs.
+    // Whether a frame is due.
     bool running() const { return m_timer.isActive(); }
-    // One frame now.
+    // The frame of now: eases by the frames since the last one (none within the same frame).
     void frame();
     // Tests only: the clock that counts skipped frames.
     void setClock(std::function<Clock::time_point()> now);
@@ -89,7 +106,7 @@ private:
     QWidget* m_window;
     QTimer m_timer;
     std::function<Clock::time_point()> m_now;
-    std::optional<Clock::time_point> m_lastFrameAt;
+    std::optional<Clock::time_point> m_lastTick;  // the rhythm's frame the values stand at
     TelemetryFrame m_frame;  // kept across frames so that a frame reuses its storage
     std::deque<Eased> m_eased;
     std::vector<View> m_views;

@@ -31,8 +31,10 @@ std::uint64_t Telemetry::generation() const {
 void Telemetry::copyInto(TelemetryFrame& frame, const SeriesSet& wanted,
                          std::optional<std::chrono::steady_clock::time_point> since) const {
     std::lock_guard lock(m_targetsMu);
-    frame.targets = m_lastStats;
-    frame.generation = m_generation;
+    if (frame.generation != m_generation) {
+        frame.targets = m_lastStats;
+        frame.generation = m_generation;
+    }
     for (std::size_t i = 0; i < m_history.size(); ++i) {
         if (wanted[i] && frame.historyGeneration[i] != m_generation) {
             m_history[i].ValuesInto(frame.history[i]);

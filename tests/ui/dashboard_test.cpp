@@ -27,11 +27,9 @@ using testing::BuiltWindow;
 using testing::testApp;
 using testing::waitUntil;
 
-// The window shown on one of its tabs. Its refresh loop counts frames on a clock that stands
-// still, so that every frame is one step however long the test takes.
+// The window shown on one of its tabs.
 struct OnTab : BuiltWindow {
     explicit OnTab(const char* tab) {
-        dashboard().setClock([] { return Dashboard::Clock::time_point(); });
         widget->show();
         showTab(tab);
         EXPECT_TRUE(waitUntil(
@@ -39,6 +37,20 @@ struct OnTab : BuiltWindow {
     }
 
     Dashboard& dashboard() { return *widget->findChild<Dashboard*>(); }
+
+    // From here on the refresh loop's clock moves only by step, one frame a step, however long
+    // the test takes.
+    void stepByHand() {
+        now = Dashboard::Clock::now();
+        dashboard().setClock([this] { return now; });
+        dashboard().frame();  // onto the loop's rhythm
+    }
+    void step() {
+        now += std::chrono::duration_cast<Dashboard::Clock::duration>(kFramePeriod);
+        dashboard().frame();
+    }
+
+    Dashboard::Clock::time_point now;
 
     void showTab(const char* title) {
         auto* tabs = find<QTabWidget>("tabs");
@@ -187,35 +199,41 @@ TEST(FractionBar, PaintsEveryPixelFlat) {
 TEST(Dashboard, FramesEaseBarsAndLabelTowardTheTargets) {
     {
         OnTab w("CPU");
+        w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
-        w.dashboard().frame();
+        w.step();
         EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
         EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("18%"));
-        w.dashboard().frame();
+        w.dashboard().frame();  // within the same frame: no step
+        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
+        w.step();
         EXPECT_NEAR(w.ctx.ui.cpuBar->fraction(), 0.3276, 1e-12);
         EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("32%"));
     }
     {
         OnTab w("Memory");
+        w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
-        w.dashboard().frame();
+        w.step();
         EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
     }
     {
         OnTab w("Network");
+        w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
-        w.dashboard().frame();
+        w.step();
         EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
-        w.dashboard().frame();
+        w.step();
         EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
     }
 }
 
 TEST(Dashboard, SettlesOnTheTargetsWithoutGroupingOrRounding) {
     OnTab w("CPU");
+    w.stepByHand();
     setTargets(w.ctx, 99.99, 12.5, 2.4, 1234567.4);
     for (int i = 0; i < 300; ++i) {
-        w.dashboard().frame();
+        w.step();
     }
     EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("99%"));
     // The other tabs' values eased along while hidden and show once their tab does.

@@ -24,7 +24,7 @@ struct CpuView {
     std::uint64_t drawnGeneration = 0;
     std::uint64_t perCoreShown = 0;  // the generation whose per-core values the rows show
 
-    bool operator()(const TelemetryFrame& telemetry) {
+    int operator()(const TelemetryFrame& telemetry) {
         Controls& ui = ctx.ui;
         const Session& session = ctx.session;
         if (session.perCoreRunning && telemetry.generation > session.perCoreAfter &&
@@ -40,7 +40,7 @@ struct CpuView {
                 ui.cpuGraphBox->setDrawing(drawing);
             }
         }
-        return !ui.cpuBar->shows(curCPU->settlesAt / 100);
+        return framesUntil(*curCPU, [&](double cpu) { return !ui.cpuBar->shows(cpu / 100); });
     }
 };
 

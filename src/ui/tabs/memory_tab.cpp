@@ -18,7 +18,7 @@ struct MemoryView {
     graph::Drawing drawing;
     std::uint64_t drawnGeneration = 0;
 
-    bool operator()(const TelemetryFrame& telemetry) {
+    int operator()(const TelemetryFrame& telemetry) {
         ui.ramBar->setFraction(curRAM->value / 100);
         if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration) {
             drawnGeneration = telemetry.generationOf(monitor::Series::RAM);
@@ -27,7 +27,7 @@ struct MemoryView {
                 ui.memGraphBox->setDrawing(drawing);
             }
         }
-        return !ui.ramBar->shows(curRAM->settlesAt / 100);
+        return framesUntil(*curRAM, [&](double ram) { return !ui.ramBar->shows(ram / 100); });
     }
 };
 

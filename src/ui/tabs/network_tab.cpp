@@ -1,6 +1,8 @@
 #include "ui/tabs/network_tab.h"
 
 #include <QLabel>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -31,7 +33,7 @@ struct NetworkView {
     // Kept across frames so that a frame reuses their storage instead of allocating.
     std::string shown, scratch;
 
-    bool operator()(const TelemetryFrame& telemetry) {
+    int operator()(const TelemetryFrame& telemetry) {
         netText(scratch, curDownBps->value, curUpBps->value);
         if (scratch != shown) {
             shown.swap(scratch);
@@ -46,8 +48,15 @@ struct NetworkView {
                 ui.netGraphBox->setDrawing(drawing);
             }
         }
-        netText(scratch, curDownBps->settlesAt, curUpBps->settlesAt);
-        return scratch != shown;
+        // The label prints whole numbers, rounded to nearest (ties to even) like printf.
+        const auto digitsChange = [](const EasedValue& eased) {
+            return framesUntil(eased, [shown = std::nearbyint(eased.value)](double bps) {
+                return std::nearbyint(bps) != shown;
+            });
+        };
+        const int down = digitsChange(*curDownBps);
+        const int up = digitsChange(*curUpBps);
+        return down == 0 || up == 0 ? std::max(down, up) : std::min(down, up);
     }
 };
 

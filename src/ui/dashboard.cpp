@@ -36,7 +36,6 @@ double restingPoint(double current, double target) {
 Dashboard::Dashboard(WindowContext& ctx, QWidget* window)
     : QObject(window), m_ctx(ctx), m_window(window), m_now([] { return Clock::now(); }) {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &Dashboard::frame);
     window->installEventFilter(this);
 }
@@ -153,8 +152,12 @@ void Dashboard::frame() {
         }
     }
     for (Eased& e : m_eased) {
-        e.shown.target = m_frame.targets.*e.target;
-        e.shown.settlesAt = restingPoint(e.shown.value, e.shown.target);
+        // Steps toward an unchanged target stay on the way to the same resting point.
+        const double target = m_frame.targets.*e.target;
+        if (since || target != e.shown.target) {
+            e.shown.target = target;
+            e.shown.settlesAt = restingPoint(e.shown.value, target);
+        }
     }
 
     int next = 0;
@@ -164,12 +167,19 @@ void Dashboard::frame() {
             next = due > 0 && (next == 0 || due < next) ? due : next;
         }
     }
-    if (next > 0 && onScreen()) {
+    if (next == 0 || !onScreen()) {
+        m_timer.stop();
+    } else if (next == 1) {
+        // Frame after frame, one repeating timer beats cheaper than one set up for each.
+        if (!m_timer.isActive() || m_timer.isSingleShot()) {
+            m_timer.setSingleShot(false);
+            m_timer.start(kFramePeriod);
+        }
+    } else {
         const auto wait =
             std::chrono::ceil<std::chrono::milliseconds>(*m_lastTick + next * period - m_now());
+        m_timer.setSingleShot(true);
         m_timer.start(std::max(wait, std::chrono::milliseconds(0)));
-    } else {
-        m_timer.stop();
     }
 }
 

@@ -128,9 +128,12 @@ app_of[btop]=$(pgrep -P "$terminal" -x btop || true)
 [ -n "${app_of[btop]}" ] || fail "btop did not start in xterm; see $workdir/btop.log"
 extra_of[btop]=$terminal
 
-launch gnome-sysmon 290 gnome-system-monitor
+# Opens on the Resources tab through a settings file of its own (clicks from the X test
+# extension do not reach its header bar without a desktop session).
+mkdir -p "$workdir/gsm/glib-2.0/settings"
+printf "[org/gnome/gnome-system-monitor]\ncurrent-tab='resources'\n" >"$workdir/gsm/glib-2.0/settings/keyfile"
+launch gnome-sysmon 290 env XDG_CONFIG_HOME="$workdir/gsm" GSETTINGS_BACKEND=keyfile gnome-system-monitor
 use_window gnome-sysmon '^System Monitor$'
-click "242 24"  # the Resources button of its header bar
 
 echo "Warming up for ${fill_seconds} s (the histories fill)..."
 sleep "$fill_seconds"
@@ -196,4 +199,6 @@ ratio telvix-settings telvix
 
 use_window telvix '^Telvix 2\.0$'
 import -window "$window" "$workdir/window.png"
-echo "Screenshot of the CPU tab at the end: $workdir/window.png"
+use_window gnome-sysmon '^System Monitor$'
+import -window "$window" "$workdir/gnome-sysmon.png"
+echo "Screenshots at the end: $workdir/window.png, $workdir/gnome-sysmon.png"

@@ -24,9 +24,11 @@ constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
 // The forwarding thread is the sampler's own: it ends when the sampler closes the queue behind
 // its last sample.
 common::Collector sampler(WindowContext& ctx) {
-    return {kSamplePeriod, [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
+    return {kSamplePeriod,
+            [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
                 common::Handoff<monitor::Stats> samples;
                 const std::jthread forwarding([&] {
+                    common::nameThisThread("forwarding");
                     while (const auto sample = samples.receive()) {
                         ctx.telemetry.record(*sample);
                         ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
@@ -34,7 +36,8 @@ common::Collector sampler(WindowContext& ctx) {
                 });
                 monitor::Start(stop, samples, monitor::systemReader(), period);
                 samples.close();
-            }};
+            },
+            "sampler"};
 }
 
 bool onScreen(WindowContext& ctx, const SessionCollector& collector) {

@@ -303,31 +303,43 @@ TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
     for (int i = 0; i < 7; ++i) {
         expected = ease(expected, 100);
     }
+    enum class Away { Hidden, Minimised, OtherTab };
     const struct {
         const char* tab;
-        bool hideWindow;  // else another tab is shown meanwhile
-    } cases[] = {{"CPU", true}, {"CPU", false}, {"Network", true}, {"Network", false}};
+        Away away;
+        const char* what;
+    } cases[] = {
+        {"CPU", Away::Hidden, "hidden"},          {"CPU", Away::Minimised, "minimised"},
+        {"CPU", Away::OtherTab, "other tab"},     {"Network", Away::Hidden, "hidden"},
+        {"Network", Away::OtherTab, "other tab"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.tab << (c.hideWindow ? " hidden" : " other tab"));
+        SCOPED_TRACE(::testing::Message() << c.tab << " " << c.what);
         const Dashboard::Clock::time_point t0 = Dashboard::Clock::now();
         Dashboard::Clock::time_point now = t0;
         OnTab w(c.tab);
         w.dashboard().setClock([&now] { return now; });
         w.dashboard().frame();  // at t0, toward nothing
-        if (c.hideWindow) {
-            w.widget->hide();
-        } else {
-            w.showTab("Settings");
+        switch (c.away) {
+            case Away::Hidden:
+                w.widget->hide();
+                break;
+            case Away::Minimised:
+                w.widget->showMinimized();
+                break;
+            case Away::OtherTab:
+                w.showTab("Settings");
+                break;
         }
         QCoreApplication::processEvents();
         EXPECT_FALSE(w.dashboard().running());
         w.ctx.telemetry.record({.CPU = 100, .RAM = 0, .NetUpBps = 0, .NetDownBps = 100, .TS = {}},
                                t0 + period * 7 / 2);
         now = t0 + period * 10;
-        if (c.hideWindow) {
-            w.widget->show();
-        } else {
+        if (c.away == Away::OtherTab) {
             w.showTab(c.tab);
+        } else {
+            w.widget->showNormal();
         }
         ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }, 2000));
         // A slow machine may run a frame of the restarted timer before the look.

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTabWidget>
 #include <QWindow>
 #include <chrono>
@@ -126,14 +128,18 @@ TEST(FractionBar, ShowsTheFractionCutToWholePercent) {
     }
 }
 
-// Counts the paint events its widget receives.
+// Counts the paint events its widget receives and gathers the area they paint.
 class PaintCounter final : public QObject {
 public:
     int count = 0;
+    QRegion painted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };
@@ -141,16 +147,18 @@ protected:
 TEST(FractionBar, RepaintsOnlyWhenAPixelOrTheLabelChanges) {
     testApp();
     // 40 inner pixels: a pixel is 2.5 percent wide, so a pixel and the label can change alone.
+    const QRect whole(0, 0, 42, 20);
     const struct {
         double from, to;
-        bool repaint;
+        QRect repainted;  // empty: no repaint
         const char* what;
     } cases[] = {
-        {0.512, 0.5121, false, "same pixel, same label"},
-        {0.3, 0.3, false, "same value"},
-        {0.512, 0.513, true, "pixel 20 to 21, label 51 stays"},
-        {0.495, 0.5, true, "pixel 20 stays, label 49 to 50"},
-        {0.1, 0.9, true, "both"},
+        {0.512, 0.5121, {}, "same pixel, same label"},
+        {0.3, 0.3, {}, "same value"},
+        {0.512, 0.513, {21, 1, 1, 18}, "pixel 20 to 21, label 51 stays: that column"},
+        {0.513, 0.512, {21, 1, 1, 18}, "and back"},
+        {0.495, 0.5, whole, "pixel 20 stays, label 49 to 50"},
+        {0.1, 0.9, whole, "both"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,9 +171,11 @@ TEST(FractionBar, RepaintsOnlyWhenAPixelOrTheLabelChanges) {
         ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }, 2000));
         waitUntil([] { return false; }, 30);
         paints.count = 0;
+        paints.painted = QRegion();
         bar.setFraction(c.to);
         waitUntil([] { return false; }, 50);
-        EXPECT_EQ(paints.count > 0, c.repaint);
+        EXPECT_EQ(paints.count > 0, !c.repainted.isEmpty());
+        EXPECT_EQ(paints.painted, QRegion(c.repainted));
     }
 }
 

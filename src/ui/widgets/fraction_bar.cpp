@@ -53,13 +53,18 @@ void FractionBar::setFraction(double fraction) {
         m_label.setText(QString::number(percent) + u'%');
         layOutLabel();
         // QProgressBar would repaint at once in its own look; the value only keeps
-        // accessibility in step.
+        // accessibility in step. Enabling updates again asks for the whole bar.
         setUpdatesEnabled(false);
         setValue(percent);
         setUpdatesEnabled(true);
+        m_filled = filled;
+        return;
     }
+    // Only the columns between the old and the new edge change, the label over them included.
+    const int from = std::min(filled, m_filled);
+    const int to = std::max(filled, m_filled);
     m_filled = filled;
-    update();
+    update(QRect(1 + from, 1, to - from, std::max(0, height() - 2)));
 }
 
 void FractionBar::paintEvent(QPaintEvent*) {

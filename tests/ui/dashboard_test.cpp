@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 #include <QTabWidget>
 #include <QWindow>
 #include <chrono>
@@ -144,26 +145,29 @@ protected:
     }
 };
 
-TEST(FractionBar, RepaintsOnlyWhenAPixelOrTheLabelChanges) {
+TEST(FractionBar, RepaintsOnlyWhatAPixelOrTheLabelChanged) {
     testApp();
-    // 40 inner pixels: a pixel is 2.5 percent wide, so a pixel and the label can change alone.
-    const QRect whole(0, 0, 42, 20);
+    // 200 inner pixels, one per half percent, so a pixel and the label can change alone.
+    constexpr int kWidth = 202;
+    constexpr int kHeight = 20;
+    const QPoint labelMiddle(kWidth / 2, kHeight / 2);
     const struct {
         double from, to;
-        QRect repainted;  // empty: no repaint
+        QRect columns;  // the columns between the edges, repainted whole
+        bool label;     // the label's area repainted too
         const char* what;
     } cases[] = {
-        {0.512, 0.5121, {}, "same pixel, same label"},
-        {0.3, 0.3, {}, "same value"},
-        {0.512, 0.513, {21, 1, 1, 18}, "pixel 20 to 21, label 51 stays: that column"},
-        {0.513, 0.512, {21, 1, 1, 18}, "and back"},
-        {0.495, 0.5, whole, "pixel 20 stays, label 49 to 50"},
-        {0.1, 0.9, whole, "both"},
+        {0.512, 0.5121, {}, false, "same pixel, same label: nothing"},
+        {0.3, 0.3, {}, false, "same value: nothing"},
+        {0.512, 0.513, {103, 1, 1, 18}, false, "pixel 102 to 103, label 51 stays"},
+        {0.513, 0.512, {103, 1, 1, 18}, false, "and back"},
+        {0.4999, 0.5, {}, true, "pixel 100 stays, label 49 to 50"},
+        {0.1, 0.9, {21, 1, 160, 18}, true, "both"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FractionBar bar;
-        bar.resize(42, 20);
+        bar.resize(kWidth, kHeight);
         PaintCounter paints;
         bar.installEventFilter(&paints);
         bar.show();
@@ -174,9 +178,48 @@ TEST(FractionBar, RepaintsOnlyWhenAPixelOrTheLabelChanges) {
         paints.painted = QRegion();
         bar.setFraction(c.to);
         waitUntil([] { return false; }, 50);
-        EXPECT_EQ(paints.count > 0, !c.repainted.isEmpty());
-        EXPECT_EQ(paints.painted, QRegion(c.repainted));
+        if (!c.label) {
+            EXPECT_EQ(paints.painted, QRegion(c.columns));
+            continue;
+        }
+        EXPECT_TRUE(paints.painted.contains(labelMiddle));
+        EXPECT_TRUE(paints.painted.intersected(c.columns) == QRegion(c.columns));
+        // The ends of the bar lie outside a short label: they are left as they are.
+        EXPECT_FALSE(paints.painted.contains(QPoint(1, 1)));
+        EXPECT_FALSE(paints.painted.contains(QPoint(kWidth - 2, kHeight - 2)));
     }
+}
+
+TEST(FractionBar, PartialRepaintsEndWithTheSamePixelsAsAFreshBar) {
+    testApp();
+    QWidget window;
+    window.resize(220, 40);
+    auto* bar = new FractionBar(&window);
+    bar->setGeometry(10, 10, 202, 20);
+    window.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    for (const double f : {0.1, 0.37, 0.371, 0.42, 0.9, 0.899, 0.5, 0.4999, 0.07}) {
+        bar->setFraction(f);
+        waitUntil([] { return false; }, 20);
+    }
+    // What the window shows after the partial repaints (the offscreen screen hands out the
+    // window's backing store), against a bar painted afresh.
+    const QPoint at = bar->mapTo(&window, QPoint());
+    const QImage shown =
+        window.screen()
+            ->grabWindow(window.winId(), at.x(), at.y(), bar->width(), bar->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    FractionBar fresh;
+    fresh.resize(202, 20);
+    fresh.setFraction(0.07);
+    QImage expected(fresh.size(), QImage::Format_RGB32);
+    QPainter painter(&expected);
+    fresh.render(&painter);
+    painter.end();
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected);
 }
 
 TEST(FractionBar, PaintsEveryPixelFlat) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +42,14 @@ bool FractionBar::shows(double fraction) const {
     return static_cast<int>(value * 100) == m_percent && filledWidth(value) == m_filled;
 }
 
+QRect FractionBar::labelRect() const {
+    // A pixel more on every side for the antialiased edges of the glyphs.
+    return QRectF((width() - m_labelSize.width()) / 2 - 1,
+                  (height() - m_labelSize.height()) / 2 - 1, m_labelSize.width() + 2,
+                  m_labelSize.height() + 2)
+        .toAlignedRect();
+}
+
 void FractionBar::setFraction(double fraction) {
     m_fraction = held(fraction);
     const int percent = static_cast<int>(m_fraction * 100);
@@ -48,23 +57,24 @@ void FractionBar::setFraction(double fraction) {
     if (percent == m_percent && filled == m_filled) {
         return;
     }
+    // Only the columns between the old and the new edge change, and the label when its text
+    // does; the rest of the bar is painted as it stands.
+    QRegion changed(QRect(1 + std::min(filled, m_filled), 1, std::abs(filled - m_filled),
+                          std::max(0, height() - 2)));
     if (percent != m_percent) {
+        changed += labelRect();
         m_percent = percent;
         m_label.setText(QString::number(percent) + u'%');
         layOutLabel();
+        changed += labelRect();
         // QProgressBar would repaint at once in its own look; the value only keeps
-        // accessibility in step. Enabling updates again asks for the whole bar.
-        setUpdatesEnabled(false);
+        // accessibility in step.
+        setAttribute(Qt::WA_UpdatesDisabled, true);
         setValue(percent);
-        setUpdatesEnabled(true);
-        m_filled = filled;
-        return;
+        setAttribute(Qt::WA_UpdatesDisabled, false);
     }
-    // Only the columns between the old and the new edge change, the label over them included.
-    const int from = std::min(filled, m_filled);
-    const int to = std::max(filled, m_filled);
     m_filled = filled;
-    update(QRect(1 + from, 1, to - from, std::max(0, height() - 2)));
+    update(changed);
 }
 
 void FractionBar::paintEvent(QPaintEvent*) {

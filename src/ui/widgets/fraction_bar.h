@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QRect>
 #include <QSizeF>
 #include <QStaticText>
 #include <QString>
@@ -31,6 +32,8 @@ private:
     int filledWidth(double fraction) const;
     // Lays the label out once per text or font, not on every paint.
     void layOutLabel();
+    // Where the label's pixels lie.
+    QRect labelRect() const;
 
     double m_fraction = 0;
     int m_percent = 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test Telvix.
+# Installs the Debian packages needed to build, run and test Telvix; with --peers also the
+# programs bench/measure_overhead.sh measures Telvix against.
 # Skips apt entirely when everything is already present.
 set -euo pipefail
 
@@ -14,6 +15,9 @@ packages=(
   prometheus curl jq
   libsqlite3-dev
 )
+if [ "${1:-}" = --peers ]; then
+  packages+=(btop gnome-system-monitor xterm twm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

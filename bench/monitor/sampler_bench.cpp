@@ -17,21 +17,14 @@ void BM_SampleCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleCycle);
 
-void BM_CpuPercent(benchmark::State& state) {
+// One read of /proc/stat for the whole machine and every CPU.
+void BM_CpuPercents(benchmark::State& state) {
     auto& reader = systemReader();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(reader.cpuPercent());
+        benchmark::DoNotOptimize(reader.cpuPercents());
     }
 }
-BENCHMARK(BM_CpuPercent);
-
-void BM_PerCpuPercent(benchmark::State& state) {
-    auto& reader = systemReader();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(reader.perCpuPercent());
-    }
-}
-BENCHMARK(BM_PerCpuPercent);
+BENCHMARK(BM_CpuPercents);
 
 void BM_MemoryUsedPercent(benchmark::State& state) {
     auto& reader = systemReader();

@@ -44,49 +44,62 @@ void addSample(WindowContext& ctx, int i) {
                           .TS = {}});
 }
 
+// The window shown on the offscreen platform on one tab, its histories full; the refresh
+// loop's clock moves one frame per nextFrame.
 struct Window {
     std::unique_ptr<QWidget> widget{telvix::ui::Build(app())};
     WindowContext& ctx = static_cast<telvix::ui::MainWindow&>(*widget).context();
     Dashboard& dashboard = *widget->findChild<Dashboard*>();
+    Dashboard::Clock::time_point now = Dashboard::Clock::now();
 
-    Window() {
-        // 620 by 120 as before the graphs took their page's width, so figures stay comparable;
-        // the window is not laid out here.
+    explicit Window(const char* tab) {
+        // 620 by 120 as before the graphs took their page's width, so figures stay comparable.
         for (GraphSlot* slot : {ctx.ui.cpuGraphBox, ctx.ui.memGraphBox, ctx.ui.netGraphBox}) {
             slot->resize(620, GraphSlot::kHeight);
         }
         for (std::size_t i = 0; i < telvix::ui::kHistorySize; ++i) {
             addSample(ctx, static_cast<int>(i));
         }
+        dashboard.setClock([this] { return now; });
+        for (int t = 0; t < ctx.ui.tabs->count(); ++t) {
+            if (ctx.ui.tabs->tabText(t) == QLatin1String(tab)) {
+                ctx.ui.tabs->setCurrentIndex(t);
+            }
+        }
+        widget->show();
+        QCoreApplication::processEvents();
+    }
+
+    void nextFrame() {
+        now += std::chrono::milliseconds(33);
+        dashboard.frame();
     }
 };
 
-// Easing, bars, label and the three drawings rebuilt from full histories.
+// One frame of the Network tab with a new sample: easing, the label and the two-line drawing
+// rebuilt from full histories.
 void BM_DashboardFrame(benchmark::State& state) {
-    Window w;
+    Window w("Network");
     int i = 0;
     for (auto _ : state) {
         addSample(w.ctx, i++);
-        w.dashboard.frame();
+        w.nextFrame();
     }
 }
 BENCHMARK(BM_DashboardFrame);
 
-// The same, then the three graph slots painted into an offscreen image.
+// The same, then the graph slot painted into an offscreen image.
 void BM_DashboardFramePainted(benchmark::State& state) {
-    Window w;
-    GraphSlot* slots[] = {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox};
-    QImage image(620, 3 * 120, QImage::Format_ARGB32_Premultiplied);
+    Window w("Network");
+    QImage image(620, 120, QImage::Format_ARGB32_Premultiplied);
     int i = 0;
     for (auto _ : state) {
         addSample(w.ctx, i++);
-        w.dashboard.frame();
+        w.nextFrame();
         image.fill(Qt::black);
         QPainter painter(&image);
-        for (int s = 0; s < 3; ++s) {
-            slots[s]->render(&painter, QPoint(0, s * 120), QRegion(0, 0, 620, 120),
-                             QWidget::RenderFlags());
-        }
+        w.ctx.ui.netGraphBox->render(&painter, QPoint(), QRegion(0, 0, 620, 120),
+                                     QWidget::RenderFlags());
     }
     const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
     state.counters["netSegments"] = static_cast<double>(net.size());
@@ -98,16 +111,13 @@ BENCHMARK(BM_DashboardFramePainted);
 // The frame as the CPU tab shows it, a sample arriving every fifteenth frame as at 33 ms and
 // 500 ms: the window on the offscreen platform repaints what changed.
 void BM_CpuTabFrameShown(benchmark::State& state) {
-    Window w;
-    w.ctx.ui.tabs->setCurrentWidget(w.ctx.ui.cpuTab);
-    w.widget->show();
-    QCoreApplication::processEvents();
+    Window w("CPU");
     int i = 0;
     for (auto _ : state) {
         if (++i % 15 == 0) {
             addSample(w.ctx, i);
         }
-        w.dashboard.frame();
+        w.nextFrame();
         QCoreApplication::processEvents();
     }
 }

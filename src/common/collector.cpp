@@ -1,19 +1,29 @@
 #include "common/collector.h"
 
+#include <pthread.h>
+
+#include <string>
 #include <utility>
 
 #include "common/ticker.h"
 
 namespace telvix::common {
 
-Collector every(std::chrono::nanoseconds period, std::function<void()> collect) {
+Collector every(std::chrono::nanoseconds period, std::function<void()> collect, const char* name) {
     return {period,
             [collect = std::move(collect)](std::stop_token stop, std::chrono::nanoseconds each) {
                 Ticker ticker(each);
                 while (ticker.wait(stop)) {
                     collect();
                 }
-            }};
+            },
+            name};
+}
+
+void nameThisThread(const char* name) {
+    // The kernel keeps 15 bytes and refuses longer names outright.
+    const std::string kept = std::string(name).substr(0, 15);
+    pthread_setname_np(pthread_self(), kept.c_str());
 }
 
 Collector freshEvery(std::chrono::nanoseconds period,
@@ -34,8 +44,11 @@ CollectorGroup::~CollectorGroup() {
 
 void CollectorGroup::start(const Collector& collector) {
     // The thread's own stop source goes unused: the group's one source stops them all.
-    m_threads.emplace_back([run = collector.run, period = collector.period,
-                            stop = m_stop.get_token()] { run(stop, period); });
+    m_threads.emplace_back([run = collector.run, period = collector.period, name = collector.name,
+                            stop = m_stop.get_token()] {
+        nameThisThread(name);
+        run(stop, period);
+    });
 }
 
 void CollectorGroup::stop() {

@@ -14,10 +14,16 @@ struct Collector {
     std::chrono::nanoseconds period;
     // Runs on the collector's thread until stop is requested, pacing itself by period.
     std::function<void(std::stop_token stop, std::chrono::nanoseconds period)> run;
+    // The thread's name, as tools list it; at most 15 bytes are kept.
+    const char* name = "collector";
 };
 
 // A collector that calls collect once a period, the first time one period after its start.
-Collector every(std::chrono::nanoseconds period, std::function<void()> collect);
+Collector every(std::chrono::nanoseconds period, std::function<void()> collect,
+                const char* name = "collector");
+
+// Names the calling thread for tools; at most 15 bytes are kept.
+void nameThisThread(const char* name);
 
 // A collector that, each time it starts, makes a collect function with begin (on its own
 // thread, so what that function keeps, such as the baseline of a rate, starts afresh), calls

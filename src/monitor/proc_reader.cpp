@@ -18,37 +18,30 @@ ProcReader::ProcReader(std::filesystem::path root) : m_root(std::move(root)) {
     }
 }
 
-std::optional<std::vector<double>> ProcReader::cpuPercent() {
+CpuPercents ProcReader::cpuPercents() {
     // Read under the lock too, so readings replace one another in the order they were taken.
     std::lock_guard lock(m_mutex);
     const auto stat = read("stat");
-    const auto current = stat ? parseCpuTotal(*stat) : std::nullopt;
-    if (!current) {
-        return std::nullopt;
+    if (!stat) {
+        return {};
     }
-    const auto previous = std::exchange(m_lastTotal, current);
-    if (!previous) {
-        return std::nullopt;
+    CpuPercents percents;
+    if (const auto total = parseCpuTotal(*stat)) {
+        if (const auto previous = std::exchange(m_lastTotal, total)) {
+            percents.machine = busyPercent(*previous, *total);
+        }
     }
-    return std::vector<double>{busyPercent(*previous, *current)};
-}
-
-std::optional<std::vector<double>> ProcReader::perCpuPercent() {
-    std::lock_guard lock(m_mutex);
-    const auto stat = read("stat");
-    auto current = stat ? parsePerCpu(*stat) : std::nullopt;
-    if (!current) {
-        return std::nullopt;
-    }
-    const auto previous = std::exchange(m_lastPerCpu, std::move(current));
-    const auto& now = *m_lastPerCpu;
-    if (!previous || previous->size() != now.size()) {
-        return std::nullopt;
-    }
-    std::vector<double> percents;
-    percents.reserve(now.size());
-    for (std::size_t cpu = 0; cpu < now.size(); ++cpu) {
-        percents.push_back(busyPercent((*previous)[cpu], now[cpu]));
+    if (auto cpus = parsePerCpu(*stat)) {
+        const auto previous = std::exchange(m_lastPerCpu, std::move(cpus));
+        const auto& now = *m_lastPerCpu;
+        if (previous && previous->size() == now.size()) {
+            std::vector<double> perCpu;
+            perCpu.reserve(now.size());
+            for (std::size_t cpu = 0; cpu < now.size(); ++cpu) {
+                perCpu.push_back(busyPercent((*previous)[cpu], now[cpu]));
+            }
+            percents.perCpu = std::move(perCpu);
+        }
     }
     return percents;
 }

@@ -11,6 +11,12 @@
 
 namespace telvix::monitor {
 
+// Busy percentages, 0..100, since the previous reading of /proc/stat.
+struct CpuPercents {
+    std::optional<double> machine;              // the whole machine
+    std::optional<std::vector<double>> perCpu;  // every CPU, in the kernel's order
+};
+
 // Reads the kernel's files under a root folder ("/proc" normally, a fixture folder in tests).
 // Keeps the previous whole-machine and per-CPU time readings, both first taken at
 // construction; one lock serialises them, so any thread may call.
@@ -23,11 +29,10 @@ public:
     // cannot be opened or read.
     std::optional<std::string> read(std::string_view relative) const;
 
-    // Whole-machine busy percentage since the previous whole-machine reading: one value.
-    std::optional<std::vector<double>> cpuPercent();
-    // Busy percentage of every CPU since the previous per-CPU reading, in the kernel's order.
-    // Fails when the CPU count changed; the reading still becomes the previous one.
-    std::optional<std::vector<double>> perCpuPercent();
+    // One read of /proc/stat serves both figures. Each part is missing when its lines do not
+    // parse or no earlier reading of that part exists; a per-CPU part also when the CPU count
+    // changed. Every part that parsed becomes the previous reading.
+    CpuPercents cpuPercents();
     // Used memory percentage: (MemTotal - MemFree - Buffers - Cached - SReclaimable) / MemTotal.
     std::optional<double> memoryUsedPercent();
     // Byte totals over every interface but loopback.

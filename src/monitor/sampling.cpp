@@ -1,6 +1,7 @@
 #include "monitor/sampling.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace telvix::monitor {
 namespace {
@@ -33,7 +34,7 @@ NetRates::Rates NetRates::update(const std::optional<NetTotals>& totals,
 
 void takeBaseline(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
     const auto at = std::chrono::steady_clock::now();
-    static_cast<void>(reader.cpuPercent());
+    static_cast<void>(reader.cpuPercents());
     rates.update(reader.netTotals(), at);
     static_cast<void>(disks.sample(at));
 }
@@ -42,8 +43,10 @@ Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
     const auto at = std::chrono::steady_clock::now();
     Stats stats;
     stats.TS = common::Timestamp::now();
-    if (const auto cpu = reader.cpuPercent(); cpu && !cpu->empty()) {
-        stats.CPU = cpu->front();
+    auto cpu = reader.cpuPercents();
+    stats.CPU = cpu.machine.value_or(0);
+    if (cpu.perCpu) {
+        stats.PerCore = std::move(*cpu.perCpu);
     }
     stats.RAM = reader.memoryUsedPercent().value_or(0);
     const auto net = rates.update(reader.netTotals(), at);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "common/timestamp.h"
 
@@ -18,6 +19,8 @@ struct Stats {
     common::Timestamp TS;     // local wall-clock time at the start of the sample's cycle
     double DiskReadBps = 0;   // bytes read per second, all physical disks
     double DiskWriteBps = 0;  // bytes written per second, all physical disks
+    // Busy percentage of every CPU, in the kernel's order; empty when it could not be read.
+    std::vector<double> PerCore = {};
 };
 
 // The values of a sample that are kept as history, one value per sample each.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "common/collector.h"
 #include "common/ticker.h"
 
 namespace telvix::scheduler {
@@ -45,8 +46,10 @@ std::optional<common::Error> Engine::Start(const Config& cfg) {
         m_status.Mode = cfg.Mode;
         m_status.StartedAt = now;
         emitLocked({kEventStatus, now, m_status, "Started"});
-        previous = std::exchange(
-            m_task, std::jthread([this, cfg](std::stop_token stop) { run(stop, cfg); }));
+        previous = std::exchange(m_task, std::jthread([this, cfg](std::stop_token stop) {
+                                     common::nameThisThread("logging");
+                                     run(stop, cfg);
+                                 }));
     }
     // Idle with a task left means that task ended its own run; it needs no lock to finish.
     if (previous.joinable()) {

@@ -11,6 +11,8 @@
 
 #include "common/handoff.h"
 #include "monitor/sampler.h"
+#include "ui/dashboard.h"
+#include "ui/gui_dispatcher.h"
 #include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
@@ -20,22 +22,25 @@ namespace {
 constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
 constexpr auto kTemperaturePeriod = std::chrono::seconds(2);
 
-// Samples every period and records each sample into the telemetry and the history. The
-// forwarding thread is the sampler's own: it ends when the sampler closes the queue behind its
-// last sample.
-common::Collector sampler(Telemetry& telemetry, HistoryState& history) {
+// Samples every period, records each sample into the telemetry and the history and wakes the
+// refresh loop. The forwarding thread is the sampler's own: it ends when the sampler closes the
+// queue behind its last sample.
+common::Collector sampler(WindowContext& ctx) {
     return {kSamplePeriod,
-            [&telemetry, &history](std::stop_token stop, std::chrono::nanoseconds period) {
+            [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
                 common::Handoff<monitor::Stats> samples;
                 const std::jthread forwarding([&] {
+                    common::nameThisThread("forwarding");
                     while (const auto sample = samples.receive()) {
-                        telemetry.record(*sample);
-                        history.recordSample(*sample);
+                        ctx.telemetry.record(*sample);
+                        ctx.history.recordSample(*sample);
+                        ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
                     }
                 });
                 monitor::Start(stop, samples, monitor::systemReader(), period);
                 samples.close();
-            }};
+            },
+            "sampler"};
 }
 
 // Hands the hottest processor temperature to the history every 2 s while it records. A source
@@ -139,7 +144,9 @@ void onStart(WindowContext& ctx) {
     }
     setStatus(ctx, QStringLiteral("RUNNING"));
 
-    session.group.start(sampler(ctx.telemetry, ctx.history));
+    session.perCoreRunning = session.showPerCore;
+    session.perCoreAfter = ctx.telemetry.generation();
+    session.group.start(sampler(ctx));
     session.group.start(temperatures(ctx.history, *ctx.temperatures));
     session.pageGroups.clear();
     session.pageGroups.resize(session.collectors.size());
@@ -190,6 +197,7 @@ void onQuit(WindowContext& ctx, QApplication& app) {
 void stopSession(WindowContext& ctx) {
     Session& session = ctx.session;
     session.group.stop();
+    session.perCoreRunning = false;
     // Destroying a group stops and joins its collectors.
     session.pageGroups.clear();
 }

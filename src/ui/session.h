@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +31,10 @@ struct SessionCollector {
 struct Session {
     bool running = false;
     bool showPerCore = false;
+    // Whether the running session shows per-core values: showPerCore when it started, or ticked
+    // since. Only samples after perCoreAfter (a telemetry generation) are shown.
+    bool perCoreRunning = false;
+    std::uint64_t perCoreAfter = 0;
     // What Start runs, registered by Build and the tabs.
     std::vector<SessionCollector> collectors;
     // The running session's collectors: one stop ends them all. A collector tied to a page runs
@@ -51,9 +56,9 @@ void setStatus(WindowContext& ctx, const QString& state);
 void addCollector(WindowContext& ctx, SessionCollector collector);
 
 // Start begins a monitoring session unless one runs: the sampler, which forwards each sample
-// into the telemetry and the history, the reader of the temperature the history records with
-// them, and every registered collector that is wanted at that moment. Pause ends
-// it and waits for its collectors, which take at most about one period to notice.
+// (per-core figures included) into the telemetry and the history, the reader of the temperature
+// the history records with them, and every registered collector that is wanted at that moment.
+// Pause ends it and waits for its collectors, which take at most about one period to notice.
 void onStart(WindowContext& ctx);
 void onPause(WindowContext& ctx);
 // Stops the logging engine and a running session, then quits the application.

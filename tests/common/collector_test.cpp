@@ -1,10 +1,12 @@
 #include "common/collector.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace telvix::common {
@@ -77,6 +79,27 @@ TEST(CollectorGroup, StartsAgainAfterAStop) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_GT(ticks.load(), afterFirst);  // the second run got a token that was not stopped
+}
+
+TEST(CollectorGroup, EachThreadCarriesItsCollectorsName) {
+    const struct {
+        const char* given;
+        std::string listed;
+    } cases[] = {{"sampler", "sampler"}, {"a-name-longer-than-15", "a-name-longer-t"}};
+    for (const auto& c : cases) {
+        std::string seen;
+        {
+            CollectorGroup group;
+            group.start({1h,
+                         [&seen](std::stop_token, std::chrono::nanoseconds) {
+                             char name[16] = {};
+                             pthread_getname_np(pthread_self(), name, sizeof name);
+                             seen = name;
+                         },
+                         c.given});
+        }
+        EXPECT_EQ(seen, c.listed);
+    }
 }
 
 TEST(CollectorGroup, DestructionStopsAndJoins) {

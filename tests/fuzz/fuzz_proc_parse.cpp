@@ -107,12 +107,13 @@ void checkReader(std::string_view text) {
     ProcReader reader(root);
 
     const auto total = parseCpuTotal(text);
-    const auto cpu = reader.cpuPercent();
+    const CpuPercents percents = reader.cpuPercents();
+    const auto& cpu = percents.machine;
     check(cpu.has_value() == total.has_value(), "the reader reads the aggregate like the parser");
-    check(!cpu || (cpu->size() == 1 && (*cpu)[0] == 0), "an unchanged file reads as 0 %");
+    check(!cpu || *cpu == 0, "an unchanged file reads as 0 %");
 
     const auto perCpu = parsePerCpu(text);
-    const auto cores = reader.perCpuPercent();
+    const auto& cores = percents.perCpu;
     check(cores.has_value() == perCpu.has_value(), "the reader reads the CPUs like the parser");
     check(!cores || (cores->size() == perCpu->size() &&
                      std::all_of(cores->begin(), cores->end(), [](double p) { return p == 0; })),

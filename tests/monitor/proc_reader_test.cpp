@@ -14,6 +14,11 @@ std::vector<double> values(std::optional<std::vector<double>> reading) {
     return reading.value_or(std::vector<double>{});
 }
 
+double value(std::optional<double> reading) {
+    EXPECT_TRUE(reading);
+    return reading.value_or(-1);
+}
+
 TEST(ProcReader, MeasuresCpuSinceTheReadingTakenAtConstruction) {
     ProcRoot root;
     root.showFixture("typical");
@@ -21,13 +26,13 @@ TEST(ProcReader, MeasuresCpuSinceTheReadingTakenAtConstruction) {
     root.showFixture("typical_later");
     // Per CPU, busy of total ticks: 75 of 200, 20 of 200, 200 of 200, 100 of 200 (guest time
     // is inside user time and not counted again); the machine: 395 of 800.
-    EXPECT_EQ(values(reader.perCpuPercent()), (std::vector<double>{37.5, 10, 100, 50}));
-    const auto machine = values(reader.cpuPercent());
-    ASSERT_EQ(machine.size(), 1u);
-    EXPECT_DOUBLE_EQ(machine[0], 395.0 / 800 * 100);
+    const CpuPercents first = reader.cpuPercents();
+    EXPECT_EQ(values(first.perCpu), (std::vector<double>{37.5, 10, 100, 50}));
+    EXPECT_DOUBLE_EQ(value(first.machine), 395.0 / 800 * 100);
     // Both readings became the previous ones, and nothing has moved since.
-    EXPECT_EQ(values(reader.cpuPercent()), std::vector<double>{0});
-    EXPECT_EQ(values(reader.perCpuPercent()), (std::vector<double>{0, 0, 0, 0}));
+    const CpuPercents second = reader.cpuPercents();
+    EXPECT_EQ(value(second.machine), 0);
+    EXPECT_EQ(values(second.perCpu), (std::vector<double>{0, 0, 0, 0}));
 }
 
 TEST(ProcReader, AChangedCpuCountFailsOnceAndBecomesThePreviousReading) {
@@ -38,12 +43,14 @@ TEST(ProcReader, AChangedCpuCountFailsOnceAndBecomesThePreviousReading) {
     ProcReader reader(root.path());
     root.showFiles(
         {{"stat", "cpu  60 0 0 60 0 0 0 0\ncpu0 30 0 0 30 0 0 0 0\ncpu1 30 0 0 30 0 0 0 0\n"}});
-    EXPECT_FALSE(reader.perCpuPercent());
+    const CpuPercents changed = reader.cpuPercents();
+    EXPECT_FALSE(changed.perCpu);
+    EXPECT_EQ(value(changed.machine), 50);  // the whole machine is read as ever
     root.showFiles(
         {{"stat", "cpu  90 0 0 90 0 0 0 0\ncpu0 60 0 0 30 0 0 0 0\ncpu1 30 0 0 60 0 0 0 0\n"}});
-    EXPECT_EQ(values(reader.perCpuPercent()), (std::vector<double>{100, 0}));
-    // The whole-machine reading is its own kind and still dates from construction.
-    EXPECT_EQ(values(reader.cpuPercent()), std::vector<double>{50});
+    const CpuPercents after = reader.cpuPercents();
+    EXPECT_EQ(values(after.perCpu), (std::vector<double>{100, 0}));
+    EXPECT_EQ(value(after.machine), 50);
 }
 
 TEST(ProcReader, AFailedCpuReadingKeepsThePreviousOne) {
@@ -51,20 +58,24 @@ TEST(ProcReader, AFailedCpuReadingKeepsThePreviousOne) {
     root.showFixture("typical");
     ProcReader reader(root.path());
     root.showFixture("garbage");
-    EXPECT_FALSE(reader.cpuPercent());
-    EXPECT_FALSE(reader.perCpuPercent());
+    const CpuPercents failed = reader.cpuPercents();
+    EXPECT_FALSE(failed.machine);
+    EXPECT_FALSE(failed.perCpu);
     root.showFixture("typical_later");
-    EXPECT_EQ(values(reader.perCpuPercent()), (std::vector<double>{37.5, 10, 100, 50}));
+    const CpuPercents later = reader.cpuPercents();
+    EXPECT_EQ(values(later.perCpu), (std::vector<double>{37.5, 10, 100, 50}));
+    EXPECT_DOUBLE_EQ(value(later.machine), 395.0 / 800 * 100);
 }
 
 TEST(ProcReader, WithoutAReadingAtConstructionTheFirstGoodOneOnlySetsTheBaseline) {
     ProcRoot root;
     ProcReader reader(root.path());
     root.showFixture("typical");
-    EXPECT_FALSE(reader.cpuPercent());
-    EXPECT_FALSE(reader.perCpuPercent());
+    const CpuPercents baseline = reader.cpuPercents();
+    EXPECT_FALSE(baseline.machine);
+    EXPECT_FALSE(baseline.perCpu);
     root.showFixture("typical_later");
-    EXPECT_EQ(values(reader.perCpuPercent()), (std::vector<double>{37.5, 10, 100, 50}));
+    EXPECT_EQ(values(reader.cpuPercents().perCpu), (std::vector<double>{37.5, 10, 100, 50}));
 }
 
 TEST(ProcReader, MemoryUsedIsTotalLessFreeBuffersCachedAndReclaimable) {
@@ -98,14 +109,16 @@ TEST(ProcReader, MissingEmptyGarbageAndTruncatedFilesReadAsFailures) {
         ProcRoot root;
         show(root, name);
         ProcReader fresh(root.path());
-        EXPECT_FALSE(fresh.cpuPercent());
-        EXPECT_FALSE(fresh.perCpuPercent());
+        const CpuPercents none = fresh.cpuPercents();
+        EXPECT_FALSE(none.machine);
+        EXPECT_FALSE(none.perCpu);
 
         root.showFixture("typical");
         ProcReader reader(root.path());
         show(root, name);
-        EXPECT_FALSE(reader.cpuPercent());
-        EXPECT_FALSE(reader.perCpuPercent());
+        const CpuPercents failed = reader.cpuPercents();
+        EXPECT_FALSE(failed.machine);
+        EXPECT_FALSE(failed.perCpu);
         EXPECT_FALSE(reader.memoryUsedPercent());
         EXPECT_FALSE(reader.netTotals());
     }
@@ -139,7 +152,7 @@ TEST(ProcReader, SystemReaderReadsTheRealProc) {
     EXPECT_GT(*memory, 0);
     EXPECT_LE(*memory, 100);
     EXPECT_TRUE(reader.netTotals());
-    EXPECT_TRUE(reader.perCpuPercent());
+    EXPECT_TRUE(reader.cpuPercents().perCpu);
 }
 
 }  // namespace

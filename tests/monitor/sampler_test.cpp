@@ -204,23 +204,24 @@ TEST(Sampler, AFailedNetworkReadIsSpannedByTheNextGoodOne) {
     EXPECT_NEAR(spanning.NetDownBps, 3000 / seconds, 0.01 * 3000 / seconds);
 }
 
-TEST(ProcReader, ServesTheSamplerAndThePerCoreTaskAtOnce) {
+TEST(ProcReader, ServesSeveralThreadsAtOnce) {
     ProcRoot root;
     root.showFixture("typical");
     ProcReader reader(root.path());
-    const auto hammer = [&](auto read) {
-        return std::async(std::launch::async, [&reader, read] {
+    const auto hammer = [&] {
+        return std::async(std::launch::async, [&reader] {
             int good = 0;
             for (int i = 0; i < 200; ++i) {
-                good += (reader.*read)().has_value();
+                const CpuPercents percents = reader.cpuPercents();
+                good += percents.machine.has_value() && percents.perCpu.has_value();
             }
             return good;
         });
     };
-    auto machine = hammer(&ProcReader::cpuPercent);
-    auto perCpu = hammer(&ProcReader::perCpuPercent);
-    EXPECT_EQ(machine.get(), 200);
-    EXPECT_EQ(perCpu.get(), 200);
+    auto first = hammer();
+    auto second = hammer();
+    EXPECT_EQ(first.get(), 200);
+    EXPECT_EQ(second.get(), 200);
 }
 
 }  // namespace

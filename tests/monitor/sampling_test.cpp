@@ -67,6 +67,7 @@ TEST(SampleOnce, FailedReadsGiveZeroAndGoodOnesTheirValues) {
     const auto before = std::chrono::system_clock::now();
     const auto good = sampleOnce(reader, rates, disks);
     EXPECT_DOUBLE_EQ(good.CPU, 395.0 / 800 * 100);
+    EXPECT_EQ(good.PerCore, (std::vector<double>{37.5, 10, 100, 50}));  // the same read
     EXPECT_DOUBLE_EQ(good.RAM, 2209544.0 / 16318604 * 100);
     EXPECT_EQ(good.NetUpBps, 0);
     EXPECT_EQ(good.NetDownBps, 0);
@@ -76,6 +77,7 @@ TEST(SampleOnce, FailedReadsGiveZeroAndGoodOnesTheirValues) {
     root.showFixture("garbage");
     const auto failed = sampleOnce(reader, rates, disks);
     EXPECT_EQ(failed.CPU, 0);
+    EXPECT_TRUE(failed.PerCore.empty());
     EXPECT_EQ(failed.RAM, 0);
     EXPECT_EQ(failed.NetUpBps, 0);
     EXPECT_EQ(failed.NetDownBps, 0);

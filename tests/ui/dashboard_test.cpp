@@ -7,10 +7,15 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QWindow>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "built_window.h"
 #include "monitor/proc_reader.h"
@@ -27,9 +32,43 @@ using testing::BuiltWindow;
 using testing::testApp;
 using testing::waitUntil;
 
-Dashboard& dashboardOf(BuiltWindow& w) {
-    return *w.widget->findChild<Dashboard*>();
-}
+// The window shown on one of its tabs.
+struct OnTab : BuiltWindow {
+    explicit OnTab(const char* tab) {
+        widget->show();
+        showTab(tab);
+        EXPECT_TRUE(waitUntil(
+            [&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+    }
+
+    Dashboard& dashboard() { return *widget->findChild<Dashboard*>(); }
+
+    // From here on the refresh loop's clock moves only by step, one frame a step, however long
+    // the test takes.
+    void stepByHand() {
+        now = Dashboard::Clock::now();
+        dashboard().setClock([this] { return now; });
+        dashboard().frame();  // onto the loop's rhythm
+    }
+    void step() {
+        now += std::chrono::duration_cast<Dashboard::Clock::duration>(kFramePeriod);
+        dashboard().frame();
+    }
+
+    Dashboard::Clock::time_point now;
+
+    void showTab(const char* title) {
+        auto* tabs = find<QTabWidget>("tabs");
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == QString::fromLatin1(title)) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no tab " << title;
+    }
+};
 
 void setTargets(WindowContext& ctx, double cpu, double ram, double up, double down) {
     ctx.telemetry.record({.CPU = cpu, .RAM = ram, .NetUpBps = up, .NetDownBps = down, .TS = {}});
@@ -92,6 +131,99 @@ TEST(FractionBar, ShowsTheFractionCutToWholePercent) {
     }
 }
 
+// Counts the paint events its widget receives and gathers the area they paint.
+class PaintCounter final : public QObject {
+public:
+    int count = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST(FractionBar, RepaintsOnlyWhatAPixelOrTheLabelChanged) {
+    testApp();
+    // 200 inner pixels, one per half percent, so a pixel and the label can change alone.
+    constexpr int kWidth = 202;
+    constexpr int kHeight = 20;
+    const QPoint labelMiddle(kWidth / 2, kHeight / 2);
+    const struct {
+        double from, to;
+        QRect columns;  // the columns between the edges, repainted whole
+        bool label;     // the label's area repainted too
+        const char* what;
+    } cases[] = {
+        {0.512, 0.5121, {}, false, "same pixel, same label: nothing"},
+        {0.3, 0.3, {}, false, "same value: nothing"},
+        {0.512, 0.513, {103, 1, 1, 18}, false, "pixel 102 to 103, label 51 stays"},
+        {0.513, 0.512, {103, 1, 1, 18}, false, "and back"},
+        {0.4999, 0.5, {}, true, "pixel 100 stays, label 49 to 50"},
+        {0.1, 0.9, {21, 1, 160, 18}, true, "both"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FractionBar bar;
+        bar.resize(kWidth, kHeight);
+        PaintCounter paints;
+        bar.installEventFilter(&paints);
+        bar.show();
+        bar.setFraction(c.from);
+        ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }, 2000));
+        waitUntil([] { return false; }, 30);
+        paints.count = 0;
+        paints.painted = QRegion();
+        bar.setFraction(c.to);
+        waitUntil([] { return false; }, 50);
+        if (!c.label) {
+            EXPECT_EQ(paints.painted, QRegion(c.columns));
+            continue;
+        }
+        EXPECT_TRUE(paints.painted.contains(labelMiddle));
+        EXPECT_TRUE(paints.painted.intersected(c.columns) == QRegion(c.columns));
+        // The ends of the bar lie outside a short label: they are left as they are.
+        EXPECT_FALSE(paints.painted.contains(QPoint(1, 1)));
+        EXPECT_FALSE(paints.painted.contains(QPoint(kWidth - 2, kHeight - 2)));
+    }
+}
+
+TEST(FractionBar, PartialRepaintsEndWithTheSamePixelsAsAFreshBar) {
+    testApp();
+    QWidget window;
+    window.resize(220, 40);
+    auto* bar = new FractionBar(&window);
+    bar->setGeometry(10, 10, 202, 20);
+    window.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    for (const double f : {0.1, 0.37, 0.371, 0.42, 0.9, 0.899, 0.5, 0.4999, 0.07}) {
+        bar->setFraction(f);
+        waitUntil([] { return false; }, 20);
+    }
+    // What the window shows after the partial repaints (the offscreen screen hands out the
+    // window's backing store), against a bar painted afresh.
+    const QPoint at = bar->mapTo(&window, QPoint());
+    const QImage shown =
+        window.screen()
+            ->grabWindow(window.winId(), at.x(), at.y(), bar->width(), bar->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    FractionBar fresh;
+    fresh.resize(202, 20);
+    fresh.setFraction(0.07);
+    QImage expected(fresh.size(), QImage::Format_RGB32);
+    QPainter painter(&expected);
+    fresh.render(&painter);
+    painter.end();
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected);
+}
+
 TEST(FractionBar, PaintsEveryPixelFlat) {
     testApp();
     FractionBar bar;
@@ -120,44 +252,78 @@ TEST(FractionBar, PaintsEveryPixelFlat) {
 }
 
 TEST(Dashboard, FramesEaseBarsAndLabelTowardTheTargets) {
-    BuiltWindow w;
-    Dashboard& dashboard = dashboardOf(w);
-    setTargets(w.ctx, 100, 50, 1000, 2000);
-
-    dashboard.frame();
-    EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
-    EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("18%"));
-    EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
-
-    dashboard.frame();
-    EXPECT_NEAR(w.ctx.ui.cpuBar->fraction(), 0.3276, 1e-12);
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("32%"));
-    EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
+    {
+        OnTab w("CPU");
+        w.stepByHand();
+        setTargets(w.ctx, 100, 50, 1000, 2000);
+        w.step();
+        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
+        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("18%"));
+        w.dashboard().frame();  // within the same frame: no step
+        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
+        w.step();
+        EXPECT_NEAR(w.ctx.ui.cpuBar->fraction(), 0.3276, 1e-12);
+        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("32%"));
+    }
+    {
+        OnTab w("Memory");
+        w.stepByHand();
+        setTargets(w.ctx, 100, 50, 1000, 2000);
+        w.step();
+        EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
+    }
+    {
+        OnTab w("Network");
+        w.stepByHand();
+        setTargets(w.ctx, 100, 50, 1000, 2000);
+        w.step();
+        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
+        w.step();
+        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
+    }
 }
 
 TEST(Dashboard, SettlesOnTheTargetsWithoutGroupingOrRounding) {
-    BuiltWindow w;
-    Dashboard& dashboard = dashboardOf(w);
+    OnTab w("CPU");
+    w.stepByHand();
     setTargets(w.ctx, 99.99, 12.5, 2.4, 1234567.4);
     for (int i = 0; i < 300; ++i) {
-        dashboard.frame();
+        w.step();
     }
     EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("99%"));
+    // The other tabs' values eased along while hidden and show once their tab does.
+    w.showTab("Memory");
     EXPECT_EQ(w.ctx.ui.ramBar->text(), QStringLiteral("12%"));
+    w.showTab("Network");
     EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
 }
 
-TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
-    BuiltWindow w;
-    Dashboard& dashboard = dashboardOf(w);
+TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
+    OnTab w("CPU");
+    EXPECT_FALSE(w.dashboard().running());  // nothing to move toward
+    setTargets(w.ctx, 50, 0, 0, 0);
+    w.dashboard().wake();
+    EXPECT_TRUE(w.dashboard().running());
+    EXPECT_TRUE(waitUntil([&] { return !w.dashboard().running(); }, 5000));
+    // Easing comes to rest a hair below 50, as it always has; the loop stopped once the bar
+    // showed what it would show at rest.
+    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("49%"));
+    const double rest = restingPoint(w.ctx.ui.cpuBar->fraction() * 100, 50);
+    EXPECT_LT(rest, 50);
+    EXPECT_TRUE(w.ctx.ui.cpuBar->shows(rest / 100));
+
+    setTargets(w.ctx, 80, 0, 0, 0);
+    w.dashboard().wake();  // what the session does after each sample
+    EXPECT_TRUE(w.dashboard().running());
+}
+
+TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
+    OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
-    dashboard.frame();
-    for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
-        EXPECT_TRUE(slot->drawing().segments.empty()) << slot->objectName().toStdString();
-    }
+    w.dashboard().frame();
+    EXPECT_TRUE(w.ctx.ui.cpuGraphBox->drawing().segments.empty());
     setTargets(w.ctx, 100, 0, 30, 0);
-    dashboard.frame();
+    w.dashboard().frame();
 
     // Each graph is drawn at its slot's size.
     const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
@@ -166,11 +332,19 @@ TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
     expectPoint(cpu[0].from, 0, 108);
     expectPoint(cpu[0].to, width(w.ctx.ui.cpuGraphBox), 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
+    // The hidden tabs' graphs wait until their tab shows.
+    EXPECT_TRUE(w.ctx.ui.memGraphBox->drawing().segments.empty());
+    EXPECT_TRUE(w.ctx.ui.netGraphBox->drawing().segments.empty());
+
+    w.showTab("Memory");
     const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
+    ASSERT_TRUE(waitUntil([&] { return !ram.empty(); }));
     ASSERT_EQ(ram.size(), 1u);
     expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), 120);
+    w.showTab("Network");
     // Download first in red, upload over it in cyan, each on its own scale.
     const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
+    ASSERT_TRUE(waitUntil([&] { return !net.empty(); }));
     ASSERT_EQ(net.size(), 2u);
     EXPECT_EQ(net[0].color, graph::kSeriesAColor);
     expectPoint(net[0].from, 0, 0);
@@ -178,67 +352,53 @@ TEST(Dashboard, GraphsAppearOnceTwoValuesAreHeld) {
     expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
 }
 
-// Counts the paint events a widget receives and the area they cover.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
-                area += static_cast<long>(rect.width()) * rect.height();
-            }
-        }
-        return false;
-    }
-    int paints = 0;
+long areaOf(const QRegion& region) {
     long area = 0;
-};
+    for (const QRect& rect : region) {
+        area += static_cast<long>(rect.width()) * rect.height();
+    }
+    return area;
+}
 
 // Each frame's new network text repaints the label once, and of the tab around it no more
 // than lies under the label: a label that asks for a new layout with each text must not make
 // the tab lay out and repaint the whole page again.
 TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
-    BuiltWindow w;
-    w.widget->show();
-    for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
-        if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(w.ctx.ui.netLabel)) {
-            w.ctx.ui.tabs->setCurrentIndex(tab);
-        }
-    }
-    QCoreApplication::processEvents();
+    OnTab w("Network");
     QCoreApplication::processEvents();
     auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
     ASSERT_NE(area, nullptr);
-    PaintCounter label(w.ctx.ui.netLabel);
-    PaintCounter page(area->widget());
-    PaintCounter tabs(w.ctx.ui.tabs);
+    ASSERT_TRUE(area->isAncestorOf(w.ctx.ui.netLabel));
+    // Only the hand-moved clock eases: a frame of the real timer between two steps changes
+    // no text, so it paints nothing of its own.
+    w.stepByHand();
+    QCoreApplication::processEvents();
+    PaintCounter label, page, tabs;
+    w.ctx.ui.netLabel->installEventFilter(&label);
+    area->widget()->installEventFilter(&page);
+    w.ctx.ui.tabs->installEventFilter(&tabs);
     constexpr int kFrames = 10;
     for (int i = 1; i <= kFrames; ++i) {
         const QString before = w.ctx.ui.netLabel->text();
         setTargets(w.ctx, 0, 0, 100.0 * i * i, 1e6 * i * i);
-        dashboardOf(w).frame();
+        w.step();
         ASSERT_NE(w.ctx.ui.netLabel->text(), before);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    // The refresh loop's own timer runs too, and on a slow machine it may fit a frame of its
-    // own between the test's: each of those is one more new text and one more paint.
-    EXPECT_GE(label.paints, kFrames);
-    EXPECT_LE(label.paints, kFrames + 2);
+    EXPECT_EQ(label.count, kFrames);
     const long labelArea =
         static_cast<long>(w.ctx.ui.netLabel->width()) * w.ctx.ui.netLabel->height();
-    EXPECT_LE(page.area, label.paints * labelArea);
-    EXPECT_LE(tabs.area, label.paints * labelArea);
+    EXPECT_LE(areaOf(page.painted), kFrames * labelArea);
+    EXPECT_LE(areaOf(tabs.painted), kFrames * labelArea);
 }
 
 // On a wide window and on the smallest one, each graph spans its page and is drawn at the
 // width it is shown at.
 TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
-    BuiltWindow w;
+    OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
     setTargets(w.ctx, 100, 0, 30, 0);
-    w.widget->show();
     for (const QSize size : {QSize(1400, 700), QSize(640, 480)}) {
         w.widget->resize(size);
         for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
@@ -249,7 +409,7 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
                 }
             }
             QCoreApplication::processEvents();
-            dashboardOf(w).frame();
+            w.dashboard().frame();
             auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
             ASSERT_NE(area, nullptr);
             ASSERT_TRUE(area->isAncestorOf(slot));
@@ -262,25 +422,77 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
     }
 }
 
-TEST(Dashboard, ARunningSessionFillsAllThreeGraphs) {
-    BuiltWindow w;
+TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
+    // The loop last ran at t0; a sample arrives 3.5 frames later; the window shows again at 10
+    // frames: 3 frames eased toward the old targets (0), then 7 toward the sample.
+    const auto period = std::chrono::duration_cast<Dashboard::Clock::duration>(kFramePeriod);
+    double expected = 0;
+    for (int i = 0; i < 7; ++i) {
+        expected = ease(expected, 100);
+    }
+    enum class Away { Hidden, Minimised, OtherTab };
+    const struct {
+        const char* tab;
+        Away away;
+        const char* what;
+    } cases[] = {
+        {"CPU", Away::Hidden, "hidden"},          {"CPU", Away::Minimised, "minimised"},
+        {"CPU", Away::OtherTab, "other tab"},     {"Network", Away::Hidden, "hidden"},
+        {"Network", Away::OtherTab, "other tab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.tab << " " << c.what);
+        const Dashboard::Clock::time_point t0 = Dashboard::Clock::now();
+        Dashboard::Clock::time_point now = t0;
+        OnTab w(c.tab);
+        w.dashboard().setClock([&now] { return now; });
+        w.dashboard().frame();  // at t0, toward nothing
+        switch (c.away) {
+            case Away::Hidden:
+                w.widget->hide();
+                break;
+            case Away::Minimised:
+                w.widget->showMinimized();
+                break;
+            case Away::OtherTab:
+                w.showTab("Settings");
+                break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.dashboard().running());
+        w.ctx.telemetry.record({.CPU = 100, .RAM = 0, .NetUpBps = 0, .NetDownBps = 100, .TS = {}},
+                               t0 + period * 7 / 2);
+        now = t0 + period * 10;
+        if (c.away == Away::OtherTab) {
+            w.showTab(c.tab);
+        } else {
+            w.widget->showNormal();
+        }
+        ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }, 2000));
+        // A slow machine may run a frame of the restarted timer before the look.
+        const double shown = c.tab == std::string_view("CPU")
+                                 ? w.ctx.ui.cpuBar->fraction() * 100
+                                 : w.ctx.ui.netLabel->text().section(u' ', 1, 1).toDouble();
+        const double tolerance = c.tab == std::string_view("CPU") ? 1e-9 : 0.5;
+        EXPECT_GE(shown, expected - tolerance);
+        EXPECT_LE(shown, ease(expected, 100) + tolerance);
+    }
+}
+
+TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
+    OnTab w("CPU");
     onStart(w.ctx);
-    const bool drawn = waitUntil(
-        [&] {
-            for (GraphSlot* slot :
-                 {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
-                if (slot->drawing().segments.empty()) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        4000);
+    for (const char* tab : {"CPU", "Memory", "Network"}) {
+        SCOPED_TRACE(tab);
+        w.showTab(tab);
+        GraphSlot* slot = tab == std::string_view("CPU")      ? w.ctx.ui.cpuGraphBox
+                          : tab == std::string_view("Memory") ? w.ctx.ui.memGraphBox
+                                                              : w.ctx.ui.netGraphBox;
+        EXPECT_TRUE(waitUntil([&] { return !slot->drawing().segments.empty(); }, 4000));
+        EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
+        EXPECT_EQ(slot->drawing().height, 120);
+    }
     onPause(w.ctx);
-    EXPECT_TRUE(drawn);
-    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().width,
-              static_cast<float>(w.ctx.ui.cpuGraphBox->width()));
-    EXPECT_EQ(w.ctx.ui.cpuGraphBox->drawing().height, 120);
 }
 
 TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
@@ -321,11 +533,11 @@ TEST(PerCore, RowsFollowTheCpuCount) {
 }
 
 TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
-    const auto cpus = monitor::systemReader().perCpuPercent();
+    const auto cpus = monitor::systemReader().cpuPercents().perCpu;
     ASSERT_TRUE(cpus && !cpus->empty());
     const int count = static_cast<int>(cpus->size());
 
-    BuiltWindow w;
+    OnTab w("CPU");
     w.ctx.ui.perCoreToggleSettings->click();
     onStart(w.ctx);
     const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; }, 3000);
@@ -336,36 +548,39 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
 }
 
 TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
-    const auto cpus = monitor::systemReader().perCpuPercent();
+    const auto cpus = monitor::systemReader().cpuPercents().perCpu;
     ASSERT_TRUE(cpus && !cpus->empty());
     const int count = static_cast<int>(cpus->size());
 
-    BuiltWindow w;
+    OnTab w("CPU");
     onStart(w.ctx);
     const std::size_t before = w.ctx.session.group.size();
     w.ctx.ui.perCoreToggle->click();
-    // The first rows come one period, 500 ms, after the tick; the bound leaves room for load.
+    // The first rows come with the next sample, within 500 ms; the bound leaves room for load.
     const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; }, 3000);
-    EXPECT_EQ(w.ctx.session.group.size(), before + 1);
-    // Unticking hides the rows and leaves the task; ticking again starts no second one.
+    // The sampler's own figures: no task of their own.
+    EXPECT_EQ(w.ctx.session.group.size(), before);
+    // Unticking hides the rows; ticking again shows them.
     w.ctx.ui.perCoreToggle->click();
     EXPECT_TRUE(w.ctx.ui.perCoreBox->isHidden());
     w.ctx.ui.perCoreToggleSettings->click();
-    EXPECT_EQ(w.ctx.session.group.size(), before + 1);
     onPause(w.ctx);
     ASSERT_TRUE(built);
     EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
 }
 
-TEST(PerCore, TickedBetweenSessionsStartsNothingUntilStart) {
-    BuiltWindow w;
+TEST(PerCore, TickedBetweenSessionsFillsNothingUntilStart) {
+    OnTab w("CPU");
     onStart(w.ctx);
     onPause(w.ctx);
     w.ctx.ui.perCoreToggle->click();
     EXPECT_EQ(w.ctx.session.group.size(), 0u);
     waitUntil([] { return false; }, 700);
     EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
+    onStart(w.ctx);
+    EXPECT_TRUE(waitUntil([&] { return !w.ctx.ui.perCoreBars.empty(); }, 3000));
+    onPause(w.ctx);
 }
 
 }  // namespace

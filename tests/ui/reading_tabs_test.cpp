@@ -3,6 +3,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include "fixed_temperatures.h"
 #include "graph/sparkline.h"
 #include "monitor/disks.h"
+#include "monitor/stats.h"
 #include "ui/dashboard.h"
 #include "ui/session.h"
 #include "ui/tabs/disk_tab.h"
@@ -130,6 +132,31 @@ TEST(DiskTab, TablesStayEmptyWhileTheTabIsHidden) {
     waitUntil([] { return false; }, 700);
     EXPECT_EQ(w.find<ReadingTable>("diskTable")->rowCount(), 0);
     EXPECT_EQ(w.find<ReadingTable>("fsTable")->rowCount(), 0);
+}
+
+TEST(DiskTab, TheLabelAndGraphWaitUntilTheTabShows) {
+    ShownWindow w("CPU");
+    auto* label = w.find<QLabel>("diskLabel");
+    auto* graph = w.find<GraphSlot>("diskGraphBox");
+    for (const double bps : {1024.0, 4096.0}) {
+        monitor::Stats sample;
+        sample.DiskReadBps = bps;
+        w.ctx.telemetry.record(sample);
+    }
+    w.widget->findChild<Dashboard*>()->frame();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), q("Disk: 0 B/s read | 0 B/s write"));
+    EXPECT_TRUE(graph->drawing().segments.empty());
+
+    auto* tabs = w.find<QTabWidget>("tabs");
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == q("Disks")) {
+            tabs->setCurrentIndex(i);
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return !graph->drawing().segments.empty(); }));
+    EXPECT_EQ(label->text(), q("Disk: 4.0 KiB/s read | 0 B/s write"));
+    EXPECT_EQ(graph->drawing().width, static_cast<float>(graph->width()));
 }
 
 TEST(DiskTab, FileSystemsOfThisMachineShowWhenTheTabIsShown) {

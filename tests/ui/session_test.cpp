@@ -133,8 +133,8 @@ TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
     auto w = std::make_unique<BuiltWindow>();
     w->ctx.ui.perCoreToggle->setChecked(true);
     onStart(w->ctx);
-    // The sampler, the temperature reader and the per-core collector.
-    ASSERT_EQ(w->ctx.session.group.size(), 3u);
+    // The sampler (per-core figures included) and the temperature reader.
+    ASSERT_EQ(w->ctx.session.group.size(), 2u);
     waitUntil([] { return false; }, 700);  // let every task get going
     QElapsedTimer timer;
     timer.start();

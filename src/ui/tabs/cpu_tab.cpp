@@ -5,15 +5,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "common/ticker.h"
 #include "graph/sparkline.h"
-#include "monitor/proc_reader.h"
 #include "ui/dashboard.h"
-#include "ui/gui_dispatcher.h"
 #include "ui/session.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
@@ -22,44 +19,34 @@
 namespace telvix::ui {
 namespace {
 
-constexpr auto kPerCorePeriod = std::chrono::milliseconds(500);
-
 struct CpuView {
-    Controls& ui;
-    double curCPU = 0;
+    WindowContext& ctx;
+    const EasedValue* curCPU;
     graph::Drawing drawing;
+    std::uint64_t drawnGeneration = 0;
+    std::uint64_t perCoreShown = 0;  // the generation whose per-core values the rows show
 
-    void operator()(const TelemetryFrame& telemetry) {
-        curCPU = ease(curCPU, telemetry.targets.CPU);
-        ui.cpuBar->setFraction(curCPU / 100);
-        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU),
-                                     ui.cpuGraphBox->drawingWidth(),
-                                     ui.cpuGraphBox->drawingHeight(), 100)) {
-            ui.cpuGraphBox->setDrawing(drawing);
+    int operator()(const TelemetryFrame& telemetry) {
+        Controls& ui = ctx.ui;
+        const Session& session = ctx.session;
+        if (session.perCoreRunning && telemetry.generation > session.perCoreAfter &&
+            telemetry.generation != perCoreShown && !telemetry.targets.PerCore.empty()) {
+            perCoreShown = telemetry.generation;
+            showPerCoreValues(ctx, telemetry.targets.PerCore);
         }
+        ui.cpuBar->setFraction(curCPU->value / 100);
+        if (telemetry.generationOf(monitor::Series::CPU) != drawnGeneration ||
+            !ui.cpuGraphBox->drawnAtItsSize()) {
+            drawnGeneration = telemetry.generationOf(monitor::Series::CPU);
+            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU),
+                                         ui.cpuGraphBox->drawingWidth(),
+                                         ui.cpuGraphBox->drawingHeight(), 100)) {
+                ui.cpuGraphBox->setDrawing(drawing);
+            }
+        }
+        return framesUntil(*curCPU, [&](double cpu) { return !ui.cpuBar->shows(cpu / 100); });
     }
 };
-
-// Every period, the per-CPU percentages posted to the GUI thread; never waits for it. The
-// first ones measure the collector's first period, not the time since the last session.
-SessionCollector perCoreCollector(WindowContext& ctx) {
-    common::Collector collector{
-        kPerCorePeriod, [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
-            monitor::ProcReader& reader = monitor::systemReader();
-            static_cast<void>(reader.perCpuPercent());
-            common::Ticker ticker(period);
-            while (ticker.wait(stop)) {
-                auto percents = reader.perCpuPercent();
-                if (!percents || percents->empty()) {
-                    continue;
-                }
-                ctx.ui.dispatcher->post(
-                    [&ctx, values = std::move(*percents)] { showPerCoreValues(ctx, values); });
-            }
-        }};
-    // Ticking the box during a session starts it for the rest of the session.
-    return {std::move(collector), [&ctx] { return ctx.session.showPerCore; }};
-}
 
 }  // namespace
 
@@ -81,8 +68,8 @@ Tab cpuTab(WindowContext& ctx) {
     ui.cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));
     ui.perCoreBox->setAccessibleName(QStringLiteral("Per-core CPU load"));
 
-    ui.dashboard->addView(CpuView{ui, 0, {}});
-    addCollector(ctx, perCoreCollector(ctx));
+    ui.dashboard->addView(ui.cpuTab, {monitor::Series::CPU},
+                          CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), {}, 0, 0});
     QObject::connect(ui.perCoreToggle, &QCheckBox::toggled, ui.perCoreToggle,
                      [&ctx](bool checked) { setShowPerCore(ctx, checked); });
     return {ui.cpuTab, QStringLiteral("CPU")};
@@ -94,6 +81,12 @@ void setShowPerCore(WindowContext& ctx, bool show) {
     ctx.ui.perCoreBox->setVisible(show);
     ctx.ui.perCoreToggle->setChecked(show);
     ctx.ui.perCoreToggleSettings->setChecked(show);
+    // Ticked during a session, the rows show for the rest of it, from the next sample on.
+    Session& session = ctx.session;
+    if (show && session.running && !session.perCoreRunning) {
+        session.perCoreRunning = true;
+        session.perCoreAfter = ctx.telemetry.generation();
+    }
     if (show) {
         startNowWanted(ctx);
     }

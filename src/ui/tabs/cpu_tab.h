@@ -9,7 +9,8 @@ namespace telvix::ui {
 struct WindowContext;
 
 // The CPU tab: the load bar and its history graph, eased by the refresh loop, and the per-core
-// rows with their toggle and collector. GUI thread, once.
+// rows with their toggle; the rows show each new sample's per-core figures in sessions started
+// with the toggle ticked. GUI thread, once.
 Tab cpuTab(WindowContext& ctx);
 
 // Ticks or clears both per-core check boxes and shows or hides the per-core rows. Ticked

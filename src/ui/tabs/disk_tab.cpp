@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -41,23 +42,19 @@ QString bytes(std::uint64_t count) {
 // network's: a label whose text changes 30 times a second lays its page out again each time,
 // which costs the program more than all its reading.
 struct DiskView {
-    QWidget* page;
     QLabel* label;
     GraphSlot* graphBox;
-    common::Timestamp shown;  // the sample on screen
+    std::uint64_t drawnGeneration = 0;
     graph::Drawing drawing;
     std::string text;
 
-    void operator()(const TelemetryFrame& telemetry) {
+    int operator()(const TelemetryFrame& telemetry) {
+        const std::uint64_t generation = telemetry.generationOf(monitor::Series::DiskReadBps);
+        if (generation == drawnGeneration && graphBox->drawnAtItsSize()) {
+            return 0;
+        }
+        drawnGeneration = generation;
         const auto& sample = telemetry.targets;
-        if (!page->isVisible()) {
-            shown = {};  // shown again, it catches up at once
-            return;
-        }
-        if (sample.TS == shown) {
-            return;
-        }
-        shown = sample.TS;
         std::string next = "Disk: ";
         next += common::readableBytes(sample.DiskReadBps, common::Per::second);
         next += " read | ";
@@ -80,6 +77,7 @@ struct DiskView {
                                          graphBox->drawingHeight(), top, top)) {
             graphBox->setDrawing(drawing);
         }
+        return 0;
     }
 };
 
@@ -200,7 +198,8 @@ Tab diskTab(WindowContext& ctx) {
                new QLabel(QStringLiteral("Disk History (read=red, write=cyan)")), graphBox, disks,
                separator(), new QLabel(QStringLiteral("File Systems")), systems}));
     page->setAccessibleName(QStringLiteral("Disks"));
-    ui.dashboard->addView(DiskView{page, label, graphBox, {}, {}, {}});
+    ui.dashboard->addView(page, {monitor::Series::DiskReadBps, monitor::Series::DiskWriteBps},
+                          DiskView{label, graphBox, 0, {}, {}});
     addCollector(ctx, diskCollector(ctx, disks, page));
     addCollector(ctx, fileSystemCollector(ctx, systems, page));
     return {page, QStringLiteral("Disks")};

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "common/collector.h"
 #include "common/doorbell.h"
 #include "common/text.h"
 #include "common/timestamp.h"
@@ -217,8 +218,10 @@ Tab loggingTab(WindowContext& ctx) {
     logging.sched->Events().setDoorbell(bell);
     logging.uiNotes.setDoorbell(bell);
     logging.clickLines.setDoorbell(bell);
-    logging.schedEventPump = std::jthread(
-        [&ctx, bell](std::stop_token stop) { runEventPump(std::move(stop), ctx, *bell); });
+    logging.schedEventPump = std::jthread([&ctx, bell](std::stop_token stop) {
+        common::nameThisThread("log-events");
+        runEventPump(std::move(stop), ctx, *bell);
+    });
 
     QObject::connect(ctx.ui.schedStartBtn, &QPushButton::clicked, ctx.ui.schedStartBtn,
                      [&ctx] { startLogging(ctx); });

@@ -20,17 +20,22 @@ constexpr auto kDetailPeriod = std::chrono::milliseconds(500);
 
 struct MemoryView {
     Controls& ui;
-    double curRAM = 0;
+    const EasedValue* curRAM;
     graph::Drawing drawing;
+    std::uint64_t drawnGeneration = 0;
 
-    void operator()(const TelemetryFrame& telemetry) {
-        curRAM = ease(curRAM, telemetry.targets.RAM);
-        ui.ramBar->setFraction(curRAM / 100);
-        if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM),
-                                     ui.memGraphBox->drawingWidth(),
-                                     ui.memGraphBox->drawingHeight(), 100)) {
-            ui.memGraphBox->setDrawing(drawing);
+    int operator()(const TelemetryFrame& telemetry) {
+        ui.ramBar->setFraction(curRAM->value / 100);
+        if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration ||
+            !ui.memGraphBox->drawnAtItsSize()) {
+            drawnGeneration = telemetry.generationOf(monitor::Series::RAM);
+            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM),
+                                         ui.memGraphBox->drawingWidth(),
+                                         ui.memGraphBox->drawingHeight(), 100)) {
+                ui.memGraphBox->setDrawing(drawing);
+            }
         }
+        return framesUntil(*curRAM, [&](double ram) { return !ui.ramBar->shows(ram / 100); });
     }
 };
 
@@ -78,10 +83,11 @@ Tab memoryTab(WindowContext& ctx) {
     auto* detail = named(new QLabel(detailText({})), "memDetailLabel");
     auto* swapBar = named(new FractionBar, "swapBar");
     swapBar->setAccessibleName(QStringLiteral("Swap use"));
-    ui.dashboard->addView(MemoryView{ui, 0, {}});
-    auto* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
-                        new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
-                        new QLabel(QStringLiteral("Swap")), swapBar});
+    QWidget* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
+                           new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
+                           new QLabel(QStringLiteral("Swap")), swapBar});
+    ui.dashboard->addView(page, {monitor::Series::RAM},
+                          MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), {}, 0});
     addCollector(ctx, detailCollector(ctx, detail, swapBar, page));
     return {page, QStringLiteral("Memory")};
 }

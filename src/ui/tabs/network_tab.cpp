@@ -1,7 +1,10 @@
 #include "ui/tabs/network_tab.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,33 +24,48 @@ namespace telvix::ui {
 namespace {
 
 constexpr auto kInterfacePeriod = std::chrono::milliseconds(500);
+void netText(std::string& out, double downBps, double upBps) {
+    out.assign("Net: ");
+    common::appendFixed(out, downBps, 0);
+    out.append(" B/s down | ");
+    common::appendFixed(out, upBps, 0);
+    out.append(" B/s up");
+}
 
 struct NetworkView {
     Controls& ui;
-    double curUpBps = 0;
-    double curDownBps = 0;
+    const EasedValue* curUpBps;
+    const EasedValue* curDownBps;
     graph::Drawing drawing;
+    std::uint64_t drawnGeneration = 0;
     // Kept across frames so that a frame reuses their storage instead of allocating.
-    std::string netText, netScratch;
+    std::string shown, scratch;
 
-    void operator()(const TelemetryFrame& telemetry) {
-        curUpBps = ease(curUpBps, telemetry.targets.NetUpBps);
-        curDownBps = ease(curDownBps, telemetry.targets.NetDownBps);
-        netScratch.assign("Net: ");
-        common::appendFixed(netScratch, curDownBps, 0);
-        netScratch.append(" B/s down | ");
-        common::appendFixed(netScratch, curUpBps, 0);
-        netScratch.append(" B/s up");
-        if (netScratch != netText) {
-            netText.swap(netScratch);
-            ui.netLabel->setText(QString::fromStdString(netText));
+    int operator()(const TelemetryFrame& telemetry) {
+        netText(scratch, curDownBps->value, curUpBps->value);
+        if (scratch != shown) {
+            shown.swap(scratch);
+            ui.netLabel->setText(QString::fromStdString(shown));
         }
-        if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
-                                         telemetry.of(monitor::Series::NetUpBps),
-                                         ui.netGraphBox->drawingWidth(),
-                                         ui.netGraphBox->drawingHeight(), 0, 0)) {
-            ui.netGraphBox->setDrawing(drawing);
+        const std::uint64_t generation = telemetry.generationOf(monitor::Series::NetDownBps);
+        if (generation != drawnGeneration || !ui.netGraphBox->drawnAtItsSize()) {
+            drawnGeneration = generation;
+            if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
+                                             telemetry.of(monitor::Series::NetUpBps),
+                                             ui.netGraphBox->drawingWidth(),
+                                             ui.netGraphBox->drawingHeight(), 0, 0)) {
+                ui.netGraphBox->setDrawing(drawing);
+            }
         }
+        // The label prints whole numbers, rounded to nearest (ties to even) like printf.
+        const auto digitsChange = [](const EasedValue& eased) {
+            return framesUntil(eased, [shown = std::nearbyint(eased.value)](double bps) {
+                return std::nearbyint(bps) != shown;
+            });
+        };
+        const int down = digitsChange(*curDownBps);
+        const int up = digitsChange(*curUpBps);
+        return down == 0 || up == 0 ? std::max(down, up) : std::min(down, up);
     }
 };
 
@@ -99,10 +117,18 @@ Tab networkTab(WindowContext& ctx) {
                                               2),
                              "netIfaceTable");
     interfaces->setAccessibleName(QStringLiteral("Network interfaces"));
-    ui.dashboard->addView(NetworkView{ui, 0, 0, {}, {}, {}});
-    auto* page = stack({new QLabel(QStringLiteral("Network")), ui.netLabel,
-                        new QLabel(QStringLiteral("Network History (down=red, up=cyan)")),
-                        ui.netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces});
+    QWidget* page = stack({new QLabel(QStringLiteral("Network")), ui.netLabel,
+                           new QLabel(QStringLiteral("Network History (down=red, up=cyan)")),
+                           ui.netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces});
+    NetworkView view{ui,
+                     ui.dashboard->eased(&monitor::Stats::NetUpBps),
+                     ui.dashboard->eased(&monitor::Stats::NetDownBps),
+                     {},
+                     0,
+                     {},
+                     {}};
+    ui.dashboard->addView(page, {monitor::Series::NetDownBps, monitor::Series::NetUpBps},
+                          std::move(view));
     addCollector(ctx, interfaceCollector(ctx, interfaces, page));
     return {page, QStringLiteral("Network")};
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/app_info.h"
+#include "common/collector.h"
 #include "profile/profile.h"
 #include "theme/sith_theme.h"
 #include "ui/gui_dispatcher.h"
@@ -46,6 +47,7 @@ void refreshProfile(WindowContext& ctx) {
     ctx.ui.sysEntry->setPlainText(QString::fromUtf8(kCollectingText));
     // The previous task has already posted its last update, so replacing it joins at once.
     ctx.profile.collection = std::jthread([&ctx](std::stop_token stop) {
+        common::nameThisThread("profile");
         const profile::Options options{.UseSudo = ctx.profile.useSudo.load(),
                                        .Security = ctx.profile.useSecurity.load()};
         const snapshot::SharedText text(profile::Collect(options, stop).String());

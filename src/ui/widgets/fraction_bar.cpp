@@ -1,6 +1,8 @@
 #include "ui/widgets/fraction_bar.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -12,30 +14,67 @@ FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent), m_label(QStrin
     setRange(0, 100);
     setValue(0);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    layOutLabel();
 }
 
-int FractionBar::filledWidth() const {
-    return static_cast<int>(std::lround(m_fraction * std::max(0, width() - 2)));
+void FractionBar::layOutLabel() {
+    m_label.prepare(QTransform(), font());
+    m_labelSize = m_label.size();
+}
+
+void FractionBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        layOutLabel();
+    }
+    QProgressBar::changeEvent(event);
+}
+
+double FractionBar::held(double fraction) {
+    return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+}
+
+int FractionBar::filledWidth(double fraction) const {
+    return static_cast<int>(std::lround(fraction * std::max(0, width() - 2)));
+}
+
+bool FractionBar::shows(double fraction) const {
+    const double value = held(fraction);
+    return static_cast<int>(value * 100) == m_percent && filledWidth(value) == m_filled;
+}
+
+QRect FractionBar::labelRect() const {
+    // A pixel more on every side for the antialiased edges of the glyphs.
+    return QRectF((width() - m_labelSize.width()) / 2 - 1,
+                  (height() - m_labelSize.height()) / 2 - 1, m_labelSize.width() + 2,
+                  m_labelSize.height() + 2)
+        .toAlignedRect();
 }
 
 void FractionBar::setFraction(double fraction) {
-    m_fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    m_fraction = held(fraction);
     const int percent = static_cast<int>(m_fraction * 100);
-    const int filled = filledWidth();
+    const int filled = filledWidth(m_fraction);
     if (percent == m_percent && filled == m_filled) {
         return;
     }
+    // Only the columns between the old and the new edge change, and the label when its text
+    // does; the rest of the bar is painted as it stands.
+    QRegion changed(QRect(1 + std::min(filled, m_filled), 1, std::abs(filled - m_filled),
+                          std::max(0, height() - 2)));
     if (percent != m_percent) {
+        changed += labelRect();
         m_percent = percent;
         m_label.setText(QString::number(percent) + u'%');
+        layOutLabel();
+        changed += labelRect();
         // QProgressBar would repaint at once in its own look; the value only keeps
         // accessibility in step.
-        setUpdatesEnabled(false);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
         setValue(percent);
-        setUpdatesEnabled(true);
+        setAttribute(Qt::WA_UpdatesDisabled, false);
     }
     m_filled = filled;
-    update();
+    update(changed);
 }
 
 void FractionBar::paintEvent(QPaintEvent*) {
@@ -43,7 +82,7 @@ void FractionBar::paintEvent(QPaintEvent*) {
     const QPalette& colors = palette();
     const QRect outer = rect();
     const QRect inner = outer.adjusted(1, 1, -1, -1);
-    const int filled = std::min(filledWidth(), inner.width());
+    const int filled = std::min(filledWidth(m_fraction), inner.width());
 
     // Every pixel is filled once: the frame, the done part and the rest.
     QPainter painter(this);
@@ -59,10 +98,9 @@ void FractionBar::paintEvent(QPaintEvent*) {
         colors.color(group, QPalette::Base));
 
     painter.setPen(colors.color(group, QPalette::Text));
-    const QSizeF label = m_label.size();
-    painter.drawStaticText(
-        QPointF((outer.width() - label.width()) / 2, (outer.height() - label.height()) / 2),
-        m_label);
+    painter.drawStaticText(QPointF((outer.width() - m_labelSize.width()) / 2,
+                                   (outer.height() - m_labelSize.height()) / 2),
+                           m_label);
 }
 
 }  // namespace telvix::ui

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QRect>
+#include <QSizeF>
 #include <QStaticText>
 #include <QString>
 
@@ -17,18 +19,27 @@ public:
     double fraction() const { return m_fraction; }
     // Values outside 0..1 are held at the nearer end.
     void setFraction(double fraction);
+    // Whether the bar would look the same at that fraction: the same filled width and label.
+    bool shows(double fraction) const;
     QString text() const override { return m_label.text(); }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int filledWidth() const;
+    static double held(double fraction);
+    int filledWidth(double fraction) const;
+    // Lays the label out once per text or font, not on every paint.
+    void layOutLabel();
+    // Where the label's pixels lie.
+    QRect labelRect() const;
 
     double m_fraction = 0;
     int m_percent = 0;
     int m_filled = 0;
     QStaticText m_label;
+    QSizeF m_labelSize;
 };
 
 }  // namespace telvix::ui

@@ -25,6 +25,10 @@ public:
     float drawingHeight() const { return static_cast<float>(height()); }
 
     const graph::Drawing& drawing() const { return m_drawing; }
+    // Whether the drawing shown was made for the slot's present size.
+    bool drawnAtItsSize() const {
+        return m_drawing.width == drawingWidth() && m_drawing.height == drawingHeight();
+    }
     // Takes the drawing by swapping, so the caller gets the previous one's storage back to
     // draw the next frame into. Repaints only when the segments changed. A drawing made for
     // another size (the slot was resized since) is stretched over the slot until the next.

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "common/unique_fd.h"
 #include "profile/tool_path.h"
 
 extern char** environ;
@@ -29,29 +30,7 @@ using namespace std::chrono_literals;
 // How long a group has to end on SIGTERM before it gets SIGKILL.
 constexpr auto killGrace = 250ms;
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
+using common::UniqueFd;
 
 struct Pipe {
     UniqueFd read;

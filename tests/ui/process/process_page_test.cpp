@@ -44,6 +44,18 @@ protected:
                           view->visualRect(view->model()->index(0, 0)).center());
     }
 
+    // Lists only the child, shows the page and selects the child's row.
+    bool showAndSelect(const NamedChild& child) {
+        const bool listed = waitUntil([&] {
+            refresh();
+            filterFor(child.name());
+            return rows() == 1;
+        });
+        page.show();
+        selectFirstRow();
+        return listed;
+    }
+
     QApplication& app = testApp();  // before any widget
     process::ProcessReader reader;
     ProcessPage page;
@@ -51,13 +63,7 @@ protected:
 
 TEST_F(ProcessPageTest, EscapeCancelsAndTheProcessRuns) {
     NamedChild child;
-    ASSERT_TRUE(waitUntil([&] {
-        refresh();
-        filterFor(child.name());
-        return rows() == 1;
-    }));
-    page.show();
-    selectFirstRow();
+    ASSERT_TRUE(showAndSelect(child));
     Boxes boxes;
     boxes.answer({Qt::Key_Escape});
     QTest::mouseClick(find<QPushButton>(&page, "procKillBtn"), Qt::LeftButton);
@@ -72,13 +78,7 @@ TEST_F(ProcessPageTest, EscapeCancelsAndTheProcessRuns) {
 
 TEST_F(ProcessPageTest, AProcessThatEndedBeforeTheConfirmationGetsAMessage) {
     NamedChild child;
-    ASSERT_TRUE(waitUntil([&] {
-        refresh();
-        filterFor(child.name());
-        return rows() == 1;
-    }));
-    page.show();
-    selectFirstRow();
+    ASSERT_TRUE(showAndSelect(child));
     child.killAndReap();
     Boxes boxes;
     boxes.answer({Qt::Key_Return, Qt::Key_Return});

@@ -104,6 +104,11 @@ Settings loadSettings(const QString& path) {
     if (const auto days = readInt(file, "history/minuteDays", 1, 3650)) {
         settings.minuteRetentionDays = *days;
     }
+    readBool(file, "processes/tree", settings.processTree);
+    readBool(file, "processes/kernelThreads", settings.processKernelThreads);
+    readText(file, "processes/view", settings.processView);
+    readText(file, "processes/columns", settings.processColumns);
+    readBool(file, "processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     return settings;
 }
 
@@ -131,6 +136,11 @@ bool saveSettings(const QString& path, const Settings& settings) {
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
+    put("processes/tree", settings.processTree);
+    put("processes/kernelThreads", settings.processKernelThreads);
+    put("processes/view", settings.processView);
+    put("processes/columns", settings.processColumns);
+    put("processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -53,6 +53,11 @@ TEST_F(SettingsTest, EveryValueComesBackAsSaved) {
     changed.recordHistory = false;
     changed.rawRetentionHours = 6;
     changed.minuteRetentionDays = 90;
+    changed.processTree = true;
+    changed.processKernelThreads = true;
+    changed.processView = QStringLiteral("active");
+    changed.processColumns = QStringLiteral("pid,name,diskRead,cgroup");
+    changed.processCpuOfWholeMachine = true;
     // The folder is made on the way.
     ASSERT_TRUE(saveSettings(path(), changed));
     EXPECT_EQ(loadSettings(path()), changed);

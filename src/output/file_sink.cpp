@@ -157,9 +157,9 @@ common::UniqueFd createTemporary(const std::string& target, std::string& tempPat
         tempPath =
             folderOf(target) + "/." + stem + "." + std::to_string(random() % 1000000000) + ".part";
         // Readable too: it may be copied over the target afterwards.
-        const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return common::UniqueFd(fd);
+        common::UniqueFd fd = createNewFile(tempPath);
+        if (fd || errno != EEXIST) {
+            return fd;
         }
     }
     errno = EEXIST;
@@ -331,6 +331,10 @@ std::optional<std::string> entryShownAs(const std::string& folder, const QString
 }
 
 }  // namespace
+
+common::UniqueFd createNewFile(const std::string& path) {
+    return common::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+}
 
 std::string fileSystemPath(const QString& path) {
     if (!path.contains(QChar::ReplacementCharacter)) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/unique_fd.h"
 #include "snapshot/byte_sink.h"
 
 namespace telvix::output {
@@ -43,6 +44,11 @@ struct SaveControl {
 // of a failure. Blocks for the whole save: run it off the GUI thread.
 std::optional<QString> saveDocument(const std::string& path, const DocumentWriter& write,
                                     const SaveControl& control);
+
+// Creates path as a new file for reading and writing, with the umask applied. Whatever is
+// already there, a file or a link even to nowhere, is left alone: the open fails with EEXIST.
+// Any thread.
+common::UniqueFd createNewFile(const std::string& path);
 
 // Ignores SIGPIPE for the whole process, so a pipe whose reader went away is a write error
 // the export reports instead of the end of the program.

@@ -12,8 +12,7 @@
 #include <thread>
 
 #include "common/timestamp.h"
-#include "monitor/proc_reader.h"
-#include "monitor/sampling.h"
+#include "monitor/sampler.h"
 #include "output/file_sink.h"
 #include "profile/profile.h"
 #include "snapshot/profile_parser.h"
@@ -85,17 +84,15 @@ int profileCommand(bool useSudo, bool useSecurity) {
 
 int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
     // The baselines are taken now, so the one sample covers the second that follows.
-    monitor::ProcReader reader;
-    monitor::NetRates rates;
-    monitor::DiskSampler disks;
-    monitor::takeBaseline(reader, rates, disks);
+    monitor::Sampler sampler;
+    sampler.baseline(monitor::Sampler::Clock::now());
     std::string profileText;
     monitor::Stats stats;
     {
         const std::jthread collection(
             [&profileText] { profileText = profile::Collect(profile::Options{}).String(); });
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        stats = monitor::sampleOnce(reader, rates, disks);
+        stats = sampler.sample(monitor::Sampler::Clock::now(), common::Timestamp::now());
     }
     // As the window captures with its default settings: the text kept, no raw dump in the map.
     const snapshot::SharedText text(std::move(profileText));

@@ -27,7 +27,7 @@ public:
     // beforeStart runs once the reader has taken its readings of construction.
     SamplerRun(const ProcRoot& root, std::chrono::nanoseconds period,
                const std::function<void()>& beforeStart = {})
-        : m_reader(root.path()) {
+        : m_reader({root.path(), root.path()}) {
         if (beforeStart) {
             beforeStart();
         }
@@ -58,7 +58,7 @@ public:
     }
 
 private:
-    ProcReader m_reader;
+    Sampler m_reader;
     common::Handoff<Stats> m_out;
     std::promise<void> m_returned;
     std::future<void> m_hasReturned = m_returned.get_future();

@@ -62,8 +62,8 @@ std::optional<std::string> writeToStdout(const Document& write) {
 
 // As the window's exports: refuses named pipes and sockets, keeps a replaced file's links,
 // owner and group, and leaves no partial file behind.
-std::optional<std::string> writeToFile(const QString& path, const Document& write) {
-    const auto failure = output::saveDocument(output::fileSystemPath(path), write, {});
+std::optional<std::string> writeToFile(const std::string& path, const Document& write) {
+    const auto failure = output::saveDocument(path, write, {});
     if (failure) {
         return failure->toStdString();
     }
@@ -83,7 +83,7 @@ int profileCommand(bool useSudo, bool useSecurity) {
     return 0;
 }
 
-int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
+int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path) {
     // The baselines are taken now, so the one sample covers the second that follows.
     monitor::ProcReader reader;
     monitor::NetRates rates;
@@ -124,7 +124,7 @@ int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
     };
     const auto failure = path ? writeToFile(*path, document) : writeToStdout(document);
     if (failure) {
-        const std::string where = path ? path->toStdString() : "standard output";
+        const std::string where = path ? *path : "standard output";
         printError("cannot write the snapshot to " + where + ": " + *failure);
         return 1;
     }

@@ -42,10 +42,11 @@ QProcessEnvironment headlessEnvironment() {
     return env;
 }
 
-Outcome run(const QStringList& args, QProcessEnvironment env = headlessEnvironment()) {
+Outcome run(const QStringList& args, QProcessEnvironment env = headlessEnvironment(),
+            const QString& program = QStringLiteral(TELVIX_PROGRAM)) {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TELVIX_PROGRAM), args);
+    process.start(program, args);
     Outcome outcome;
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -186,6 +187,33 @@ TEST(CommandLine, SnapshotToAFileOrTheCauseOfTheFailure) {
         EXPECT_EQ(failed.err, "telvix: cannot write the snapshot to " + c.path.toUtf8() + ": " +
                                   c.cause + "\n");
     }
+}
+
+// The shell passes the bytes; Qt's own arguments would not let them through.
+Outcome runWithBytes(const QString& argsInPrintf) {
+    return run(
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" $(printf '%1')").arg(argsInPrintf),
+         QStringLiteral(TELVIX_PROGRAM)},
+        headlessEnvironment(), QStringLiteral("/bin/sh"));
+}
+
+TEST(CommandLine, SnapshotNamesTheFileWithTheBytesItIsGiven) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const Outcome written =
+        runWithBytes(QStringLiteral("snapshot -o %1/bad\\377\\376.json").arg(dir.path()));
+    EXPECT_EQ(written.exitCode, 0) << written.err.data();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"bad\xff\xfe.json"});
+    const Outcome failed =
+        runWithBytes(QStringLiteral("snapshot -o %1/no\\377/t.json").arg(dir.path()));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err.toStdString(), "telvix: cannot write the snapshot to " +
+                                            dir.path().toStdString() +
+                                            "/no\xff/t.json: No such file or directory\n");
 }
 
 TEST(CommandLine, SnapshotRefusesANamedPipeWithoutWaitingForAReader) {

@@ -4,13 +4,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
 
+#include "app/stop_signals.h"
 #include "common/timestamp.h"
 #include "monitor/proc_reader.h"
 #include "monitor/sampling.h"
@@ -62,19 +65,32 @@ std::optional<std::string> writeToStdout(const Document& write) {
 
 // As the window's exports: refuses named pipes and sockets, keeps a replaced file's links,
 // owner and group, and leaves no partial file behind.
-std::optional<std::string> writeToFile(const std::string& path, const Document& write) {
-    const auto failure = output::saveDocument(path, write, {});
+std::optional<std::string> writeToFile(const std::string& path, const Document& write,
+                                       std::stop_token stop) {
+    const auto failure = output::saveDocument(
+        path, write, {.stop = std::move(stop), .progress = {}, .regularFileOnly = false});
     if (failure) {
         return failure->toStdString();
     }
     return std::nullopt;
 }
 
+void sleepFor(std::chrono::nanoseconds period, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, period, [] { return false; });
+}
+
 }  // namespace
 
 int profileCommand(bool useSudo, bool useSecurity) {
+    // An interrupted report ends the tool that runs, which is in a process group of its own.
+    StopSignals signals;
     const std::string text =
-        profile::Collect({.UseSudo = useSudo, .Security = useSecurity}).String() + "\n";
+        profile::Collect({.UseSudo = useSudo, .Security = useSecurity}, signals.token()).String() +
+        "\n";
+    signals.release();
     StdoutSink out;
     if (!out.write(text)) {
         printError("cannot write the report: " + out.cause());
@@ -84,6 +100,9 @@ int profileCommand(bool useSudo, bool useSecurity) {
 }
 
 int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path) {
+    // Interrupted, the command ends the tool that runs and removes its temporary file first.
+    StopSignals signals;
+    const std::stop_token stop = signals.token();
     // The baselines are taken now, so the one sample covers the second that follows.
     monitor::ProcReader reader;
     monitor::NetRates rates;
@@ -92,10 +111,15 @@ int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& pat
     std::string profileText;
     monitor::Stats stats;
     {
-        const std::jthread collection(
-            [&profileText] { profileText = profile::Collect(profile::Options{}).String(); });
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::jthread collection([&profileText, stop] {
+            profileText = profile::Collect(profile::Options{}, stop).String();
+        });
+        sleepFor(std::chrono::seconds(1), stop);
         stats = monitor::sampleOnce(reader, rates, disks);
+    }
+    if (!path || stop.stop_requested()) {
+        // Standard output keeps nothing of ours to clean up.
+        signals.release();
     }
     // As the window captures with its default settings: the text kept, no raw dump in the map.
     const snapshot::SharedText text(std::move(profileText));
@@ -122,7 +146,8 @@ int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& pat
         }
         return snapshot::writeSnapshotsJSON(out, snaps);
     };
-    const auto failure = path ? writeToFile(*path, document) : writeToStdout(document);
+    const auto failure = path ? writeToFile(*path, document, stop) : writeToStdout(document);
+    signals.release();
     if (failure) {
         const std::string where = path ? *path : "standard output";
         printError("cannot write the snapshot to " + where + ": " + *failure);

@@ -18,6 +18,7 @@
 #include "monitor/proc_reader.h"
 #include "monitor/sampling.h"
 #include "output/file_sink.h"
+#include "process/display_text.h"
 #include "profile/profile.h"
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
@@ -87,10 +88,14 @@ void sleepFor(std::chrono::nanoseconds period, std::stop_token stop) {
 int profileCommand(bool useSudo, bool useSecurity) {
     // An interrupted report ends the tool that runs, which is in a process group of its own.
     StopSignals signals;
-    const std::string text =
+    std::string text =
         profile::Collect({.UseSudo = useSudo, .Security = useSecurity}, signals.token()).String() +
         "\n";
     signals.release();
+    // Tools print what they are given, control sequences too, which a terminal would obey.
+    if (::isatty(STDOUT_FILENO)) {
+        text = process::escapeForTerminal(text);
+    }
     StdoutSink out;
     if (!out.write(text)) {
         printError("cannot write the report: " + out.cause());

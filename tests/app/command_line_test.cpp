@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -14,8 +15,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -135,6 +140,75 @@ TEST(CommandLine, ProfilePrintsTheReport) {
     EXPECT_TRUE(outcome.out.endsWith('\n'));
 }
 
+// Stand-ins for the system's tools, found first along PATH.
+class FakeTools {
+public:
+    FakeTools() { EXPECT_TRUE(m_dir.isValid()); }
+
+    // A /bin/sh script; $DIR in the body is the tools' folder.
+    void add(const char* name, const std::string& body) const {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        std::ofstream(path.toStdString())
+            << "#!/bin/sh\nDIR='" << m_dir.path().toStdString() << "'\n"
+            << body << "\n";
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    }
+
+    QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = headlessEnvironment();
+        env.insert(QStringLiteral("PATH"),
+                   m_dir.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        return env;
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX")};
+};
+
+// What the program printed to a terminal as its standard output.
+QByteArray printedOnTerminal(const QStringList& args, const QProcessEnvironment& env) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return {};
+    }
+    QByteArray printed;
+    // Read while it runs: a full terminal would hold the program up.
+    std::thread reader([terminal, &printed] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            printed.append(buffer, std::max<ssize_t>(n, 0));
+        }
+    });
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QString::fromLocal8Bit(::ptsname(terminal)));
+    process.start(QStringLiteral(TELVIX_PROGRAM), args);
+    EXPECT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().data();
+    // The program gone, reading its terminal ends.
+    reader.join();
+    ::close(terminal);
+    return printed;
+}
+
+TEST(CommandLine, ProfileEscapesControlSequencesOnlyOnATerminal) {
+    FakeTools tools;
+    tools.add("uname", "printf 'Linux \\033]0;owned\\007\\033[31mred\\n'");
+    const QByteArray raw = "Linux \x1b]0;owned\x07\x1b[31mred";
+    const Outcome piped = run({QStringLiteral("profile")}, tools.environment());
+    EXPECT_TRUE(piped.out.contains("\nKernel: " + raw + "\n")) << piped.out.left(300).data();
+
+    const QByteArray shown = printedOnTerminal({QStringLiteral("profile")}, tools.environment());
+    EXPECT_TRUE(shown.contains("\nKernel: Linux \\x1b]0;owned\\x07\\x1b[31mred\r\n"))
+        << shown.left(300).data();
+    EXPECT_FALSE(shown.contains('\x1b'));
+    EXPECT_FALSE(shown.contains('\a'));
+}
+
 TEST(CommandLine, SnapshotWritesOneSnapshotInEachFormat) {
     const Outcome json = run(words("snapshot --format json"));
     ASSERT_EQ(json.exitCode, 0) << json.err.data();
@@ -220,33 +294,6 @@ TEST(CommandLine, SnapshotNamesTheFileWithTheBytesItIsGiven) {
                                             dir.path().toStdString() +
                                             "/no\xff/t.json: No such file or directory\n");
 }
-
-// Stand-ins for the system's tools, found first along PATH.
-class FakeTools {
-public:
-    FakeTools() { EXPECT_TRUE(m_dir.isValid()); }
-
-    // A /bin/sh script; $DIR in the body is the tools' folder.
-    void add(const char* name, const std::string& body) const {
-        const QString path = m_dir.filePath(QString::fromLatin1(name));
-        std::ofstream(path.toStdString())
-            << "#!/bin/sh\nDIR='" << m_dir.path().toStdString() << "'\n"
-            << body << "\n";
-        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
-    }
-
-    QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = headlessEnvironment();
-        env.insert(QStringLiteral("PATH"),
-                   m_dir.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-        return env;
-    }
-
-private:
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX")};
-};
 
 // Polls until done holds; false only when it still does not after a minute, which on any
 // machine means it never will.

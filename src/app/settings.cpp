@@ -104,6 +104,9 @@ Settings loadSettings(const QString& path) {
     if (const auto days = readInt(file, "history/minuteDays", 1, 3650)) {
         settings.minuteRetentionDays = *days;
     }
+    if (const auto days = readInt(file, "history/snapshotDays", 0, 3650)) {
+        settings.snapshotRetentionDays = *days;
+    }
     return settings;
 }
 
@@ -131,6 +134,7 @@ bool saveSettings(const QString& path, const Settings& settings) {
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
+    put("history/snapshotDays", settings.snapshotRetentionDays);
     file.sync();
     return file.status() == QSettings::NoError;
 }

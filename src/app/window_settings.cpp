@@ -43,6 +43,7 @@ struct SpinBinding {
 constexpr SpinBinding kSpins[] = {
     {"rawRetentionSpin", &Settings::rawRetentionHours},
     {"minuteRetentionSpin", &Settings::minuteRetentionDays},
+    {"snapshotRetentionSpin", &Settings::snapshotRetentionDays},
 };
 
 struct TextBinding {

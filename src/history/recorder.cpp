@@ -114,6 +114,8 @@ void Recorder::setStatus(RecorderStatus status) {
 void Recorder::loop(std::stop_token stop) {
     std::optional<Writer> writer;
     FileLock lock;
+    FileIdentity identity;  // of the file writer has open
+    bool fileLost = false;  // the open file was deleted or replaced; a new one is being opened
     std::vector<SampleRow> samples;  // taken from the queue, not yet in the file
     std::vector<std::pair<std::uint64_t, snapshot::Snapshot>> snaps;
     std::vector<snapshot::Snapshot> batch;
@@ -165,6 +167,16 @@ void Recorder::loop(std::stop_token stop) {
         const bool stopping = stop.stop_requested();
         const auto now = steady_clock::now();
 
+        // Writes into a deleted file would reach no disk: the file at the path must be ours.
+        if (writer && identityOf(m_options.file) != identity) {
+            writer.reset();
+            lock = FileLock();
+            fileLost = true;
+            nextOpen = now;
+            setStatus({RecorderState::Paused,
+                       "History recording paused: the history file was deleted or replaced."});
+        }
+
         if (!writer && now >= nextOpen) {
             nextOpen = now + m_options.retryPeriod;
             auto opened = openForWriting(m_options.file, system_clock::now());
@@ -173,12 +185,19 @@ void Recorder::loop(std::stop_token stop) {
                 if (started) {
                     writer.emplace(std::move(*started));
                     lock = std::move(opened->lock);
+                    identity = opened->identity;
                     {
                         std::lock_guard guard(m_mutex);
                         m_run = writer->run();
                         m_dropSamples = false;
                     }
                     setStatus({RecorderState::Recording, {}});
+                    if (std::exchange(fileLost, false) && m_options.onNotice) {
+                        m_options.onNotice(
+                            "The history file was deleted or replaced while recording; "
+                            "recording goes on in " +
+                            m_options.file.string() + ".");
+                    }
                     if (opened->movedAside && m_options.onNotice) {
                         m_options.onNotice("The history file was damaged. It was set aside as " +
                                            opened->movedAside->filename().string() +

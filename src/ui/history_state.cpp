@@ -122,8 +122,8 @@ bool HistoryState::waitStored(std::uint64_t ticket, std::chrono::milliseconds ti
     return r && r->waitStored(ticket, timeout);
 }
 
-void HistoryState::query(std::function<void(history::Reader*)> job) {
-    m_jobs.tryPush(std::move(job));
+bool HistoryState::query(std::function<void(history::Reader*)> job) {
+    return m_jobs.tryPush(std::move(job));
 }
 
 void HistoryState::shutdown() {

@@ -25,7 +25,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 class QVBoxLayout;
 class QWidget;
 
@@ -104,7 +104,7 @@ struct Controls {
     QLabel* historyStatus = nullptr;
     QComboBox* historyRange = nullptr;
     std::array<HistoryGraph*, 4> historyGraphs{};  // CPU, memory, network, disk
-    QTreeWidget* historySnapList = nullptr;
+    QTreeView* historySnapList = nullptr;
 
     // Settings
     QCheckBox* recordHistoryCheck = nullptr;

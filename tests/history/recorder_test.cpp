@@ -129,6 +129,61 @@ TEST_F(RecorderTest, ASecondRecorderOnlyReadsAndTakesOverWhenTheFirstEnds) {
     EXPECT_EQ(seen.back().state, RecorderState::Recording);
 }
 
+// The file removed (with its log, index and lock) or replaced under a running recorder: the
+// next batch notices, says so, and goes on in the file now at the path.
+TEST_F(RecorderTest, AFileDeletedOrReplacedWhileRecordingIsNoticedAndWrittenAnew) {
+    const auto deleteAll = [](const fs::path& file) {
+        for (const char* suffix : {"", "-wal", "-shm", ".lock"}) {
+            fs::remove(file.string() + suffix);
+        }
+    };
+    // As a backup put back: another history, closed, moved over the path.
+    const auto replace = [&](const fs::path& file) {
+        const fs::path other = dir() / "backup" / "history.sqlite";
+        {
+            auto opened = openForWriting(other, system_clock::now());
+            ASSERT_TRUE(opened);
+            auto writer = Writer::start(std::move(opened->db), common::Timestamp::now());
+            ASSERT_TRUE(writer);
+            ASSERT_TRUE(writer->write(std::vector{now(9)}, {}));
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+        fs::rename(other, file);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::int64_t samplesAfter;  // the one recorded after the change, and any kept
+    } cases[] = {{"deleted", deleteAll, 1}, {"replaced", replace, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir());
+        fs::create_directory(dir());
+        std::mutex noticesMutex;
+        std::vector<std::string> notices;
+        RecorderOptions opts = options(file(), 50ms);
+        opts.onNotice = [&](const std::string& notice) {
+            std::lock_guard lock(noticesMutex);
+            notices.push_back(notice);
+        };
+        Recorder recorder(opts);
+        recorder.record(now(1));
+        ASSERT_TRUE(eventually([&] { return stored("samples") == 1; }));
+        c.change(file());
+        recorder.record(now(2));
+        ASSERT_TRUE(eventually([&] { return stored("samples") == c.samplesAfter; }));
+        EXPECT_EQ(recorder.status().state, RecorderState::Recording);
+        std::lock_guard lock(noticesMutex);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(
+            notices[0].starts_with("The history file was deleted or replaced while "
+                                   "recording; recording goes on in "))
+            << notices[0];
+    }
+}
+
 TEST_F(RecorderTest, AnUnwritableFolderPausesRecordingUntilItCanBeWritten) {
     const fs::path blocker = dir() / "state";
     std::ofstream(blocker) << "a file where the folder should be";

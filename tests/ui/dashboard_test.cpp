@@ -435,14 +435,13 @@ TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
         } else {
             w.widget->showNormal();
         }
-        ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }, 2000));
-        // A slow machine may run a frame of the restarted timer before the look.
+        ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }));
+        // Frames of the restarted timer before the look find the hand-held clock unmoved.
         const double shown = c.tab == std::string_view("CPU")
                                  ? w.ctx.ui.cpuBar->fraction() * 100
                                  : w.ctx.ui.netLabel->text().section(u' ', 1, 1).toDouble();
         const double tolerance = c.tab == std::string_view("CPU") ? 1e-9 : 0.5;
-        EXPECT_GE(shown, expected - tolerance);
-        EXPECT_LE(shown, ease(expected, 100) + tolerance);
+        EXPECT_NEAR(shown, expected, tolerance);
     }
 }
 

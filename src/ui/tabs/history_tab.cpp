@@ -10,10 +10,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_set>
 
 #include "common/number_format.h"
 #include "common/units.h"
@@ -21,7 +22,7 @@
 #include "history/sample_csv.h"
 #include "ui/export/export_flow.h"
 #include "ui/export/export_formats.h"
-#include "ui/export/snapshot_list_model.h"
+#include "ui/export/stored_snapshot_model.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
@@ -32,9 +33,7 @@ namespace {
 using namespace std::chrono;
 using history::Value;
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kDayRole = Qt::UserRole + 1;  // on day rows: days since 1970-01-01
-constexpr int kGraphPoints = 900;           // about the plot width: one bucket per pixel
+constexpr int kGraphPoints = 900;  // about the plot width: one bucket per pixel
 
 // Brighter than the live graphs' red: a translucent band of that shade vanishes on the dark theme.
 const QColor kRed(230, 60, 60);
@@ -63,28 +62,6 @@ std::vector<graph::BandSample> seriesOf(const std::vector<history::SeriesPoint>&
         }
     }
     return out;
-}
-
-// The row text of the Snapshots tab, so a stored snapshot reads the same in both lists.
-QString rowText(const history::SnapshotSummary& s) {
-    return snapshotLabel({.TS = s.TS,
-                          .CPU = s.CPU,
-                          .RAM = s.RAM,
-                          .NetUpBps = s.NetUpBps,
-                          .NetDownBps = s.NetDownBps,
-                          .Profile = nullptr,
-                          .ProfileText = {}});
-}
-
-QString dayText(const history::DayCount& d) {
-    const year_month_day ymd{d.day};
-    std::string text;
-    common::appendPadded(text, static_cast<int>(ymd.year()), 4);
-    text += '-';
-    common::appendPadded(text, static_cast<unsigned>(ymd.month()), 2);
-    text += '-';
-    common::appendPadded(text, static_cast<unsigned>(ymd.day()), 2);
-    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(text)).arg(d.count);
 }
 
 void refreshGraphs(WindowContext& ctx) {
@@ -123,6 +100,10 @@ void refreshGraphs(WindowContext& ctx) {
     });
 }
 
+StoredSnapshotModel* snapshotModel(WindowContext& ctx) {
+    return static_cast<StoredSnapshotModel*>(ctx.ui.historySnapList->model());
+}
+
 void refreshSnapshots(WindowContext& ctx) {
     const auto run = ctx.history.run();
     ctx.history.query([&ctx, run](history::Reader* reader) {
@@ -130,71 +111,77 @@ void refreshSnapshots(WindowContext& ctx) {
         if (reader) {
             days = reader->snapshotDays(run).value_or(days);
         }
-        ctx.ui.dispatcher->post([&ctx, days = std::move(days)] {
-            QTreeWidget* list = ctx.ui.historySnapList;
-            list->clear();
-            for (const history::DayCount& d : days) {
-                auto* item = new QTreeWidgetItem(list, QStringList{dayText(d)});
-                item->setData(0, kDayRole,
-                              static_cast<qlonglong>(d.day.time_since_epoch().count()));
-                item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            }
+        ctx.ui.dispatcher->post([&ctx, days = std::move(days)]() mutable {
+            snapshotModel(ctx)->setDays(std::move(days));
         });
     });
 }
 
-// Fills a day row with its snapshots the first time it is opened.
-void loadDay(WindowContext& ctx, QTreeWidgetItem* item) {
-    if (item->childCount() > 0 || !item->data(0, kDayRole).isValid()) {
-        return;
-    }
-    const sys_days day{days(item->data(0, kDayRole).toLongLong())};
+// Reads one page of a day's list for the model, on the query thread.
+bool askForPage(WindowContext& ctx, std::uint64_t generation, int dayRow,
+                const history::DayCount& day, history::DayRows rows) {
     const auto run = ctx.history.run();
-    QTreeWidget* list = ctx.ui.historySnapList;
-    ctx.history.query([&ctx, day, run, list](history::Reader* reader) {
-        std::vector<history::SnapshotSummary> rows;
-        if (reader) {
-            rows = reader->snapshotsOfDay(day, run).value_or(rows);
-        }
-        ctx.ui.dispatcher->post([list, day, rows = std::move(rows)] {
-            // The list may have been refilled meanwhile; find the day row again.
-            for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* dayItem = list->topLevelItem(i);
-                if (dayItem->data(0, kDayRole).toLongLong() != day.time_since_epoch().count() ||
-                    dayItem->childCount() > 0) {
-                    continue;
-                }
-                for (const history::SnapshotSummary& s : rows) {
-                    auto* child = new QTreeWidgetItem(dayItem, QStringList{rowText(s)});
-                    child->setData(0, kIdRole, static_cast<qlonglong>(s.id));
-                }
-                // A selected day takes in the rows that just arrived.
-                if (dayItem->isSelected()) {
-                    for (int c = 0; c < dayItem->childCount(); ++c) {
-                        dayItem->child(c)->setSelected(true);
-                    }
-                }
+    return ctx.history.query(
+        [&ctx, generation, dayRow, day = day.day, run, rows](history::Reader* reader) {
+            std::vector<history::SnapshotSummary> page;
+            if (reader) {
+                page = reader->snapshotsOfDay(day, run, rows).value_or(page);
             }
+            ctx.ui.dispatcher->post(
+                [&ctx, generation, dayRow, first = rows.first, page = std::move(page)]() mutable {
+                    snapshotModel(ctx)->setPage(generation, dayRow, first, std::move(page));
+                });
         });
-    });
 }
 
-// Exports the selected snapshots in the Snapshots tab's formats and bytes; a selected day stands
-// for all of its snapshots. The button's caption also titles its dialogs.
+// A chosen day takes in all of its snapshots: one range, however long the day.
+void selectDaysSnapshots(QTreeView* list, const QItemSelection& selected) {
+    QItemSelection snapshots;
+    for (const QItemSelectionRange& range : selected) {
+        if (range.parent().isValid()) {
+            continue;
+        }
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QModelIndex day = list->model()->index(row, 0);
+            if (const int count = list->model()->rowCount(day); count > 0) {
+                snapshots.select(list->model()->index(0, 0, day),
+                                 list->model()->index(count - 1, 0, day));
+            }
+        }
+    }
+    if (!snapshots.isEmpty()) {
+        list->selectionModel()->select(snapshots, QItemSelectionModel::Select);
+    }
+}
+
+// The stretches of stored days the selection names; a selected day stands for all of its
+// snapshots.
+std::vector<std::pair<sys_days, history::DayRows>> selectedStretches(WindowContext& ctx) {
+    const StoredSnapshotModel& model = *snapshotModel(ctx);
+    const QItemSelectionModel& selection = *ctx.ui.historySnapList->selectionModel();
+    std::vector<std::pair<sys_days, history::DayRows>> stretches;
+    for (const QItemSelectionRange& range : selection.selection()) {
+        if (!range.parent().isValid()) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                const history::DayCount day = *model.dayOf(model.index(row, 0));
+                stretches.push_back({day.day, {.newestId = day.newestId}});
+            }
+        } else if (!selection.isSelected(range.parent())) {
+            const history::DayCount day = *model.dayOf(range.parent());
+            stretches.push_back(
+                {day.day,
+                 {.newestId = day.newestId, .first = range.top(), .count = range.height()}});
+        }
+    }
+    return stretches;
+}
+
+// Exports the selected snapshots in the Snapshots tab's formats and bytes. The button's
+// caption also titles its dialogs.
 void exportSelection(WindowContext& ctx, const ExportFormat& format) {
     const QString title = QString::fromLatin1(format.caption);
-    std::vector<std::int64_t> ids;
-    std::vector<sys_days> wholeDays;
-    for (QTreeWidgetItem* item : ctx.ui.historySnapList->selectedItems()) {
-        if (item->data(0, kIdRole).isValid()) {
-            if (!item->parent() || !item->parent()->isSelected()) {
-                ids.push_back(item->data(0, kIdRole).toLongLong());
-            }
-        } else if (item->data(0, kDayRole).isValid()) {
-            wholeDays.push_back(sys_days{days(item->data(0, kDayRole).toLongLong())});
-        }
-    }
-    if (ids.empty() && wholeDays.empty()) {
+    auto stretches = selectedStretches(ctx);
+    if (stretches.empty()) {
         showInformation(ctx.ui.window, title, QStringLiteral("No snapshot selected."));
         return;
     }
@@ -204,14 +191,19 @@ void exportSelection(WindowContext& ctx, const ExportFormat& format) {
         profileText = ctx.profile.profileText;
     }
     const auto run = ctx.history.run();
-    ctx.history.query([&ctx, ids, wholeDays, run, &format, title,
+    ctx.history.query([&ctx, stretches = std::move(stretches), run, &format, title,
                        profileText](history::Reader* reader) mutable {
         std::vector<snapshot::Snapshot> data;
         if (reader) {
-            for (const sys_days day : wholeDays) {
-                const auto rows = reader->snapshotsOfDay(day, run);
-                for (const history::SnapshotSummary& s : rows ? *rows : decltype(*rows){}) {
-                    ids.push_back(s.id);
+            std::vector<std::int64_t> ids;
+            std::unordered_set<std::int64_t> seen;
+            for (const auto& [day, rows] : stretches) {
+                const auto summaries = reader->snapshotsOfDay(day, run, rows);
+                for (const history::SnapshotSummary& s :
+                     summaries ? *summaries : decltype(*summaries){}) {
+                    if (seen.insert(s.id).second) {
+                        ids.push_back(s.id);
+                    }
                 }
             }
             data = reader->loadSnapshots(ids).value_or(data);
@@ -340,8 +332,13 @@ Tab historyTab(WindowContext& ctx) {
             QStringLiteral("History graph: minimum to maximum band, average line"));
     }
 
-    ui.historySnapList = named(new QTreeWidget, "historySnapList");
+    ui.historySnapList = named(new QTreeView, "historySnapList");
+    ui.historySnapList->setModel(new StoredSnapshotModel(
+        [&ctx](std::uint64_t generation, int dayRow, const history::DayCount& day,
+               history::DayRows rows) { return askForPage(ctx, generation, dayRow, day, rows); },
+        ui.historySnapList));
     ui.historySnapList->setHeaderHidden(true);
+    ui.historySnapList->setUniformRowHeights(true);
     ui.historySnapList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui.historySnapList->setAccessibleName(QStringLiteral("Snapshots of earlier runs by day"));
     ui.historySnapList->setMinimumHeight(160);
@@ -366,15 +363,10 @@ Tab historyTab(WindowContext& ctx) {
                      [&ctx] { refreshGraphs(ctx); });
     QObject::connect(exportRangeBtn, &QPushButton::clicked, exportRangeBtn,
                      [&ctx, resolution] { exportRange(ctx, resolution); });
-    QObject::connect(ui.historySnapList, &QTreeWidget::itemExpanded, ui.historySnapList,
-                     [&ctx](QTreeWidgetItem* item) { loadDay(ctx, item); });
-    QObject::connect(ui.historySnapList, &QTreeWidget::itemSelectionChanged, ui.historySnapList,
-                     [&ctx] {
-                         for (QTreeWidgetItem* item : ctx.ui.historySnapList->selectedItems()) {
-                             if (!item->parent()) {
-                                 loadDay(ctx, item);
-                             }
-                         }
+    QObject::connect(ui.historySnapList->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     ui.historySnapList,
+                     [list = ui.historySnapList](const QItemSelection& selected) {
+                         selectDaysSnapshots(list, selected);
                      });
     const std::array<QPushButton*, 3> exports{jsonBtn, csvBtn, htmlBtn};
     static_assert(exports.size() == kExportFormats.size());
@@ -458,7 +450,7 @@ QWidget* historySettings(WindowContext& ctx) {
         QObject::connect(box, &QMessageBox::finished, box, [&ctx](int result) {
             if (result == QMessageBox::Yes) {
                 ctx.history.clear();
-                ctx.ui.historySnapList->clear();
+                snapshotModel(ctx)->setDays({});
                 QTimer::singleShot(500, ctx.ui.window, [&ctx] {
                     showSize(ctx);
                     refreshGraphs(ctx);

@@ -280,6 +280,7 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "wrapProfileText=false\n"
               "\n"
               "[window]\n"
+              "askBeforeQuit=false\n"
               "height=700\n"
               "tab=Logging\n"
               "width=1024\n"

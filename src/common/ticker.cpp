@@ -15,6 +15,12 @@ Ticker::Clock::time_point later(Ticker::Clock::time_point from, Ticker::Clock::d
 class SteadyTickClock final : public TickClock {
 public:
     time_point now() const override { return std::chrono::steady_clock::now(); }
+    // Through both clocks' readings now.
+    std::chrono::system_clock::time_point wallTime(time_point at) const override {
+        const auto ago = now() - at;
+        return std::chrono::system_clock::now() -
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(ago);
+    }
     void waitUntil(time_point at, std::stop_token stop) override {
         std::mutex mutex;
         std::condition_variable_any wake;

@@ -14,6 +14,8 @@ public:
 
     virtual ~TickClock() = default;
     virtual time_point now() const = 0;
+    // The wall-clock reading of an instant of this clock.
+    virtual std::chrono::system_clock::time_point wallTime(time_point at) const = 0;
     // Returns once now() has reached at, or as soon as stop is requested.
     virtual void waitUntil(time_point at, std::stop_token stop) = 0;
 };

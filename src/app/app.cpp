@@ -81,7 +81,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
     const Settings settings = loadSettings(settingsFile);
     applySettings(*window, settings);
     // Both ways out, closing the window and Quit, end the event loop while the window still
-    // stands; a settings file that cannot be written leaves the next start at its defaults.
+    // stands; a settings file that cannot be written is left as it was, which saveSettings says.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, window.get(),
                      [&] { saveSettings(settingsFile, captureSettings(*window, settings)); });
     window->show();

@@ -365,10 +365,15 @@ std::optional<QString> saveDocument(const std::string& path, const DocumentWrite
     if (const auto refused = refusal(info, path)) {
         return refused;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return writeInto(path, write, control);
+    if (S_ISREG(info.st_mode)) {
+        return replaceFile(path, &info, write, control);
     }
-    return replaceFile(path, &info, write, control);
+    if (control.regularFileOnly) {
+        return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
+                   ? QStringLiteral("it is a device, not a file")
+                   : QStringLiteral("it is not a regular file");
+    }
+    return writeInto(path, write, control);
 }
 
 void ignoreBrokenPipes() {

@@ -25,6 +25,9 @@ struct SaveControl {
     std::stop_token stop;
     // Called with the number of bytes written so far, on the saving thread.
     std::function<void(std::uint64_t)> progress;
+    // Refuses whatever is not a regular file, devices included, for a file only this program
+    // should ever have written.
+    bool regularFileOnly = false;
 };
 
 // Writes one document to path (file-system bytes). A new file, or one whose replacement would

@@ -267,6 +267,25 @@ TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
     EXPECT_TRUE(terminate(serve));
 }
 
+// Opening a named pipe would wait for a writer with the stop signals blocked, for good.
+TEST(CommandLine, ServeWithANamedPipeForItsSettingsSaysSoAndAnswers) {
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/telvix"))));
+    const QString fifo = home.filePath(QStringLiteral("config/telvix/telvix.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QProcess serve;
+    ASSERT_NE(startServe(serve, env), 0);
+    ASSERT_TRUE(serve.canReadLine() || serve.waitForReadyRead(10'000));
+    EXPECT_EQ(serve.readLine(), "telvix: the settings file " + fifo.toUtf8() +
+                                    " is a named pipe (FIFO), not a file; using the defaults\n");
+    EXPECT_TRUE(terminate(serve));
+}
+
 TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
     for (const bool record : {true, false}) {
         SCOPED_TRACE(record ? "recording" : "switched off");

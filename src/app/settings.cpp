@@ -125,6 +125,7 @@ Settings settingsFrom(const QSettings& file) {
         settings.lastExportFolder = *folder;
     }
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
+    readBool(file, "window/askBeforeQuit", settings.askBeforeQuit);
     readBool(file, "history/record", settings.recordHistory);
     if (const auto hours = readInt(file, "history/rawHours", 1, 24 * 30)) {
         settings.rawRetentionHours = *hours;
@@ -155,6 +156,7 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("logging/runOnStart", settings.runOnStart);
     put("export/lastFolder", settings.lastExportFolder);
     put("monitoring/startOnOpen", settings.startMonitoring);
+    put("window/askBeforeQuit", settings.askBeforeQuit);
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);

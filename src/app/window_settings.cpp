@@ -32,6 +32,7 @@ constexpr CheckBinding kChecks[] = {
     {"wrapCheck", &Settings::wrapProfileText},
     {"runOnStartCheck", &Settings::runOnStart},
     {"startOnOpenCheck", &Settings::startMonitoring},
+    {"askBeforeQuitCheck", &Settings::askBeforeQuit},
     {"recordHistoryCheck", &Settings::recordHistory},
 };
 

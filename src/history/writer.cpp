@@ -11,13 +11,17 @@ namespace {
 using namespace std::chrono;
 
 // The SQL is made from our own column names only; every value is a bound parameter.
-std::string sampleInsertSql() {
-    std::string sql = "INSERT INTO samples(ts_ns, utc_offset";
+std::string valueColumns() {
+    std::string columns;
     for (std::string_view name : kValueNames) {
-        sql += ", ";
-        sql += name;
+        columns += ", ";
+        columns += name;
     }
-    sql += ") VALUES (?, ?";
+    return columns;
+}
+
+std::string sampleInsertSql() {
+    std::string sql = "INSERT INTO samples(ts_ns, utc_offset" + valueColumns() + ") VALUES (?, ?";
     for (std::size_t i = 0; i < kValueCount; ++i) {
         sql += ", ?";
     }
@@ -105,10 +109,9 @@ sql::Result<Writer> Writer::start(sql::Database db, const common::Timestamp& run
         writer.m_run = writer.m_db.lastInsertId();
     }
     // Samples after the last written minute belong to a minute a killed run left open.
-    auto rest = writer.m_db.prepare(
-        "SELECT id, ts_ns, utc_offset, cpu_pct, ram_pct, swap_pct, net_up_bps, net_down_bps, "
-        "disk_read_bps, disk_write_bps, temp_c FROM samples "
-        "WHERE id > (SELECT through_sample FROM rollup) ORDER BY id");
+    auto rest = writer.m_db.prepare("SELECT id, ts_ns, utc_offset" + valueColumns() +
+                                    " FROM samples WHERE id > (SELECT through_sample FROM rollup) "
+                                    "ORDER BY id");
     if (!rest) {
         return failed<Writer>(rest.error());
     }

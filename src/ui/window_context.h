@@ -103,7 +103,7 @@ struct Controls {
     QWidget* historyTab = nullptr;
     QLabel* historyStatus = nullptr;
     QComboBox* historyRange = nullptr;
-    std::array<HistoryGraph*, 4> historyGraphs{};  // CPU, memory, network, disk
+    std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
     QTreeView* historySnapList = nullptr;
 
     // Settings

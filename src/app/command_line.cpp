@@ -20,7 +20,7 @@ constexpr std::string_view kUsage =
     R"(Usage: telvix [--start]
        telvix profile [--sudo] [--security]
        telvix snapshot [--format json|csv|html] [-o FILE]
-       telvix serve [--listen ADDRESS:PORT]
+       telvix serve [--listen ADDRESS:PORT] [--web-config FILE]
 
 Without a command, opens the window (this needs a graphical session).
   --start              start monitoring as soon as the window opens
@@ -41,6 +41,9 @@ Commands, which need no display:
                        where to listen (default 127.0.0.1:9420, this machine
                        only); other machines can scrape only with an explicit
                        address such as 0.0.0.0:9420 or [::]:9420
+    --web-config FILE  TLS and passwords for the endpoint, from a web
+                       configuration file (tls_server_config: cert_file,
+                       key_file; basic_auth_users: user: bcrypt hash)
 )";
 
 void print(std::FILE* stream, std::string_view text) {
@@ -167,7 +170,9 @@ int runServe(int& argc, char** argv, const QStringList& args) {
     const QCommandLineOption listen(QStringLiteral("listen"), QString(),
                                     QStringLiteral("ADDRESS:PORT"),
                                     QStringLiteral("127.0.0.1:9420"));
-    p.parser.addOption(listen);
+    const QCommandLineOption webConfig(QStringLiteral("web-config"), QString(),
+                                       QStringLiteral("FILE"));
+    p.parser.addOptions({listen, webConfig});
     if (const auto error = p.parse(args)) {
         return *error;
     }
@@ -182,7 +187,11 @@ int runServe(int& argc, char** argv, const QStringList& args) {
                            "not '%1'.")
                 .arg(where));
     }
-    return serveCommand(argc, argv, endpoint->first, endpoint->second);
+    std::optional<QString> webConfigFile;
+    if (p.parser.isSet(webConfig)) {
+        webConfigFile = p.parser.value(webConfig);
+    }
+    return serveCommand(argc, argv, endpoint->first, endpoint->second, webConfigFile);
 }
 
 }  // namespace

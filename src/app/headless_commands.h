@@ -18,7 +18,9 @@ enum class SnapshotFormat { Json, Csv, Html };
 int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path);
 
 // Serves the metrics endpoint on address:port until SIGINT or SIGTERM, sampling twice a
-// second. argc and argv are the program's, for the application object.
-int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port);
+// second, with TLS and passwords when a web configuration file is named. argc and argv are the
+// program's, for the application object.
+int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port,
+                 const std::optional<QString>& webConfig);
 
 }  // namespace telvix::app

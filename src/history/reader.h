@@ -45,9 +45,7 @@ struct SeriesPoint {
     std::chrono::system_clock::time_point start;
     std::array<std::optional<Spread>, kValueCount> values{};
 
-    const std::optional<Spread>& operator[](Value v) const {
-        return values[static_cast<std::size_t>(v)];
-    }
+    const std::optional<Spread>& operator[](Value v) const { return values.at(columnOf(v)); }
 };
 
 // A read-only connection to the history. Safe beside the writer of this or another process;

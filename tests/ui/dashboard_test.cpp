@@ -18,6 +18,7 @@
 
 #include "built_window.h"
 #include "monitor/proc_reader.h"
+#include "sample_support.h"
 #include "theme/sith_theme.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
@@ -70,7 +71,7 @@ struct OnTab : BuiltWindow {
 };
 
 void setTargets(WindowContext& ctx, double cpu, double ram, double up, double down) {
-    ctx.telemetry.record({.CPU = cpu, .RAM = ram, .NetUpBps = up, .NetDownBps = down, .TS = {}});
+    ctx.telemetry.record(sampleOf(cpu, ram, up, down));
 }
 
 QStringList perCoreLabels(WindowContext& ctx) {
@@ -427,8 +428,7 @@ TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
         }
         QCoreApplication::processEvents();
         EXPECT_FALSE(w.dashboard().running());
-        w.ctx.telemetry.record({.CPU = 100, .RAM = 0, .NetUpBps = 0, .NetDownBps = 100, .TS = {}},
-                               t0 + period * 7 / 2);
+        w.ctx.telemetry.record(sampleOf(100, 0, 0, 100), t0 + period * 7 / 2);
         now = t0 + period * 10;
         if (c.away == Away::OtherTab) {
             w.showTab(c.tab);

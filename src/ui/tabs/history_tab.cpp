@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "common/units.h"
 #include "history/history_file.h"
 #include "history/sample_csv.h"
+#include "monitor/registry.h"
 #include "ui/export/export_flow.h"
 #include "ui/export/export_formats.h"
 #include "ui/export/stored_snapshot_model.h"
@@ -38,14 +40,6 @@ constexpr int kGraphPoints = 900;  // about the plot width: one bucket per pixel
 // Brighter than the live graphs' red: a translucent band of that shade vanishes on the dark theme.
 const QColor kRed(230, 60, 60);
 const QColor kCyan(0, 255, 198);
-
-QString percentText(double v) {
-    return QString::fromStdString(common::formatFixed(v, 1) + " %");
-}
-
-QString rateText(double v) {
-    return QString::fromStdString(common::readableBytes(v, common::Per::second));
-}
 
 double epochSeconds(system_clock::time_point t) {
     return duration<double>(t.time_since_epoch()).count();
@@ -77,18 +71,21 @@ void refreshGraphs(WindowContext& ctx) {
         }
         ctx.ui.dispatcher->post([&ctx, points = std::move(points), from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
-            const auto set = [&](std::size_t graph, std::vector<HistoryGraph::Series> series) {
-                ctx.ui.historyGraphs[graph]->setLeastLabelWidth(0);
-                ctx.ui.historyGraphs[graph]->setData(epochSeconds(from), epochSeconds(to),
-                                                     here.offset, std::move(series), gap);
-            };
-            set(0, {{QStringLiteral("CPU"), kCyan, seriesOf(points, Value::Cpu, bucket)}});
-            set(1, {{QStringLiteral("RAM"), kCyan, seriesOf(points, Value::Ram, bucket)}});
-            set(2, {{QStringLiteral("down"), kRed, seriesOf(points, Value::NetDown, bucket)},
-                    {QStringLiteral("up"), kCyan, seriesOf(points, Value::NetUp, bucket)}});
-            set(3, {{QStringLiteral("read"), kRed, seriesOf(points, Value::DiskRead, bucket)},
-                    {QStringLiteral("write"), kCyan, seriesOf(points, Value::DiskWrite, bucket)}});
-            // The four graphs stand one above the other: one width for all their labels.
+            for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
+                std::vector<HistoryGraph::Series> series;
+                for (const auto& line : monitor::kGraphs[g].lines) {
+                    if (line) {
+                        series.push_back({QString::fromUtf8(monitor::specOf(line->metric).label),
+                                          line->red ? kRed : kCyan,
+                                          seriesOf(points, line->metric, bucket)});
+                    }
+                }
+                HistoryGraph* graph = ctx.ui.historyGraphs[g];
+                graph->setLeastLabelWidth(0);
+                graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
+                               gap);
+            }
+            // The graphs stand one above the other: one width for all their labels.
             int left = 0;
             for (HistoryGraph* graph : ctx.ui.historyGraphs) {
                 left = std::max(left, graph->plotArea().left());
@@ -315,18 +312,19 @@ Tab historyTab(WindowContext& ctx) {
     resolution->setAccessibleName(QStringLiteral("Rows of the range export"));
     QPushButton* exportRangeBtn = button("historyExportRangeBtn", "Export Range CSV\u2026", true);
 
-    ui.historyGraphs = {
-        named(new HistoryGraph(QStringLiteral("CPU"), percentText, HistoryGraph::Scale::Fixed, 100),
-              "historyCpuGraph"),
-        named(new HistoryGraph(QStringLiteral("Memory"), percentText, HistoryGraph::Scale::Fixed,
-                               100),
-              "historyMemGraph"),
-        named(new HistoryGraph(QStringLiteral("Network (down red, up cyan)"), rateText,
-                               HistoryGraph::Scale::Grows, 100),
-              "historyNetGraph"),
-        named(new HistoryGraph(QStringLiteral("Disk (read red, write cyan)"), rateText,
-                               HistoryGraph::Scale::Grows, 100),
-              "historyDiskGraph")};
+    auto* graphs = new QWidget;
+    auto* graphsLayout = new QVBoxLayout(graphs);
+    graphsLayout->setContentsMargins(0, 0, 0, 0);
+    for (const monitor::GraphSpec& spec : monitor::kGraphs) {
+        const monitor::Unit unit = spec.unit;
+        auto* graph = new HistoryGraph(
+            QString::fromUtf8(spec.title),
+            [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
+            spec.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, 100);
+        graph->setObjectName(QString::fromUtf8(spec.objectName));
+        graphsLayout->addWidget(graph);
+        ui.historyGraphs.push_back(graph);
+    }
     for (HistoryGraph* graph : ui.historyGraphs) {
         graph->setAccessibleName(
             QStringLiteral("History graph: minimum to maximum band, average line"));
@@ -352,8 +350,7 @@ Tab historyTab(WindowContext& ctx) {
         stack({ui.historyStatus,
                row({new QLabel(QStringLiteral("Range:")), ui.historyRange, resolution,
                     exportRangeBtn}),
-               ui.historyGraphs[0], ui.historyGraphs[1], ui.historyGraphs[2], ui.historyGraphs[3],
-               separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
+               graphs, separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
                row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), ui.historySnapList},
               ui.historySnapList));
     ui.historyTab = page;
@@ -411,21 +408,30 @@ QWidget* historySettings(WindowContext& ctx) {
     ui.minuteRetentionSpin->setRange(1, 3650);
     ui.minuteRetentionSpin->setSuffix(QStringLiteral(" days"));
     ui.minuteRetentionSpin->setValue(30);
-    ui.minuteRetentionSpin->setAccessibleName(
-        QStringLiteral("Keep per-minute rows and snapshots for"));
+    ui.minuteRetentionSpin->setAccessibleName(QStringLiteral("Keep per-minute rows for"));
+    ui.snapshotRetentionSpin = named(new QSpinBox, "snapshotRetentionSpin");
+    ui.snapshotRetentionSpin->setRange(0, 3650);
+    ui.snapshotRetentionSpin->setSuffix(QStringLiteral(" days"));
+    ui.snapshotRetentionSpin->setSpecialValueText(QStringLiteral("ever"));
+    ui.snapshotRetentionSpin->setValue(0);
+    ui.snapshotRetentionSpin->setAccessibleName(QStringLiteral("Keep snapshots for"));
     ui.historySizeLabel =
         named(new QLabel(QStringLiteral("History on disk: 0 B")), "historySizeLabel");
     ui.clearHistoryBtn = button("clearHistoryBtn", "Clear History\u2026", true);
 
     const auto applyRetention = [&ctx] {
-        const history::Retention retention{hours(ctx.ui.rawRetentionSpin->value()),
-                                           days(ctx.ui.minuteRetentionSpin->value())};
+        const int snapshotDays = ctx.ui.snapshotRetentionSpin->value();
+        const history::Retention retention{
+            hours(ctx.ui.rawRetentionSpin->value()), days(ctx.ui.minuteRetentionSpin->value()),
+            snapshotDays > 0 ? std::optional<seconds>(days(snapshotDays)) : std::nullopt};
         ctx.history.setRetention(retention);
     };
     applyRetention();
     QObject::connect(ui.rawRetentionSpin, &QSpinBox::valueChanged, ui.rawRetentionSpin,
                      applyRetention);
     QObject::connect(ui.minuteRetentionSpin, &QSpinBox::valueChanged, ui.minuteRetentionSpin,
+                     applyRetention);
+    QObject::connect(ui.snapshotRetentionSpin, &QSpinBox::valueChanged, ui.snapshotRetentionSpin,
                      applyRetention);
     const auto applyRecording = [&ctx](bool on) {
         ctx.history.setRecording(on);
@@ -470,12 +476,12 @@ QWidget* historySettings(WindowContext& ctx) {
     timer->start();
     showSize(ctx);
 
-    QWidget* part =
-        stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
-               row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
-               row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
-                    ui.minuteRetentionSpin}),
-               row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    QWidget* part = stack(
+        {new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
+         row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
+         row({new QLabel(QStringLiteral("Keep per-minute rows for")), ui.minuteRetentionSpin}),
+         row({new QLabel(QStringLiteral("Keep snapshots for")), ui.snapshotRetentionSpin}),
+         row({ui.historySizeLabel, ui.clearHistoryBtn})});
     // Lined up with the Settings page's own controls.
     part->layout()->setContentsMargins(0, 0, 0, 0);
     return part;

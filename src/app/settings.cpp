@@ -125,12 +125,16 @@ Settings settingsFrom(const QSettings& file) {
         settings.lastExportFolder = *folder;
     }
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
+    readBool(file, "window/askBeforeQuit", settings.askBeforeQuit);
     readBool(file, "history/record", settings.recordHistory);
     if (const auto hours = readInt(file, "history/rawHours", 1, 24 * 30)) {
         settings.rawRetentionHours = *hours;
     }
     if (const auto days = readInt(file, "history/minuteDays", 1, 3650)) {
         settings.minuteRetentionDays = *days;
+    }
+    if (const auto days = readInt(file, "history/snapshotDays", 0, 3650)) {
+        settings.snapshotRetentionDays = *days;
     }
     return settings;
 }
@@ -155,9 +159,11 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("logging/runOnStart", settings.runOnStart);
     put("export/lastFolder", settings.lastExportFolder);
     put("monitoring/startOnOpen", settings.startMonitoring);
+    put("window/askBeforeQuit", settings.askBeforeQuit);
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
+    put("history/snapshotDays", settings.snapshotRetentionDays);
 }
 
 void setAsideTooLarge(const QString& path) {

@@ -91,9 +91,9 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
 }
 
 void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
-           std::chrono::nanoseconds period) {
+           std::chrono::nanoseconds period, common::TickClock& clock) {
     sampler.baseline(Sampler::Clock::now());
-    common::Ticker ticker(period);
+    common::Ticker ticker(period, clock);
     while (ticker.wait(stop)) {
         // The hand-over is not cut short on stop: a sample read is a sample delivered.
         const auto at = Sampler::Clock::now();

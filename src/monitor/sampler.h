@@ -5,6 +5,7 @@
 #include <stop_token>
 
 #include "common/handoff.h"
+#include "common/ticker.h"
 #include "common/timestamp.h"
 #include "monitor/disks.h"
 #include "monitor/net_interfaces.h"
@@ -48,9 +49,11 @@ private:
 
 // Samples every period (the first sample one period after the call) and hands each record
 // to out, waiting until it is taken. Takes fresh baselines first, so the first record measures
-// its own first period. Returns when stop is requested; never closes out.
+// its own first period. Returns when stop is requested; never closes out. The ticks come from
+// clock.
 void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
-           std::chrono::nanoseconds period = std::chrono::milliseconds(500));
+           std::chrono::nanoseconds period = std::chrono::milliseconds(500),
+           common::TickClock& clock = common::steadyTickClock());
 
 // The same with a sampler of the real /proc and /sys, without temperatures.
 void Start(std::stop_token stop, common::Handoff<Stats>& out);

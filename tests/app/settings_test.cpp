@@ -29,8 +29,9 @@ void PrintTo(const Settings& s, std::ostream* os) {
         << ", text " << s.includeProfileText << ", raw " << s.includeRawInProfileJSON << ", wrap "
         << s.wrapProfileText << ", interval '" << s.interval.toStdString() << "', stopAfter '"
         << s.stopAfter.toStdString() << "', runOnStart " << s.runOnStart << ", folder '"
-        << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << ", history "
-        << s.recordHistory << ' ' << s.rawRetentionHours << "h " << s.minuteRetentionDays << "d}";
+        << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << ", ask "
+        << s.askBeforeQuit << ", history " << s.recordHistory << ' ' << s.rawRetentionHours << "h "
+        << s.minuteRetentionDays << "d " << s.snapshotRetentionDays << "d}";
 }
 
 namespace {
@@ -152,9 +153,11 @@ Settings changedSettings() {
     changed.runOnStart = false;
     changed.lastExportFolder = QStringLiteral("/home/ana/Exporte für Ämter");
     changed.startMonitoring = true;
+    changed.askBeforeQuit = false;
     changed.recordHistory = false;
     changed.rawRetentionHours = 6;
     changed.minuteRetentionDays = 90;
+    changed.snapshotRetentionDays = 365;
     return changed;
 }
 
@@ -258,6 +261,7 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "minuteDays=90\n"
               "rawHours=6\n"
               "record=false\n"
+              "snapshotDays=365\n"
               "\n"
               "[later]\n"
               "choice=kept\n"
@@ -278,6 +282,7 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "wrapProfileText=false\n"
               "\n"
               "[window]\n"
+              "askBeforeQuit=false\n"
               "height=700\n"
               "tab=Logging\n"
               "width=1024\n"

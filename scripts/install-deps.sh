@@ -14,6 +14,7 @@ packages=(
   locales clang-format
   prometheus curl jq
   libsqlite3-dev
+  libcrypt-dev openssl
 )
 if [ "${1:-}" = --peers ]; then
   packages+=(btop gnome-system-monitor xterm twm)

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "app/stop_signals.h"
 #include "app/window_settings.h"
+#include "app/window_signals.h"
 #include "common/app_info.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
@@ -82,7 +82,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
     // destroyed after it: a signal while the window shuts down finds the quit already under way
     // rather than ending the process half-way through writing the history.
     QPointer<QWidget> quitting;
-    const StopSignals stopSignals([&quitting](int) {
+    const WindowSignals quitOnSignals([&quitting](int) {
         if (quitting) {
             ui::quitWithoutAsking(*quitting);
         }

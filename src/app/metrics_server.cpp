@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -44,8 +45,13 @@ std::string indexPage() {
 
 }  // namespace
 
-MetricsServer::MetricsServer(Latest latest, ServerLimits limits, QObject* parent)
-    : QObject(parent), m_latest(std::move(latest)), m_limits(limits) {}
+MetricsServer::MetricsServer(Latest latest, ServerLimits limits, ServerAccess access,
+                             QObject* parent)
+    : QObject(parent),
+      m_latest(std::move(latest)),
+      m_limits(limits),
+      m_tls(std::move(access.tls)),
+      m_auth(std::move(access.users)) {}
 
 MetricsServer::~MetricsServer() = default;
 
@@ -72,11 +78,21 @@ void MetricsServer::admit(qintptr descriptor) {
         }
         (*idle)->abort();
     }
-    auto* socket = new QTcpSocket;
+    QTcpSocket* socket = nullptr;
+    if (m_tls) {
+        auto* tls = new QSslSocket;
+        tls->setSslConfiguration(*m_tls);
+        socket = tls;
+    } else {
+        socket = new QTcpSocket;
+    }
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         ::close(static_cast<int>(descriptor));
         return;
+    }
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        tls->startServerEncryption();
     }
     m_open.push_back(new HttpConnection(
         socket, {.deadline = m_limits.deadline, .maxRequestBytes = m_limits.maxRequestBytes},
@@ -86,6 +102,12 @@ void MetricsServer::admit(qintptr descriptor) {
 }
 
 Response MetricsServer::answer(const RequestHead& head) {
+    if (m_auth.required() && !m_auth.accepts(fieldValue(head, "authorization"))) {
+        Response refused = statusResponse(401);
+        refused.fields.emplace_back("WWW-Authenticate",
+                                    "Basic realm=\"telvix\", charset=\"UTF-8\"");
+        return refused;
+    }
     if (head.method != "GET" && head.method != "HEAD") {
         Response refused = statusResponse(405);
         refused.fields.emplace_back("Allow", "GET, HEAD");

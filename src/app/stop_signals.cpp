@@ -1,69 +1,86 @@
 #include "app/stop_signals.h"
 
-#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 
 namespace telvix::app {
 namespace {
 
-// The pipe's writing end for the handler, which may run on any thread.
-std::atomic<int> writeEnd{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void onStopSignal(int signal) {
-    const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(signal);
-    // A full pipe already holds a signal to take, which is enough.
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd.load(), &number, 1);
-    errno = saved;
+bool ignored(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
 
-StopSignals::StopSignals(std::function<void(int signal)> onSignal)
-    : m_onSignal(std::move(onSignal)) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("telvix: the stop signals' pipe");
+StopSignals::StopSignals() {
+    sigemptyset(&m_signals);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        if (!ignored(signal)) {
+            sigaddset(&m_signals, signal);
+        }
+    }
+    pthread_sigmask(SIG_BLOCK, &m_signals, &m_previousMask);
+    m_held = true;
+    m_signalFd.reset(::signalfd(-1, &m_signals, SFD_CLOEXEC | SFD_NONBLOCK));
+    m_wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_signalFd || !m_wakeFd) {
+        // Without a way to watch them, the signals keep their own effect.
+        release();
         return;
     }
-    m_read = ends[0];
-    m_write = ends[1];
-    writeEnd = m_write;
-    m_notifier = std::make_unique<QSocketNotifier>(m_read, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                     [this] { takeWaiting(); });
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    // Other threads' system calls carry on rather than fail with EINTR.
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &action, &m_previous[i]);
-    }
+    m_watch = std::jthread([this] {
+        pollfd fds[] = {{m_signalFd.get(), POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            if (fds[1].revents != 0) {
+                return;
+            }
+            signalfd_siginfo info{};
+            if (::read(m_signalFd.get(), &info, sizeof info) == sizeof info) {
+                int none = 0;
+                m_received.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+                m_stop.request_stop();
+            }
+        }
+    });
 }
 
 StopSignals::~StopSignals() {
-    if (m_write < 0) {
-        return;
-    }
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &m_previous[i], nullptr);
-    }
-    m_notifier.reset();
-    writeEnd = -1;
-    ::close(m_write);
-    ::close(m_read);
+    release();
 }
 
-void StopSignals::takeWaiting() {
-    unsigned char number = 0;
-    while (::read(m_read, &number, 1) == 1) {
-        m_onSignal(number);
+void StopSignals::release() {
+    if (!m_held) {
+        return;
+    }
+    m_held = false;
+    if (m_watch.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wakeFd.get(), &one, sizeof one);
+        m_watch.join();
+    }
+    m_signalFd.reset();
+    m_wakeFd.reset();
+    // One still pending ends the process as the mask comes off.
+    pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+    if (const int signal = m_received.load()) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        // Blocked by whoever started us: the command must not go on all the same.
+        std::_Exit(128 + signal);
     }
 }
 

@@ -2,37 +2,41 @@
 
 #include <signal.h>
 
-#include <QSocketNotifier>
-#include <array>
-#include <functional>
-#include <memory>
+#include <atomic>
+#include <stop_token>
+#include <thread>
+
+#include "common/unique_fd.h"
 
 namespace telvix::app {
 
-// SIGTERM, SIGINT and SIGHUP as calls on the GUI thread. The handler only writes the signal's
-// number into a pipe whose reading end the event loop watches, so whatever stopping takes runs
-// as any other event does. Signal masks are left as they are, so the children the program
-// starts take these signals as usual. One at a time in a process; made and destroyed on the
-// GUI thread, after the application object.
+// While it is held, SIGINT and SIGTERM request a stop instead of ending the process at once, so
+// a command can end its tools and remove its temporary file first; release then ends the
+// process by the signal that came, as it would have ended without the guard. A signal ignored
+// when the guard is made stays ignored. Make it on the main thread before any other thread
+// starts, so that every thread leaves the signals to it; one guard at a time.
 class StopSignals {
 public:
-    // onSignal runs on the GUI thread, once for every signal taken.
-    explicit StopSignals(std::function<void(int signal)> onSignal);
-    // Puts back the handlers there were before.
+    StopSignals();
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    std::stop_token token() const { return m_stop.get_token(); }
+
+    // Gives the signals their own effect again: one that came while held ends the process now,
+    // and so does any later one. Calling it again does nothing.
+    void release();
+
 private:
-    void takeWaiting();
-
-    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
-
-    std::function<void(int)> m_onSignal;
-    int m_read = -1;
-    int m_write = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    std::array<struct sigaction, kSignals.size()> m_previous{};
+    sigset_t m_signals;
+    sigset_t m_previousMask;
+    std::stop_source m_stop;
+    std::atomic<int> m_received = 0;
+    common::UniqueFd m_signalFd;
+    common::UniqueFd m_wakeFd;
+    std::jthread m_watch;
+    bool m_held = false;
 };
 
 }  // namespace telvix::app

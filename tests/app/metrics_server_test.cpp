@@ -12,15 +12,6 @@
 namespace telvix::app {
 namespace {
 
-// The one application object of the test program, made on first use.
-QCoreApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "telvix_cli_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 using Client = RawHttpClient;
 
 QByteArray get(const QByteArray& target, const QByteArray& extraHeaders = {}) {

@@ -11,6 +11,14 @@
 
 namespace telvix::app {
 
+QCoreApplication& testApp() {
+    static int argc = 1;
+    static char name[] = "telvix_cli_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QElapsedTimer timer;
     timer.start();

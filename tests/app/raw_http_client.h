@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -10,6 +11,9 @@
 namespace telvix::app {
 
 using namespace std::chrono_literals;
+
+// The one application object of the test program, made on first use.
+QCoreApplication& testApp();
 
 // Runs the event loop until done or timeout; whether done.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);

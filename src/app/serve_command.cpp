@@ -63,7 +63,11 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
     return std::make_unique<history::Recorder>(history::RecorderOptions{
         .file = file,
         .retention = {.raw = hours(settings.rawRetentionHours),
-                      .minutes = days(settings.minuteRetentionDays)},
+                      .minutes = days(settings.minuteRetentionDays),
+                      .snapshots =
+                          settings.snapshotRetentionDays > 0
+                              ? std::optional<seconds>(days(settings.snapshotRetentionDays))
+                              : std::nullopt},
         // Fewer, larger transactions than the window's: a service idles cheaper, and a stop
         // still writes what waits.
         .batchPeriod = seconds(5),
@@ -78,6 +82,10 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
         .onNotice =
             [](const std::string& notice) {
                 std::fprintf(stderr, "telvix: history: %s\n", notice.c_str());
+            },
+        .onLog =
+            [](const std::string& line) {
+                std::fprintf(stderr, "telvix: history: %s\n", line.c_str());
             },
     });
 }

@@ -108,8 +108,9 @@ struct Controls {
 
     // Settings
     QCheckBox* recordHistoryCheck = nullptr;
-    QSpinBox* rawRetentionSpin = nullptr;     // hours
-    QSpinBox* minuteRetentionSpin = nullptr;  // days
+    QSpinBox* rawRetentionSpin = nullptr;       // hours
+    QSpinBox* minuteRetentionSpin = nullptr;    // days
+    QSpinBox* snapshotRetentionSpin = nullptr;  // days; 0 keeps them
     QLabel* historySizeLabel = nullptr;
     QPushButton* clearHistoryBtn = nullptr;
     QCheckBox* includeTextCheck = nullptr;

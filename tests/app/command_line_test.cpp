@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -510,6 +511,50 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         const auto samples = reader->database().queryInt("SELECT count(*) FROM samples");
         ASSERT_TRUE(samples);
         EXPECT_GE(*samples, 3);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP end the window as Quit does: the history written whole and its
+// write-ahead log folded back into the file, and a normal exit.
+TEST(CommandLine, TheWindowEndsOnAStopSignalAsQuitDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = headlessEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        const std::filesystem::path file =
+            home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+        const auto samples = [&]() -> std::int64_t {
+            auto reader = telvix::history::Reader::open(file);
+            if (!reader) {
+                return 0;
+            }
+            return reader->database().queryInt("SELECT count(*) FROM samples").value_or(0);
+        };
+
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(QStringLiteral(TELVIX_PROGRAM), {QStringLiteral("--start")});
+        ASSERT_TRUE(window.waitForStarted());
+        // Recording, with samples in the write-ahead log.
+        for (int i = 0;
+             i < 600 && !(std::filesystem::exists(file.string() + "-wal") && samples() >= 2); ++i) {
+            QThread::msleep(50);
+        }
+        const std::int64_t before = samples();
+        ASSERT_GE(before, 2) << window.readAllStandardError().data();
+
+        ::kill(static_cast<pid_t>(window.processId()), signal);
+        ASSERT_TRUE(window.waitForFinished(30'000));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().data();
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
+        EXPECT_GE(samples(), before);
     }
 }
 

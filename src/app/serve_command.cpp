@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <chrono>
 #include <csignal>
@@ -10,19 +11,17 @@
 #include <mutex>
 
 #include "app/headless_commands.h"
-#include "app/history_rows.h"
 #include "app/metrics_server.h"
+#include "app/serve_sampling.h"
+#include "app/server_access.h"
 #include "app/settings.h"
-#include "common/collector.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
-#include "metrics/collector.h"
+#include "history/sample_row.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
 namespace {
-
-constexpr std::chrono::milliseconds kSamplePeriod{500};
 
 // The latest readings, handed from the sampling thread to the server's thread.
 class LatestReadings {
@@ -61,7 +60,11 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
     return std::make_unique<history::Recorder>(history::RecorderOptions{
         .file = file,
         .retention = {.raw = hours(settings.rawRetentionHours),
-                      .minutes = days(settings.minuteRetentionDays)},
+                      .minutes = days(settings.minuteRetentionDays),
+                      .snapshots =
+                          settings.snapshotRetentionDays > 0
+                              ? std::optional<seconds>(days(settings.snapshotRetentionDays))
+                              : std::nullopt},
         // Fewer, larger transactions than the window's: a service idles cheaper, and a stop
         // still writes what waits.
         .batchPeriod = seconds(5),
@@ -77,12 +80,29 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
             [](const std::string& notice) {
                 std::fprintf(stderr, "telvix: history: %s\n", notice.c_str());
             },
+        .onLog =
+            [](const std::string& line) {
+                std::fprintf(stderr, "telvix: history: %s\n", line.c_str());
+            },
     });
+}
+
+// The access the web configuration file names; none without one.
+std::expected<ServerAccess, common::Error> accessFrom(const std::optional<QString>& webConfig) {
+    if (!webConfig) {
+        return ServerAccess{};
+    }
+    const auto config = loadWebConfig(QFile::encodeName(*webConfig).toStdString());
+    if (!config) {
+        return std::unexpected(config.error());
+    }
+    return serverAccess(*config);
 }
 
 }  // namespace
 
-int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port) {
+int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port,
+                 const std::optional<QString>& webConfig) {
     // Blocked before any thread starts, so every thread leaves them to the signal descriptor.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -104,8 +124,19 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
         QCoreApplication::quit();
     });
 
+    auto access = accessFrom(webConfig);
+    if (!access) {
+        std::fprintf(stderr, "telvix: %s\n", access.error().message.c_str());
+        ::close(signals);
+        return 1;
+    }
+    if (const auto warning = exposureWarning(address, *access)) {
+        std::fprintf(stderr, "telvix: warning: %s\n", warning->c_str());
+    }
+    const char* scheme = access->tls ? "https" : "http";
+
     LatestReadings latest;
-    MetricsServer server([&latest] { return latest.load(); });
+    MetricsServer server([&latest] { return latest.load(); }, {}, std::move(*access));
     const auto listening = server.start(address, port);
     const QByteArray where = endpoint(address, listening.value_or(port)).toLocal8Bit();
     if (!listening) {
@@ -114,7 +145,7 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
         ::close(signals);
         return 1;
     }
-    std::fprintf(stderr, "telvix: serving metrics at http://%s/metrics\n", where.constData());
+    std::fprintf(stderr, "telvix: serving metrics at %s://%s/metrics\n", scheme, where.constData());
 
     auto temperatures = sensors::LibsensorsSource::open();
     if (!temperatures) {
@@ -122,21 +153,13 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     const auto recorder = historyRecorder(loadSettings(settingsPath()));
 
-    // Used on the sampling thread only.
-    metrics::Collector collector("/proc", "/sys",
-                                 temperatures ? std::move(*temperatures) : nullptr);
-    HistoryRows rows;
-    rows.baseline(collector.collect(), HistoryRows::Clock::now());
-    common::CollectorGroup sampling;
-    sampling.start(common::every(kSamplePeriod, [&] {
-        const auto at = HistoryRows::Clock::now();
-        const auto ts = common::Timestamp::now();
-        metrics::Readings readings = collector.collect();
-        if (recorder) {
-            recorder->record(rows.next(readings, ts, at));
-        }
-        latest.store(std::move(readings));
-    }));
+    const ServeSampling sampling({}, temperatures ? std::move(*temperatures) : nullptr,
+                                 [&latest, &recorder](monitor::Stats sample) {
+                                     if (recorder) {
+                                         recorder->record(history::sampleRowOf(sample));
+                                     }
+                                     latest.store(std::move(sample));
+                                 });
     const int code = app.exec();
     ::close(signals);
     return code;

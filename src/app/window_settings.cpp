@@ -33,6 +33,7 @@ constexpr CheckBinding kChecks[] = {
     {"wrapCheck", &Settings::wrapProfileText},
     {"runOnStartCheck", &Settings::runOnStart},
     {"startOnOpenCheck", &Settings::startMonitoring},
+    {"askBeforeQuitCheck", &Settings::askBeforeQuit},
     {"recordHistoryCheck", &Settings::recordHistory},
 };
 
@@ -44,6 +45,7 @@ struct SpinBinding {
 constexpr SpinBinding kSpins[] = {
     {"rawRetentionSpin", &Settings::rawRetentionHours},
     {"minuteRetentionSpin", &Settings::minuteRetentionDays},
+    {"snapshotRetentionSpin", &Settings::snapshotRetentionDays},
 };
 
 struct TextBinding {

@@ -32,31 +32,4 @@ NetRates::Rates NetRates::update(const std::optional<NetTotals>& totals,
     return rates;
 }
 
-void takeBaseline(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
-    const auto at = std::chrono::steady_clock::now();
-    static_cast<void>(reader.cpuPercents());
-    rates.update(reader.netTotals(), at);
-    static_cast<void>(disks.sample(at));
-}
-
-Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
-    const auto at = std::chrono::steady_clock::now();
-    Stats stats;
-    stats.TS = common::Timestamp::now();
-    auto cpu = reader.cpuPercents();
-    stats.CPU = cpu.machine.value_or(0);
-    if (cpu.perCpu) {
-        stats.PerCore = std::move(*cpu.perCpu);
-    }
-    stats.RAM = reader.memoryUsedPercent().value_or(0);
-    const auto net = rates.update(reader.netTotals(), at);
-    stats.NetUpBps = net.up;
-    stats.NetDownBps = net.down;
-    for (const auto& disk : disks.sample(at)) {
-        stats.DiskReadBps += disk.readBps;
-        stats.DiskWriteBps += disk.writeBps;
-    }
-    return stats;
-}
-
 }  // namespace telvix::monitor

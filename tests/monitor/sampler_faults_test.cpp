@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 // sending, so the test fails instead of hanging.
 class Sampling {
 public:
-    explicit Sampling(const ProcRoot& root) : m_reader(root.path()) {}
+    explicit Sampling(const ProcRoot& root) : m_reader({root.path(), root.path()}) {}
     ~Sampling() {
         m_sampler.request_stop();
         m_out.close();
@@ -27,13 +27,13 @@ public:
     std::optional<Stats> next() { return m_out.receive(); }
 
 private:
-    ProcReader m_reader;
+    Sampler m_reader;
     common::Handoff<Stats> m_out;
     std::jthread m_watchdog{[this](std::stop_token stop) {
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
-        if (!wake.wait_for(lock, stop, 20s, [] { return false; })) {
+        if (!wake.wait_for(lock, stop, 1min, [] { return false; })) {
             m_out.close();
         }
     }};

@@ -406,6 +406,12 @@ void ProcessPage::updateActions() {
     const auto selected = selectedProcess();
     const bool alive = selected && selected->state != 'Z';
     const bool stopped = alive && (selected->state == 'T' || selected->state == 't');
+    // Left to itself the focus would pass from a button being disabled to the next in the tab
+    // order, which a Space would then press; the list is where the user goes on from.
+    const QWidget* focus = window()->focusWidget();
+    if (!alive && (focus == m_endButton || focus == m_killButton)) {
+        m_view->setFocus(Qt::OtherFocusReason);
+    }
     for (QPushButton* button : {m_endButton, m_killButton}) {
         button->setEnabled(alive);
     }

@@ -55,7 +55,8 @@ echo "$deb"
 
 contents=$(dpkg-deb -c "$deb")
 for f in usr/bin/telvix "usr/share/applications/$appId.desktop" "usr/share/metainfo/$appId.metainfo.xml" \
-  "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/lib/systemd/user/telvix-serve.service; do
+  "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/lib/systemd/user/telvix-serve.service \
+  usr/share/doc/telvix/telvix-alerts.yml usr/share/doc/telvix/telvix-dashboard.json; do
   grep -q " \./$f\$" <<<"$contents" || fail "$deb does not contain /$f"
 done
 

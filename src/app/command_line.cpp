@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/argument_bytes.h"
 #include "app/headless_commands.h"
 #include "common/app_info.h"
 
@@ -50,8 +51,8 @@ void print(std::FILE* stream, std::string_view text) {
 }
 
 int usageError(const QString& why) {
-    const QByteArray line = why.toLocal8Bit();
-    std::fprintf(stderr, "telvix: %s\n", line.constData());
+    const std::string line = argumentBytes(why);
+    std::fprintf(stderr, "telvix: %s\n", line.c_str());
     print(stderr, kUsage);
     return kUsageError;
 }
@@ -64,7 +65,7 @@ int printHelp() {
 QStringList arguments(int argc, char** argv) {
     QStringList list;
     for (int i = 0; i < argc; ++i) {
-        list << QString::fromLocal8Bit(argv[i]);
+        list << argumentText(argv[i]);
     }
     return list;
 }
@@ -157,9 +158,9 @@ int runSnapshot(const QStringList& args) {
     } else {
         return usageError(QStringLiteral("unknown format '%1' (json, csv or html).").arg(name));
     }
-    std::optional<QString> path;
+    std::optional<std::string> path;
     if (p.parser.isSet(output)) {
-        path = p.parser.value(output);
+        path = argumentBytes(p.parser.value(output));
     }
     return snapshotCommand(chosen, path);
 }

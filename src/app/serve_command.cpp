@@ -11,20 +11,17 @@
 #include <mutex>
 
 #include "app/headless_commands.h"
-#include "app/history_rows.h"
 #include "app/metrics_server.h"
+#include "app/serve_sampling.h"
 #include "app/server_access.h"
 #include "app/settings.h"
-#include "common/collector.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
-#include "metrics/collector.h"
+#include "history/sample_row.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
 namespace {
-
-constexpr std::chrono::milliseconds kSamplePeriod{500};
 
 // The latest readings, handed from the sampling thread to the server's thread.
 class LatestReadings {
@@ -63,7 +60,11 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
     return std::make_unique<history::Recorder>(history::RecorderOptions{
         .file = file,
         .retention = {.raw = hours(settings.rawRetentionHours),
-                      .minutes = days(settings.minuteRetentionDays)},
+                      .minutes = days(settings.minuteRetentionDays),
+                      .snapshots =
+                          settings.snapshotRetentionDays > 0
+                              ? std::optional<seconds>(days(settings.snapshotRetentionDays))
+                              : std::nullopt},
         // Fewer, larger transactions than the window's: a service idles cheaper, and a stop
         // still writes what waits.
         .batchPeriod = seconds(5),
@@ -78,6 +79,10 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
         .onNotice =
             [](const std::string& notice) {
                 std::fprintf(stderr, "telvix: history: %s\n", notice.c_str());
+            },
+        .onLog =
+            [](const std::string& line) {
+                std::fprintf(stderr, "telvix: history: %s\n", line.c_str());
             },
     });
 }
@@ -148,21 +153,13 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     const auto recorder = historyRecorder(loadSettings(settingsPath()));
 
-    // Used on the sampling thread only.
-    metrics::Collector collector("/proc", "/sys",
-                                 temperatures ? std::move(*temperatures) : nullptr);
-    HistoryRows rows;
-    rows.baseline(collector.collect(), HistoryRows::Clock::now());
-    common::CollectorGroup sampling;
-    sampling.start(common::every(kSamplePeriod, [&] {
-        const auto at = HistoryRows::Clock::now();
-        const auto ts = common::Timestamp::now();
-        metrics::Readings readings = collector.collect();
-        if (recorder) {
-            recorder->record(rows.next(readings, ts, at));
-        }
-        latest.store(std::move(readings));
-    }));
+    const ServeSampling sampling({}, temperatures ? std::move(*temperatures) : nullptr,
+                                 [&latest, &recorder](monitor::Stats sample) {
+                                     if (recorder) {
+                                         recorder->record(history::sampleRowOf(sample));
+                                     }
+                                     latest.store(std::move(sample));
+                                 });
     const int code = app.exec();
     ::close(signals);
     return code;

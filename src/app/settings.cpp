@@ -133,6 +133,9 @@ Settings settingsFrom(const QSettings& file) {
     if (const auto days = readInt(file, "history/minuteDays", 1, 3650)) {
         settings.minuteRetentionDays = *days;
     }
+    if (const auto days = readInt(file, "history/snapshotDays", 0, 3650)) {
+        settings.snapshotRetentionDays = *days;
+    }
     return settings;
 }
 
@@ -160,6 +163,7 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
+    put("history/snapshotDays", settings.snapshotRetentionDays);
 }
 
 void setAsideTooLarge(const QString& path) {

@@ -22,8 +22,9 @@ struct Settings {
     bool startMonitoring = false;
     bool askBeforeQuit = true;  // while logging runs or an export is written
     bool recordHistory = true;
-    int rawRetentionHours = 24;    // every sample of the history
-    int minuteRetentionDays = 30;  // its per-minute rows and snapshots
+    int rawRetentionHours = 24;     // every sample of the history
+    int minuteRetentionDays = 30;   // its per-minute rows
+    int snapshotRetentionDays = 0;  // its snapshots; 0 keeps them
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

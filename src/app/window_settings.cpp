@@ -44,6 +44,7 @@ struct SpinBinding {
 constexpr SpinBinding kSpins[] = {
     {"rawRetentionSpin", &Settings::rawRetentionHours},
     {"minuteRetentionSpin", &Settings::minuteRetentionDays},
+    {"snapshotRetentionSpin", &Settings::snapshotRetentionDays},
 };
 
 struct TextBinding {

@@ -1,6 +1,7 @@
 #include "history/writer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "history/profile_codec.h"
 #include "history/time_columns.h"
@@ -271,22 +272,23 @@ sql::Result<void> Writer::write(std::span<const SampleRow> samples,
     return done;
 }
 
-sql::Result<void> Writer::prune(system_clock::time_point now, const Retention& retention,
+sql::Result<void> Writer::prune(system_clock::time_point reference, const Retention& retention,
                                 bool sweepProfiles) {
     auto tx = sql::Transaction::begin(m_db);
     if (!tx) {
         return std::unexpected(tx.error());
     }
-    const std::int64_t rawCutoff = toNs(now - retention.raw);
-    const std::int64_t minuteCutoff = toNs(now - retention.minutes);
     // A sample not yet folded into a stored minute is kept whatever its time stamp says, and so
     // is the last one folded: the newest row stays, so new ids stay above every folded one.
-    const std::pair<const char*, std::int64_t> deletes[] = {
+    std::vector<std::pair<const char*, std::int64_t>> deletes{
         {"DELETE FROM samples WHERE ts_ns < ? AND id < (SELECT through_sample FROM rollup)",
-         rawCutoff},
-        {"DELETE FROM minutes WHERE start_ns < ?", minuteCutoff},
-        {"DELETE FROM snapshots WHERE ts_ns < ?", minuteCutoff},
+         toNs(reference - retention.raw)},
+        {"DELETE FROM minutes WHERE start_ns < ?", toNs(reference - retention.minutes)},
     };
+    if (retention.snapshots) {
+        deletes.emplace_back("DELETE FROM snapshots WHERE ts_ns < ?",
+                             toNs(reference - *retention.snapshots));
+    }
     for (const auto& [text, cutoff] : deletes) {
         auto s = m_db.prepare(text);
         if (!s) {
@@ -324,6 +326,22 @@ sql::Result<void> Writer::prune(system_clock::time_point now, const Retention& r
         }
     }
     return {};
+}
+
+sql::Result<std::optional<system_clock::time_point>> Writer::newestStored() {
+    // Each maximum is read from the end of its time index.
+    auto s = m_db.prepare(
+        "SELECT MAX(t) FROM (SELECT MAX(ts_ns) AS t FROM samples UNION ALL "
+        "SELECT MAX(start_ns) FROM minutes UNION ALL SELECT MAX(ts_ns) FROM snapshots)");
+    if (!s) {
+        return std::unexpected(s.error());
+    }
+    auto row = s->step();
+    if (!row) {
+        return std::unexpected(row.error());
+    }
+    const auto newest = *row ? s->optionalInt64(0) : std::nullopt;
+    return newest ? std::optional(fromNs(*newest)) : std::nullopt;
 }
 
 sql::Result<void> Writer::clear() {

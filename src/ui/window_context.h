@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/bounded_queue.h"
+#include "monitor/sampler.h"
+#include "monitor/temperature_slot.h"
 #include "scheduler/engine.h"
 #include "sensors/shared_source.h"
 #include "snapshot/snapshot.h"
@@ -108,8 +110,9 @@ struct Controls {
 
     // Settings
     QCheckBox* recordHistoryCheck = nullptr;
-    QSpinBox* rawRetentionSpin = nullptr;     // hours
-    QSpinBox* minuteRetentionSpin = nullptr;  // days
+    QSpinBox* rawRetentionSpin = nullptr;       // hours
+    QSpinBox* minuteRetentionSpin = nullptr;    // days
+    QSpinBox* snapshotRetentionSpin = nullptr;  // days; 0 keeps them
     QLabel* historySizeLabel = nullptr;
     QPushButton* clearHistoryBtn = nullptr;
     QCheckBox* includeTextCheck = nullptr;
@@ -163,6 +166,11 @@ struct WindowContext {
     // Where the Sensors tab and the history read temperatures; tests put a source of their own
     // before the first Start.
     sensors::SharedSource* temperatures = &sensors::SharedSource::system();
+    // Where the sampler reads the kernel's files; tests put fixture folders before the first
+    // Start.
+    monitor::Roots roots;
+    // The temperatures the session's sensor collector leaves for the samples.
+    monitor::TemperatureSlot temperatureSlot;
 };
 
 }  // namespace telvix::ui

@@ -31,7 +31,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
         << s.stopAfter.toStdString() << "', runOnStart " << s.runOnStart << ", folder '"
         << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << ", ask "
         << s.askBeforeQuit << ", history " << s.recordHistory << ' ' << s.rawRetentionHours << "h "
-        << s.minuteRetentionDays << "d}";
+        << s.minuteRetentionDays << "d " << s.snapshotRetentionDays << "d}";
 }
 
 namespace {
@@ -157,6 +157,7 @@ Settings changedSettings() {
     changed.recordHistory = false;
     changed.rawRetentionHours = 6;
     changed.minuteRetentionDays = 90;
+    changed.snapshotRetentionDays = 365;
     return changed;
 }
 
@@ -260,6 +261,7 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "minuteDays=90\n"
               "rawHours=6\n"
               "record=false\n"
+              "snapshotDays=365\n"
               "\n"
               "[later]\n"
               "choice=kept\n"

@@ -39,6 +39,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.recordHistory = false;
     settings.rawRetentionHours = 48;
     settings.minuteRetentionDays = 7;
+    settings.snapshotRetentionDays = 90;
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -262,6 +263,17 @@ TEST_F(HistoryTabTest, ClearHistoryAsksFirst) {
         }
     }
     EXPECT_TRUE(waitUntil([&] { return stored() == 0; }));
+}
+
+TEST_F(HistoryTabTest, SnapshotsAreKeptUntilARetentionIsSet) {
+    BuiltWindow w;
+    auto* spin = w.find<QSpinBox>("snapshotRetentionSpin");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->text(), QStringLiteral("ever"));
+    EXPECT_FALSE(w.ctx.history.retention().snapshots);
+    spin->setValue(90);
+    EXPECT_EQ(w.ctx.history.retention().snapshots, days(90));
+    EXPECT_EQ(w.ctx.history.retention().minutes, days(30));
 }
 
 // The exports open Qt's file dialog, whose own threads the thread sanitizer run leaves out.

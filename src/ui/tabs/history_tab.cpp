@@ -408,21 +408,30 @@ QWidget* historySettings(WindowContext& ctx) {
     ui.minuteRetentionSpin->setRange(1, 3650);
     ui.minuteRetentionSpin->setSuffix(QStringLiteral(" days"));
     ui.minuteRetentionSpin->setValue(30);
-    ui.minuteRetentionSpin->setAccessibleName(
-        QStringLiteral("Keep per-minute rows and snapshots for"));
+    ui.minuteRetentionSpin->setAccessibleName(QStringLiteral("Keep per-minute rows for"));
+    ui.snapshotRetentionSpin = named(new QSpinBox, "snapshotRetentionSpin");
+    ui.snapshotRetentionSpin->setRange(0, 3650);
+    ui.snapshotRetentionSpin->setSuffix(QStringLiteral(" days"));
+    ui.snapshotRetentionSpin->setSpecialValueText(QStringLiteral("ever"));
+    ui.snapshotRetentionSpin->setValue(0);
+    ui.snapshotRetentionSpin->setAccessibleName(QStringLiteral("Keep snapshots for"));
     ui.historySizeLabel =
         named(new QLabel(QStringLiteral("History on disk: 0 B")), "historySizeLabel");
     ui.clearHistoryBtn = button("clearHistoryBtn", "Clear History\u2026", true);
 
     const auto applyRetention = [&ctx] {
-        const history::Retention retention{hours(ctx.ui.rawRetentionSpin->value()),
-                                           days(ctx.ui.minuteRetentionSpin->value())};
+        const int snapshotDays = ctx.ui.snapshotRetentionSpin->value();
+        const history::Retention retention{
+            hours(ctx.ui.rawRetentionSpin->value()), days(ctx.ui.minuteRetentionSpin->value()),
+            snapshotDays > 0 ? std::optional<seconds>(days(snapshotDays)) : std::nullopt};
         ctx.history.setRetention(retention);
     };
     applyRetention();
     QObject::connect(ui.rawRetentionSpin, &QSpinBox::valueChanged, ui.rawRetentionSpin,
                      applyRetention);
     QObject::connect(ui.minuteRetentionSpin, &QSpinBox::valueChanged, ui.minuteRetentionSpin,
+                     applyRetention);
+    QObject::connect(ui.snapshotRetentionSpin, &QSpinBox::valueChanged, ui.snapshotRetentionSpin,
                      applyRetention);
     const auto applyRecording = [&ctx](bool on) {
         ctx.history.setRecording(on);
@@ -467,12 +476,12 @@ QWidget* historySettings(WindowContext& ctx) {
     timer->start();
     showSize(ctx);
 
-    QWidget* part =
-        stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
-               row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
-               row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
-                    ui.minuteRetentionSpin}),
-               row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    QWidget* part = stack(
+        {new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
+         row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
+         row({new QLabel(QStringLiteral("Keep per-minute rows for")), ui.minuteRetentionSpin}),
+         row({new QLabel(QStringLiteral("Keep snapshots for")), ui.snapshotRetentionSpin}),
+         row({ui.historySizeLabel, ui.clearHistoryBtn})});
     // Lined up with the Settings page's own controls.
     part->layout()->setContentsMargins(0, 0, 0, 0);
     return part;

@@ -15,6 +15,7 @@
 #include "monitor/proc_reader.h"
 #include "monitor/sampling.h"
 #include "output/file_sink.h"
+#include "privileged/profile_collection.h"
 #include "profile/profile.h"
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
@@ -74,7 +75,7 @@ std::optional<std::string> writeToFile(const QString& path, const Document& writ
 
 int profileCommand(bool useSudo, bool useSecurity) {
     const std::string text =
-        profile::Collect({.UseSudo = useSudo, .Security = useSecurity}).String() + "\n";
+        privileged::collectProfile({.UseSudo = useSudo, .Security = useSecurity}).String() + "\n";
     StdoutSink out;
     if (!out.write(text)) {
         printError("cannot write the report: " + out.cause());

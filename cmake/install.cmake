@@ -34,6 +34,9 @@ install(FILES ${TELVIX_ICON_SVG}
 install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/telvix)
+# For the monitoring of many machines: Prometheus alerting rules and a Grafana dashboard.
+install(FILES ${TELVIX_DATA_DIR}/prometheus/telvix-alerts.yml ${TELVIX_DATA_DIR}/grafana/telvix-dashboard.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/telvix)
 
 # The headless metrics endpoint as a systemd user service; user units live in lib/, not in a
 # multiarch library folder. The unit names the program by its installed path, so it is made at

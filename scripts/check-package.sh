@@ -55,14 +55,15 @@ echo "$deb"
 
 contents=$(dpkg-deb -c "$deb")
 for f in usr/bin/telvix "usr/share/applications/$appId.desktop" "usr/share/metainfo/$appId.metainfo.xml" \
-  "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/lib/systemd/user/telvix-serve.service; do
+  "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/lib/systemd/user/telvix-serve.service \
+  usr/share/doc/telvix/telvix-alerts.yml usr/share/doc/telvix/telvix-dashboard.json; do
   grep -q " \./$f\$" <<<"$contents" || fail "$deb does not contain /$f"
 done
 
 # Each name must stand as a whole package name in the comma-separated list.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6httpserver6 qt6-qpa-plugins libqt6svg6; do
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins libqt6svg6; do
   grep -Eq "(^|, )$p(t64)?( |,|$)" <<<"$depends" || fail "the package does not depend on $p"
 done
 

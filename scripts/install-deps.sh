@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-websockets-dev
   libsensors-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
@@ -14,6 +14,7 @@ packages=(
   locales clang-format
   prometheus curl jq
   libsqlite3-dev
+  libcrypt-dev openssl
 )
 if [ "${1:-}" = --peers ]; then
   packages+=(btop gnome-system-monitor xterm twm)

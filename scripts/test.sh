@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset ci
 cmake --build --preset ci
-ctest --preset ci
+ctest --preset ci -j "$(nproc)"

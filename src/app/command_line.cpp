@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/argument_bytes.h"
 #include "app/headless_commands.h"
 #include "common/app_info.h"
 
@@ -19,7 +20,7 @@ constexpr std::string_view kUsage =
     R"(Usage: telvix [--start]
        telvix profile [--sudo] [--security]
        telvix snapshot [--format json|csv|html] [-o FILE]
-       telvix serve [--listen ADDRESS:PORT]
+       telvix serve [--listen ADDRESS:PORT] [--web-config FILE]
 
 Without a command, opens the window (this needs a graphical session).
   --start              start monitoring as soon as the window opens
@@ -40,6 +41,9 @@ Commands, which need no display:
                        where to listen (default 127.0.0.1:9420, this machine
                        only); other machines can scrape only with an explicit
                        address such as 0.0.0.0:9420 or [::]:9420
+    --web-config FILE  TLS and passwords for the endpoint, from a web
+                       configuration file (tls_server_config: cert_file,
+                       key_file; basic_auth_users: user: bcrypt hash)
 )";
 
 void print(std::FILE* stream, std::string_view text) {
@@ -47,8 +51,8 @@ void print(std::FILE* stream, std::string_view text) {
 }
 
 int usageError(const QString& why) {
-    const QByteArray line = why.toLocal8Bit();
-    std::fprintf(stderr, "telvix: %s\n", line.constData());
+    const std::string line = argumentBytes(why);
+    std::fprintf(stderr, "telvix: %s\n", line.c_str());
     print(stderr, kUsage);
     return kUsageError;
 }
@@ -61,7 +65,7 @@ int printHelp() {
 QStringList arguments(int argc, char** argv) {
     QStringList list;
     for (int i = 0; i < argc; ++i) {
-        list << QString::fromLocal8Bit(argv[i]);
+        list << argumentText(argv[i]);
     }
     return list;
 }
@@ -154,9 +158,9 @@ int runSnapshot(const QStringList& args) {
     } else {
         return usageError(QStringLiteral("unknown format '%1' (json, csv or html).").arg(name));
     }
-    std::optional<QString> path;
+    std::optional<std::string> path;
     if (p.parser.isSet(output)) {
-        path = p.parser.value(output);
+        path = argumentBytes(p.parser.value(output));
     }
     return snapshotCommand(chosen, path);
 }
@@ -166,7 +170,9 @@ int runServe(int& argc, char** argv, const QStringList& args) {
     const QCommandLineOption listen(QStringLiteral("listen"), QString(),
                                     QStringLiteral("ADDRESS:PORT"),
                                     QStringLiteral("127.0.0.1:9420"));
-    p.parser.addOption(listen);
+    const QCommandLineOption webConfig(QStringLiteral("web-config"), QString(),
+                                       QStringLiteral("FILE"));
+    p.parser.addOptions({listen, webConfig});
     if (const auto error = p.parse(args)) {
         return *error;
     }
@@ -181,7 +187,11 @@ int runServe(int& argc, char** argv, const QStringList& args) {
                            "not '%1'.")
                 .arg(where));
     }
-    return serveCommand(argc, argv, endpoint->first, endpoint->second);
+    std::optional<QString> webConfigFile;
+    if (p.parser.isSet(webConfig)) {
+        webConfigFile = p.parser.value(webConfig);
+    }
+    return serveCommand(argc, argv, endpoint->first, endpoint->second, webConfigFile);
 }
 
 }  // namespace

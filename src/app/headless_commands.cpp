@@ -4,18 +4,22 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
 
+#include "app/stop_signals.h"
 #include "common/timestamp.h"
 #include "monitor/proc_reader.h"
 #include "monitor/sampling.h"
 #include "output/file_sink.h"
 #include "privileged/profile_collection.h"
+#include "process/display_text.h"
 #include "profile/profile.h"
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
@@ -63,19 +67,37 @@ std::optional<std::string> writeToStdout(const Document& write) {
 
 // As the window's exports: refuses named pipes and sockets, keeps a replaced file's links,
 // owner and group, and leaves no partial file behind.
-std::optional<std::string> writeToFile(const QString& path, const Document& write) {
-    const auto failure = output::saveDocument(output::fileSystemPath(path), write, {});
+std::optional<std::string> writeToFile(const std::string& path, const Document& write,
+                                       std::stop_token stop) {
+    const auto failure = output::saveDocument(
+        path, write, {.stop = std::move(stop), .progress = {}, .regularFileOnly = false});
     if (failure) {
         return failure->toStdString();
     }
     return std::nullopt;
 }
 
+void sleepFor(std::chrono::nanoseconds period, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, period, [] { return false; });
+}
+
 }  // namespace
 
 int profileCommand(bool useSudo, bool useSecurity) {
-    const std::string text =
-        privileged::collectProfile({.UseSudo = useSudo, .Security = useSecurity}).String() + "\n";
+    // An interrupted report ends the tool that runs, which is in a process group of its own.
+    StopSignals signals;
+    std::string text =
+        privileged::collectProfile({.UseSudo = useSudo, .Security = useSecurity}, signals.token())
+            .String() +
+        "\n";
+    signals.release();
+    // Tools print what they are given, control sequences too, which a terminal would obey.
+    if (::isatty(STDOUT_FILENO)) {
+        text = process::escapeForTerminal(text);
+    }
     StdoutSink out;
     if (!out.write(text)) {
         printError("cannot write the report: " + out.cause());
@@ -84,7 +106,10 @@ int profileCommand(bool useSudo, bool useSecurity) {
     return 0;
 }
 
-int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
+int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path) {
+    // Interrupted, the command ends the tool that runs and removes its temporary file first.
+    StopSignals signals;
+    const std::stop_token stop = signals.token();
     // The baselines are taken now, so the one sample covers the second that follows.
     monitor::ProcReader reader;
     monitor::NetRates rates;
@@ -93,10 +118,15 @@ int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
     std::string profileText;
     monitor::Stats stats;
     {
-        const std::jthread collection(
-            [&profileText] { profileText = profile::Collect(profile::Options{}).String(); });
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::jthread collection([&profileText, stop] {
+            profileText = profile::Collect(profile::Options{}, stop).String();
+        });
+        sleepFor(std::chrono::seconds(1), stop);
         stats = monitor::sampleOnce(reader, rates, disks);
+    }
+    if (!path || stop.stop_requested()) {
+        // Standard output keeps nothing of ours to clean up.
+        signals.release();
     }
     // As the window captures with its default settings: the text kept, no raw dump in the map.
     const snapshot::SharedText text(std::move(profileText));
@@ -123,9 +153,10 @@ int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path) {
         }
         return snapshot::writeSnapshotsJSON(out, snaps);
     };
-    const auto failure = path ? writeToFile(*path, document) : writeToStdout(document);
+    const auto failure = path ? writeToFile(*path, document, stop) : writeToStdout(document);
+    signals.release();
     if (failure) {
-        const std::string where = path ? path->toStdString() : "standard output";
+        const std::string where = path ? *path : "standard output";
         printError("cannot write the snapshot to " + where + ": " + *failure);
         return 1;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QHostAddress>
-#include <QString>
 #include <optional>
+#include <string>
 
 // The commands that run without a display. Each returns the process's exit code and reports
 // failures as one line on standard error.
@@ -14,11 +14,13 @@ int profileCommand(bool useSudo, bool useSecurity);
 enum class SnapshotFormat { Json, Csv, Html };
 
 // Samples for one second while a fresh profile is collected, then writes the one snapshot to
-// path, or to standard output without one.
-int snapshotCommand(SnapshotFormat format, const std::optional<QString>& path);
+// path (the file system's bytes, as given), or to standard output without one.
+int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path);
 
 // Serves the metrics endpoint on address:port until SIGINT or SIGTERM, sampling twice a
-// second. argc and argv are the program's, for the application object.
-int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port);
+// second, with TLS and passwords when a web configuration file is named. argc and argv are the
+// program's, for the application object.
+int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port,
+                 const std::optional<QString>& webConfig);
 
 }  // namespace telvix::app

@@ -55,20 +55,21 @@ HistoryRows::DiskRates HistoryRows::diskRates(const metrics::Readings& readings,
 
 history::SampleRow HistoryRows::next(const metrics::Readings& readings, const common::Timestamp& ts,
                                      Clock::time_point at) {
-    monitor::Stats sample;
-    sample.TS = ts;
-    sample.CPU = readings.cpuBusyRatio.value_or(0) * 100;
+    monitor::MetricValues values;
+    values[monitor::Metric::Cpu] = readings.cpuBusyRatio.value_or(0) * 100;
     if (readings.memory && readings.memory->totalBytes > 0) {
-        sample.RAM = std::clamp(static_cast<double>(readings.memory->usedBytes) /
-                                    static_cast<double>(readings.memory->totalBytes) * 100,
-                                0.0, 100.0);
+        values[monitor::Metric::Ram] =
+            std::clamp(static_cast<double>(readings.memory->usedBytes) /
+                           static_cast<double>(readings.memory->totalBytes) * 100,
+                       0.0, 100.0);
     }
     const auto rates = m_rates.update(externalTotals(readings), at);
-    sample.NetUpBps = rates.up;
-    sample.NetDownBps = rates.down;
+    values[monitor::Metric::NetUp] = rates.up;
+    values[monitor::Metric::NetDown] = rates.down;
     const auto disks = diskRates(readings, at);
-    sample.DiskReadBps = disks.read;
-    sample.DiskWriteBps = disks.write;
+    values[monitor::Metric::DiskRead] = disks.read;
+    values[monitor::Metric::DiskWrite] = disks.write;
+    const monitor::Stats sample = monitor::makeStats(values, ts);
     history::SampleRow row = history::sampleRowOf(sample);
     if (readings.swap && readings.swap->totalBytes > 0) {
         row[history::Value::Swap] = 100.0 * static_cast<double>(readings.swap->usedBytes) /

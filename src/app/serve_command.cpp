@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include "app/headless_commands.h"
 #include "app/history_rows.h"
 #include "app/metrics_server.h"
+#include "app/server_access.h"
 #include "app/settings.h"
 #include "common/collector.h"
 #include "history/history_file.h"
@@ -61,7 +63,11 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
     return std::make_unique<history::Recorder>(history::RecorderOptions{
         .file = file,
         .retention = {.raw = hours(settings.rawRetentionHours),
-                      .minutes = days(settings.minuteRetentionDays)},
+                      .minutes = days(settings.minuteRetentionDays),
+                      .snapshots =
+                          settings.snapshotRetentionDays > 0
+                              ? std::optional<seconds>(days(settings.snapshotRetentionDays))
+                              : std::nullopt},
         // Fewer, larger transactions than the window's: a service idles cheaper, and a stop
         // still writes what waits.
         .batchPeriod = seconds(5),
@@ -77,12 +83,29 @@ std::unique_ptr<history::Recorder> historyRecorder(const Settings& settings) {
             [](const std::string& notice) {
                 std::fprintf(stderr, "telvix: history: %s\n", notice.c_str());
             },
+        .onLog =
+            [](const std::string& line) {
+                std::fprintf(stderr, "telvix: history: %s\n", line.c_str());
+            },
     });
+}
+
+// The access the web configuration file names; none without one.
+std::expected<ServerAccess, common::Error> accessFrom(const std::optional<QString>& webConfig) {
+    if (!webConfig) {
+        return ServerAccess{};
+    }
+    const auto config = loadWebConfig(QFile::encodeName(*webConfig).toStdString());
+    if (!config) {
+        return std::unexpected(config.error());
+    }
+    return serverAccess(*config);
 }
 
 }  // namespace
 
-int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port) {
+int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port,
+                 const std::optional<QString>& webConfig) {
     // Blocked before any thread starts, so every thread leaves them to the signal descriptor.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -104,8 +127,19 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
         QCoreApplication::quit();
     });
 
+    auto access = accessFrom(webConfig);
+    if (!access) {
+        std::fprintf(stderr, "telvix: %s\n", access.error().message.c_str());
+        ::close(signals);
+        return 1;
+    }
+    if (const auto warning = exposureWarning(address, *access)) {
+        std::fprintf(stderr, "telvix: warning: %s\n", warning->c_str());
+    }
+    const char* scheme = access->tls ? "https" : "http";
+
     LatestReadings latest;
-    MetricsServer server([&latest] { return latest.load(); });
+    MetricsServer server([&latest] { return latest.load(); }, {}, std::move(*access));
     const auto listening = server.start(address, port);
     const QByteArray where = endpoint(address, listening.value_or(port)).toLocal8Bit();
     if (!listening) {
@@ -114,7 +148,7 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
         ::close(signals);
         return 1;
     }
-    std::fprintf(stderr, "telvix: serving metrics at http://%s/metrics\n", where.constData());
+    std::fprintf(stderr, "telvix: serving metrics at %s://%s/metrics\n", scheme, where.constData());
 
     auto temperatures = sensors::LibsensorsSource::open();
     if (!temperatures) {

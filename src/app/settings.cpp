@@ -1,9 +1,18 @@
 #include "app/settings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVariant>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/settings_file.h"
+#include "output/file_sink.h"
 
 namespace telvix::app {
 namespace {
@@ -64,19 +73,38 @@ std::optional<int> readInt(const QSettings& file, const char* key, int low, int 
     return value;
 }
 
-}  // namespace
+// QSettings reads and writes only files it opens by name itself. It is handed a copy in a
+// folder of its own, so the settings file is only ever touched by the code that checks it.
+class PrivateCopy {
+public:
+    explicit PrivateCopy(const QByteArray& bytes) {
+        QFile file(path());
+        m_valid = m_dir.isValid() && file.open(QIODevice::WriteOnly) &&
+                  file.write(bytes) == bytes.size() && file.flush();
+    }
 
-QString settingsPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/telvix/telvix.conf");
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_dir.filePath(QStringLiteral("telvix.conf")); }
+
+    std::optional<QByteArray> bytes() const {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        return file.readAll();
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/telvix-settings-XXXXXX")};
+    bool m_valid = false;
+};
+
+void say(const QString& line) {
+    std::fprintf(stderr, "telvix: %s\n", line.toLocal8Bit().constData());
 }
 
-Settings loadSettings(const QString& path) {
+Settings settingsFrom(const QSettings& file) {
     Settings settings;
-    const QSettings file(path, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError) {
-        return settings;
-    }
     const auto x = readInt(file, "window/x", -kMaxCoordinate, kMaxCoordinate);
     const auto y = readInt(file, "window/y", -kMaxCoordinate, kMaxCoordinate);
     const auto width = readInt(file, "window/width", 1, kMaxCoordinate);
@@ -97,6 +125,7 @@ Settings loadSettings(const QString& path) {
         settings.lastExportFolder = *folder;
     }
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
+    readBool(file, "window/askBeforeQuit", settings.askBeforeQuit);
     readBool(file, "history/record", settings.recordHistory);
     if (const auto hours = readInt(file, "history/rawHours", 1, 24 * 30)) {
         settings.rawRetentionHours = *hours;
@@ -104,11 +133,13 @@ Settings loadSettings(const QString& path) {
     if (const auto days = readInt(file, "history/minuteDays", 1, 3650)) {
         settings.minuteRetentionDays = *days;
     }
+    if (const auto days = readInt(file, "history/snapshotDays", 0, 3650)) {
+        settings.snapshotRetentionDays = *days;
+    }
     return settings;
 }
 
-bool saveSettings(const QString& path, const Settings& settings) {
-    QSettings file(path, QSettings::IniFormat);
+void writeTo(QSettings& file, const Settings& settings) {
     const auto put = [&file](const char* key, const QVariant& value) {
         file.setValue(QString::fromLatin1(key), value);
     };
@@ -128,11 +159,137 @@ bool saveSettings(const QString& path, const Settings& settings) {
     put("logging/runOnStart", settings.runOnStart);
     put("export/lastFolder", settings.lastExportFolder);
     put("monitoring/startOnOpen", settings.startMonitoring);
+    put("window/askBeforeQuit", settings.askBeforeQuit);
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
-    file.sync();
-    return file.status() == QSettings::NoError;
+    put("history/snapshotDays", settings.snapshotRetentionDays);
+}
+
+void setAsideTooLarge(const QString& path) {
+    if (const auto aside = setSettingsFileAside(path)) {
+        say(QStringLiteral("the settings file %1 is larger than 1 MiB; set aside as %2, using "
+                           "the defaults")
+                .arg(path, *aside));
+    } else {
+        say(QStringLiteral("the settings file %1 is larger than 1 MiB and cannot be set aside "
+                           "(%2); using the defaults")
+                .arg(path, aside.error()));
+    }
+}
+
+// QSettings does not notice every failed write: a file it cut short must not pass for the
+// whole. Read afresh from a second copy, the bytes must hold every key with the values meant.
+bool holdsAll(const QByteArray& bytes, const QStringList& keys, const Settings& meant) {
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
+        return false;
+    }
+    const PrivateCopy copy(bytes);
+    if (!copy.isValid()) {
+        return false;
+    }
+    const QSettings file(copy.path(), QSettings::IniFormat);
+    return file.status() == QSettings::NoError && file.allKeys() == keys &&
+           settingsFrom(file) == meant;
+}
+
+// The settings file's new bytes: what it held, with every value of settings written over it.
+std::optional<QByteArray> updatedBytes(const QByteArray& old, const Settings& settings) {
+    const PrivateCopy copy(old);
+    if (!copy.isValid()) {
+        return std::nullopt;
+    }
+    QStringList keys;
+    Settings meant;
+    {
+        QSettings file(copy.path(), QSettings::IniFormat);
+        writeTo(file, settings);
+        keys = file.allKeys();
+        meant = settingsFrom(file);
+        file.sync();
+        if (file.status() != QSettings::NoError) {
+            return std::nullopt;
+        }
+    }
+    auto bytes = copy.bytes();
+    if (!bytes || !holdsAll(*bytes, keys, meant)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+QString settingsPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/telvix/telvix.conf");
+}
+
+Settings loadSettings(const QString& path) {
+    const SettingsFileContent content = readSettingsFile(path);
+    switch (content.state) {
+        case SettingsFileContent::State::Missing:
+            return {};
+        case SettingsFileContent::State::Refused:
+            say(QStringLiteral("the settings file %1 %2; using the defaults")
+                    .arg(path, content.problem));
+            return {};
+        case SettingsFileContent::State::TooLarge:
+            setAsideTooLarge(path);
+            return {};
+        case SettingsFileContent::State::Read:
+            break;
+    }
+    const PrivateCopy copy(content.bytes);
+    if (!copy.isValid()) {
+        say(QStringLiteral("cannot read the settings file %1: no temporary folder for it; using "
+                           "the defaults")
+                .arg(path));
+        return {};
+    }
+    const QSettings file(copy.path(), QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) {
+        return {};
+    }
+    return settingsFrom(file);
+}
+
+bool saveSettings(const QString& path, const Settings& settings) {
+    const auto failed = [&path](const QString& cause) {
+        say(QStringLiteral("cannot save the settings to %1: %2").arg(path, cause));
+        return false;
+    };
+    // Keys of other versions stay; a file that cannot be read is replaced, unless the sink
+    // refuses it.
+    const SettingsFileContent old = readSettingsFile(path);
+    const bool readable = old.state == SettingsFileContent::State::Read;
+    const auto bytes = updatedBytes(readable ? old.bytes : QByteArray(), settings);
+    if (!bytes) {
+        return failed(QStringLiteral("they could not be prepared in the temporary folder %1")
+                          .arg(QDir::tempPath()));
+    }
+    if (readable && *bytes == old.bytes) {
+        return true;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(
+        QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
+    if (error) {
+        return failed(QString::fromLocal8Bit(error.message()));
+    }
+    const auto failure = output::saveDocument(
+        QFile::encodeName(path).toStdString(),
+        [&bytes](snapshot::ByteSink& out) -> std::optional<common::Error> {
+            if (!out.write(std::string_view(bytes->constData(), bytes->size()))) {
+                return common::Error{"the settings could not be written"};
+            }
+            return std::nullopt;
+        },
+        output::SaveControl{.stop = {}, .progress = {}, .regularFileOnly = true});
+    if (failure) {
+        return failed(*failure);
+    }
+    return true;
 }
 
 }  // namespace telvix::app

@@ -20,9 +20,11 @@ struct Settings {
     bool runOnStart = true;
     QString lastExportFolder;  // absolute; empty until the first export
     bool startMonitoring = false;
+    bool askBeforeQuit = true;  // while logging runs or an export is written
     bool recordHistory = true;
-    int rawRetentionHours = 24;    // every sample of the history
-    int minuteRetentionDays = 30;  // its per-minute rows and snapshots
+    int rawRetentionHours = 24;     // every sample of the history
+    int minuteRetentionDays = 30;   // its per-minute rows
+    int snapshotRetentionDays = 0;  // its snapshots; 0 keeps them
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -30,11 +32,15 @@ struct Settings {
 // $XDG_CONFIG_HOME/telvix/telvix.conf, ~/.config/telvix/telvix.conf by default.
 QString settingsPath();
 
-// Never fails: a file that cannot be read gives the defaults, a value that cannot be used
-// gives its default and leaves the others as they are.
+// Never fails and never waits: a file that cannot be read gives the defaults, a value that cannot
+// be used gives its default and leaves the others as they are. A named pipe, socket, device or
+// folder at path is left alone, and a file larger than 1 MiB is set aside as
+// "<path>.broken-<YYYYMMDD_hhmmss>"; either is said in one line on standard error.
 Settings loadSettings(const QString& path);
 
-// Writes every value; false when the file could not be written.
+// Writes every value, keeping the file's other keys, as exports are written: only into a
+// regular file, keeping its owner, mode and links. False, with one line on standard error
+// saying why, when the file could not be written; the old file is then left as it was.
 bool saveSettings(const QString& path, const Settings& settings);
 
 }  // namespace telvix::app

@@ -32,6 +32,7 @@ constexpr CheckBinding kChecks[] = {
     {"wrapCheck", &Settings::wrapProfileText},
     {"runOnStartCheck", &Settings::runOnStart},
     {"startOnOpenCheck", &Settings::startMonitoring},
+    {"askBeforeQuitCheck", &Settings::askBeforeQuit},
     {"recordHistoryCheck", &Settings::recordHistory},
 };
 
@@ -43,6 +44,7 @@ struct SpinBinding {
 constexpr SpinBinding kSpins[] = {
     {"rawRetentionSpin", &Settings::rawRetentionHours},
     {"minuteRetentionSpin", &Settings::minuteRetentionDays},
+    {"snapshotRetentionSpin", &Settings::snapshotRetentionDays},
 };
 
 struct TextBinding {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,6 +138,15 @@ FileLock::Outcome FileLock::tryAcquire(const fs::path& lockFile) {
     return Outcome::Acquired;
 }
 
+std::optional<FileIdentity> identityOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::expected<OpenedHistory, OpenFailure> openForWriting(
     const fs::path& file, std::chrono::system_clock::time_point now) {
     if (file.empty()) {
@@ -177,7 +187,11 @@ std::expected<OpenedHistory, OpenFailure> openForWriting(
         return std::unexpected(
             OpenFailure{OpenFailure::Kind::NewerFormat, "it was written by a newer Telvix"});
     }
-    return OpenedHistory{std::move(opened->first), std::move(lock), movedAside};
+    const auto identity = identityOf(file);
+    if (!identity) {
+        return std::unexpected(refused("the history file vanished as it was opened"));
+    }
+    return OpenedHistory{std::move(opened->first), std::move(lock), *identity, movedAside};
 }
 
 }  // namespace telvix::history

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -38,9 +39,20 @@ private:
     int m_fd = -1;
 };
 
+// Which file a path names, to notice the history being deleted or replaced while it is open.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// None when nothing is at the path.
+std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
+
 struct OpenedHistory {
     sql::Database db;  // configured for writing and migrated
     FileLock lock;
+    FileIdentity identity;  // of the file db has open
     // Set when a damaged file was moved aside to this name before a new one was started.
     std::optional<std::filesystem::path> movedAside;
 };

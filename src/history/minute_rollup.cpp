@@ -44,8 +44,10 @@ std::string encodeSpreads(const Spreads& spreads) {
 
 std::optional<Spreads> decodeSpreads(std::string_view bytes) {
     Spreads out{};
-    for (auto& spread : out) {
-        if (bytes.empty() || static_cast<unsigned char>(bytes.front()) > 1) {
+    // Minutes stored before a value was added end early; those of a newer release carry values
+    // after ours, which are read past.
+    for (std::size_t value = 0; !bytes.empty(); ++value) {
+        if (static_cast<unsigned char>(bytes.front()) > 1) {
             return std::nullopt;
         }
         const bool present = bytes.front() == 1;
@@ -56,11 +58,11 @@ std::optional<Spreads> decodeSpreads(std::string_view bytes) {
         if (bytes.size() < 24) {
             return std::nullopt;
         }
-        spread = Spread{getDouble(bytes), getDouble(bytes.substr(8)), getDouble(bytes.substr(16))};
+        if (value < out.size()) {
+            out[value] =
+                Spread{getDouble(bytes), getDouble(bytes.substr(8)), getDouble(bytes.substr(16))};
+        }
         bytes.remove_prefix(24);
-    }
-    if (!bytes.empty()) {
-        return std::nullopt;
     }
     return out;
 }

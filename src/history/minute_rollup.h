@@ -41,7 +41,8 @@ using Spreads = std::array<std::optional<Spread>, kValueCount>;
 // average, minimum and maximum as little-endian doubles. One column instead of 24: reading a
 // month of minutes for a graph is bound by the per-column cost in SQLite.
 std::string encodeSpreads(const Spreads& spreads);
-// Empty when the bytes are not encoded spreads.
+// Empty when the bytes are not encoded spreads. Values the bytes end before are missing, and
+// values after the last one known here are left out.
 std::optional<Spreads> decodeSpreads(std::string_view bytes);
 
 // Start of the UTC minute holding t, in nanoseconds since the epoch.

@@ -83,26 +83,30 @@ sql::Result<Reader> Reader::open(const std::filesystem::path& file) {
 
 sql::Result<std::vector<DayCount>> Reader::snapshotDays(std::optional<std::int64_t> excludeRun) {
     auto s = m_db.prepare(
-        "SELECT day, COUNT(*) FROM snapshots WHERE run != ? GROUP BY day ORDER BY day DESC");
+        "SELECT day, COUNT(*), MAX(id) FROM snapshots WHERE run != ? GROUP BY day "
+        "ORDER BY day DESC");
     if (!s) {
         return failed<std::vector<DayCount>>(s.error());
     }
     s->bind(1, runFilter(excludeRun));
     return allRows<DayCount>(*s, [](const sql::Statement& row) {
-        return DayCount{sys_days(std::chrono::days(row.int64(0))), row.int64(1)};
+        return DayCount{sys_days(std::chrono::days(row.int64(0))), row.int64(1), row.int64(2)};
     });
 }
 
 sql::Result<std::vector<SnapshotSummary>> Reader::snapshotsOfDay(
-    sys_days day, std::optional<std::int64_t> excludeRun) {
+    sys_days day, std::optional<std::int64_t> excludeRun, const DayRows& rows) {
     auto s = m_db.prepare(
         "SELECT id, ts_ns, utc_offset, cpu_pct, ram_pct, net_up_bps, net_down_bps FROM snapshots "
-        "WHERE day = ? AND run != ? ORDER BY id DESC");
+        "WHERE day = ? AND run != ? AND id <= ? ORDER BY id DESC LIMIT ? OFFSET ?");
     if (!s) {
         return failed<std::vector<SnapshotSummary>>(s.error());
     }
     s->bind(1, static_cast<std::int64_t>(day.time_since_epoch().count()));
     s->bind(2, runFilter(excludeRun));
+    s->bind(3, rows.newestId);
+    s->bind(4, rows.count);
+    s->bind(5, rows.first);
     return allRows<SnapshotSummary>(*s, [](const sql::Statement& row) {
         return SnapshotSummary{row.int64(0),           timestampAt(row, 1),
                                snapshotNumber(row, 3), snapshotNumber(row, 4),

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +18,15 @@ namespace telvix::history {
 struct DayCount {
     std::chrono::sys_days day;
     std::int64_t count = 0;
+    std::int64_t newestId = 0;  // the largest snapshot id counted
+};
+
+// A stretch of one day's list, newest first: positions [first, first + count) among the
+// snapshots with ids up to newestId, so snapshots stored after the count move no position.
+struct DayRows {
+    std::int64_t newestId = std::numeric_limits<std::int64_t>::max();
+    std::int64_t first = 0;
+    std::int64_t count = -1;  // to the end
 };
 
 // What a list row shows of a stored snapshot.
@@ -35,9 +45,7 @@ struct SeriesPoint {
     std::chrono::system_clock::time_point start;
     std::array<std::optional<Spread>, kValueCount> values{};
 
-    const std::optional<Spread>& operator[](Value v) const {
-        return values[static_cast<std::size_t>(v)];
-    }
+    const std::optional<Spread>& operator[](Value v) const { return values.at(columnOf(v)); }
 };
 
 // A read-only connection to the history. Safe beside the writer of this or another process;
@@ -49,9 +57,10 @@ public:
     // Days holding snapshots, newest first. excludeRun leaves out one run's snapshots (the
     // running session lists its own).
     sql::Result<std::vector<DayCount>> snapshotDays(std::optional<std::int64_t> excludeRun);
-    // That day's snapshots, newest first in the order they were stored.
-    sql::Result<std::vector<SnapshotSummary>> snapshotsOfDay(
-        std::chrono::sys_days day, std::optional<std::int64_t> excludeRun);
+    // That day's snapshots, newest first in the order they were stored; rows picks a stretch.
+    sql::Result<std::vector<SnapshotSummary>> snapshotsOfDay(std::chrono::sys_days day,
+                                                             std::optional<std::int64_t> excludeRun,
+                                                             const DayRows& rows = {});
     // The full records, oldest first by time stamp, as the exports want them. Snapshots that
     // share a stored profile share one map and one text.
     sql::Result<std::vector<snapshot::Snapshot>> loadSnapshots(std::span<const std::int64_t> ids);

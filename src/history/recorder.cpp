@@ -52,7 +52,16 @@ void Recorder::record(const SampleRow& sample) {
     if (m_samples.size() >= kMaxPendingSamples) {
         m_samples.erase(m_samples.begin());
     }
+    observeClock(sample.TS.time);
     m_samples.push_back(sample);
+}
+
+void Recorder::observeClock(system_clock::time_point stamp) {
+    if (const auto jump = m_clock.observe(stamp, m_options.bootClock())) {
+        if (m_jumps.size() < kMaxPendingJumps) {
+            m_jumps.push_back(*jump);
+        }
+    }
 }
 
 std::uint64_t Recorder::record(snapshot::Snapshot snap) {
@@ -63,6 +72,7 @@ std::uint64_t Recorder::record(snapshot::Snapshot snap) {
         if (m_snaps.size() >= kMaxPendingSnapshots) {
             m_snaps.pop_front();
         }
+        observeClock(snap.TS.time);
         m_snaps.emplace_back(ticket, std::move(snap));
     }
     m_wake.notify_one();
@@ -114,6 +124,8 @@ void Recorder::setStatus(RecorderStatus status) {
 void Recorder::loop(std::stop_token stop) {
     std::optional<Writer> writer;
     FileLock lock;
+    FileIdentity identity;  // of the file writer has open
+    bool fileLost = false;  // the open file was deleted or replaced; a new one is being opened
     std::vector<SampleRow> samples;  // taken from the queue, not yet in the file
     std::vector<std::pair<std::uint64_t, snapshot::Snapshot>> snaps;
     std::vector<snapshot::Snapshot> batch;
@@ -150,6 +162,8 @@ void Recorder::loop(std::stop_token stop) {
     for (;;) {
         bool clearNow = false;
         Retention retention;
+        std::optional<system_clock::time_point> reference;
+        std::vector<nanoseconds> jumps;
         {
             std::unique_lock guard(m_mutex);
             const auto wakeAt = writer ? nextBatch : std::min(nextBatch, nextOpen);
@@ -161,9 +175,27 @@ void Recorder::loop(std::stop_token stop) {
             m_snaps.clear();
             clearNow = std::exchange(m_clearRequested, false);
             retention = m_retention;
+            reference = m_clock.reference();
+            jumps = std::exchange(m_jumps, {});
+        }
+        for (const nanoseconds jump : jumps) {
+            if (m_options.onLog) {
+                m_options.onLog("the clock was set " + jumpText(jump) +
+                                "; the history takes it as a new period, not as time passed");
+            }
         }
         const bool stopping = stop.stop_requested();
         const auto now = steady_clock::now();
+
+        // Writes into a deleted file would reach no disk: the file at the path must be ours.
+        if (writer && identityOf(m_options.file) != identity) {
+            writer.reset();
+            lock = FileLock();
+            fileLost = true;
+            nextOpen = now;
+            setStatus({RecorderState::Paused,
+                       "History recording paused: the history file was deleted or replaced."});
+        }
 
         if (!writer && now >= nextOpen) {
             nextOpen = now + m_options.retryPeriod;
@@ -173,12 +205,23 @@ void Recorder::loop(std::stop_token stop) {
                 if (started) {
                     writer.emplace(std::move(*started));
                     lock = std::move(opened->lock);
+                    identity = opened->identity;
+                    const auto newest = writer->newestStored();
                     {
                         std::lock_guard guard(m_mutex);
                         m_run = writer->run();
                         m_dropSamples = false;
+                        if (newest && *newest) {
+                            m_clock.noteStored(**newest);
+                        }
                     }
                     setStatus({RecorderState::Recording, {}});
+                    if (std::exchange(fileLost, false) && m_options.onNotice) {
+                        m_options.onNotice(
+                            "The history file was deleted or replaced while recording; "
+                            "recording goes on in " +
+                            m_options.file.string() + ".");
+                    }
                     if (opened->movedAside && m_options.onNotice) {
                         m_options.onNotice("The history file was damaged. It was set aside as " +
                                            opened->movedAside->filename().string() +
@@ -230,13 +273,14 @@ void Recorder::loop(std::stop_token stop) {
         } else if (!writer) {
             settle(false);
         }
-        if (writer && now >= nextPrune && !stopping) {
+        // Only by times this recorder has seen pass: no single reading of the wall clock.
+        if (writer && reference && now >= nextPrune && !stopping) {
             nextPrune = now + m_options.prunePeriod;
             const bool sweep = now >= nextSweep;
             if (sweep) {
                 nextSweep = now + kSweepPeriod;
             }
-            if (auto pruned = writer->prune(system_clock::now(), retention, sweep); !pruned) {
+            if (auto pruned = writer->prune(*reference, retention, sweep); !pruned) {
                 fail(pruned.error());
             }
         }

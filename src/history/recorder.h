@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "history/retention_clock.h"
 #include "history/sample_row.h"
 #include "history/writer.h"
 #include "snapshot/snapshot.h"
@@ -45,6 +46,10 @@ struct RecorderOptions {
     // Called once on the writer thread with a sentence for the user, e.g. a damaged file set
     // aside.
     std::function<void(const std::string&)> onNotice;
+    // Called on the writer thread with a line for the log, e.g. the clock set.
+    std::function<void(const std::string&)> onLog;
+    // The boot clock retention measures passing time with.
+    std::function<std::chrono::nanoseconds()> bootClock = bootClockNow;
 };
 
 // Records samples and snapshots on its own writer thread, the only one that writes the file.
@@ -77,9 +82,12 @@ public:
 
     static constexpr std::size_t kMaxPendingSamples = 7200;
     static constexpr std::size_t kMaxPendingSnapshots = 10000;
+    static constexpr std::size_t kMaxPendingJumps = 16;
 
 private:
     void loop(std::stop_token stop);
+    // Under m_mutex.
+    void observeClock(std::chrono::system_clock::time_point stamp);
     void setStatus(RecorderStatus status);
 
     const RecorderOptions m_options;
@@ -95,6 +103,8 @@ private:
     bool m_clearRequested = false;
     bool m_dropSamples = false;  // another process records
     Retention m_retention;
+    RetentionClock m_clock;
+    std::vector<std::chrono::nanoseconds> m_jumps;  // of the clock, not yet logged
     RecorderStatus m_status;
     std::optional<std::int64_t> m_run;
 

@@ -11,18 +11,8 @@ using namespace std::chrono;
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Percentages to a thousandth, rates to the byte, temperatures to a tenth of a degree.
 constexpr int decimalsOf(std::size_t value) {
-    switch (static_cast<Value>(value)) {
-        case Value::Cpu:
-        case Value::Ram:
-        case Value::Swap:
-            return 3;
-        case Value::Temperature:
-            return 1;
-        default:
-            return 0;
-    }
+    return monitor::specOf(monitor::kRecorded[value]).decimals;
 }
 
 void appendMillisecondForm(std::string& out, const common::Timestamp& ts) {

@@ -4,12 +4,11 @@ namespace telvix::history {
 
 SampleRow sampleRowOf(const monitor::Stats& sample) {
     SampleRow row{.TS = sample.TS, .values = {}};
-    row[Value::Cpu] = sample.CPU;
-    row[Value::Ram] = sample.RAM;
-    row[Value::NetUp] = sample.NetUpBps;
-    row[Value::NetDown] = sample.NetDownBps;
-    row[Value::DiskRead] = sample.DiskReadBps;
-    row[Value::DiskWrite] = sample.DiskWriteBps;
+    for (std::size_t i = 0; i < kValueCount; ++i) {
+        const monitor::Metric metric = monitor::kRecorded[i];
+        const bool zero = monitor::specOf(metric).missing == monitor::Missing::Zero;
+        row.values[i] = zero ? sample.valueOr0(metric) : sample.values[metric];
+    }
     return row;
 }
 

@@ -1,15 +1,16 @@
 #include "history/schema.h"
 
 #include <array>
+#include <string>
 
 namespace telvix::history {
 namespace {
 
-// Index i holds the step from version i to version i + 1. Released steps are never edited.
-// Rows are ordered by their id, never by time alone (clocks are set back). A plain INTEGER
-// PRIMARY KEY gives a new row the largest id plus one, above every row still stored, which is
-// all the order needs; AUTOINCREMENT would cost one more page written per transaction.
-constexpr std::array<const char*, kSchemaVersion> kMigrations{
+// The step from no file to the first layout; released, so never edited. Rows are ordered by
+// their id, never by time alone (clocks are set back). A plain INTEGER PRIMARY KEY gives a new
+// row the largest id plus one, above every row still stored, which is all the order needs;
+// AUTOINCREMENT would cost one more page written per transaction.
+constexpr const char* kFirstLayout =
     R"sql(
 CREATE TABLE runs(
     id INTEGER PRIMARY KEY,
@@ -56,8 +57,23 @@ CREATE TABLE snapshots(
     profile_text INTEGER);
 CREATE INDEX snapshots_by_day ON snapshots(day, run);
 CREATE INDEX snapshots_by_time ON snapshots(ts_ns);
-)sql",
-};
+)sql";
+
+// The step from layout `to` - 1 to `to`: the columns of the metrics that layout added.
+std::string migrationTo(int to) {
+    if (to == 1) {
+        return kFirstLayout;
+    }
+    std::string sql;
+    for (const monitor::MetricSpec& spec : monitor::kMetrics) {
+        if (spec.sinceLayout == to) {
+            sql += "ALTER TABLE samples ADD COLUMN ";
+            sql += spec.key;
+            sql += " REAL;\n";
+        }
+    }
+    return sql;
+}
 
 }  // namespace
 
@@ -82,7 +98,7 @@ sql::Result<SchemaState> migrate(sql::Database& db) {
         return std::unexpected(version.error());
     }
     for (auto step = *version; step < kSchemaVersion; ++step) {
-        if (auto applied = db.exec(kMigrations[static_cast<std::size_t>(step)]); !applied) {
+        if (auto applied = db.exec(migrationTo(step + 1).c_str()); !applied) {
             return std::unexpected(applied.error());
         }
     }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "history/sqlite.h"
+#include "monitor/registry.h"
 
 namespace telvix::history {
 
 // The layout this program writes, kept in PRAGMA user_version. Every released layout keeps
-// its migration step, so a file from any earlier release is brought up to date.
-inline constexpr int kSchemaVersion = 1;
+// its migration step, so a file from any earlier release is brought up to date. A layout after
+// the first adds the columns of the metrics that name it.
+inline constexpr int kSchemaVersion = monitor::kHistoryLayout;
 
 enum class SchemaState { Current, Newer };
 

@@ -1,6 +1,7 @@
 #include "history/writer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "history/profile_codec.h"
 #include "history/time_columns.h"
@@ -11,13 +12,17 @@ namespace {
 using namespace std::chrono;
 
 // The SQL is made from our own column names only; every value is a bound parameter.
-std::string sampleInsertSql() {
-    std::string sql = "INSERT INTO samples(ts_ns, utc_offset";
+std::string valueColumns() {
+    std::string columns;
     for (std::string_view name : kValueNames) {
-        sql += ", ";
-        sql += name;
+        columns += ", ";
+        columns += name;
     }
-    sql += ") VALUES (?, ?";
+    return columns;
+}
+
+std::string sampleInsertSql() {
+    std::string sql = "INSERT INTO samples(ts_ns, utc_offset" + valueColumns() + ") VALUES (?, ?";
     for (std::size_t i = 0; i < kValueCount; ++i) {
         sql += ", ?";
     }
@@ -105,10 +110,9 @@ sql::Result<Writer> Writer::start(sql::Database db, const common::Timestamp& run
         writer.m_run = writer.m_db.lastInsertId();
     }
     // Samples after the last written minute belong to a minute a killed run left open.
-    auto rest = writer.m_db.prepare(
-        "SELECT id, ts_ns, utc_offset, cpu_pct, ram_pct, swap_pct, net_up_bps, net_down_bps, "
-        "disk_read_bps, disk_write_bps, temp_c FROM samples "
-        "WHERE id > (SELECT through_sample FROM rollup) ORDER BY id");
+    auto rest = writer.m_db.prepare("SELECT id, ts_ns, utc_offset" + valueColumns() +
+                                    " FROM samples WHERE id > (SELECT through_sample FROM rollup) "
+                                    "ORDER BY id");
     if (!rest) {
         return failed<Writer>(rest.error());
     }
@@ -268,22 +272,23 @@ sql::Result<void> Writer::write(std::span<const SampleRow> samples,
     return done;
 }
 
-sql::Result<void> Writer::prune(system_clock::time_point now, const Retention& retention,
+sql::Result<void> Writer::prune(system_clock::time_point reference, const Retention& retention,
                                 bool sweepProfiles) {
     auto tx = sql::Transaction::begin(m_db);
     if (!tx) {
         return std::unexpected(tx.error());
     }
-    const std::int64_t rawCutoff = toNs(now - retention.raw);
-    const std::int64_t minuteCutoff = toNs(now - retention.minutes);
     // A sample not yet folded into a stored minute is kept whatever its time stamp says, and so
     // is the last one folded: the newest row stays, so new ids stay above every folded one.
-    const std::pair<const char*, std::int64_t> deletes[] = {
+    std::vector<std::pair<const char*, std::int64_t>> deletes{
         {"DELETE FROM samples WHERE ts_ns < ? AND id < (SELECT through_sample FROM rollup)",
-         rawCutoff},
-        {"DELETE FROM minutes WHERE start_ns < ?", minuteCutoff},
-        {"DELETE FROM snapshots WHERE ts_ns < ?", minuteCutoff},
+         toNs(reference - retention.raw)},
+        {"DELETE FROM minutes WHERE start_ns < ?", toNs(reference - retention.minutes)},
     };
+    if (retention.snapshots) {
+        deletes.emplace_back("DELETE FROM snapshots WHERE ts_ns < ?",
+                             toNs(reference - *retention.snapshots));
+    }
     for (const auto& [text, cutoff] : deletes) {
         auto s = m_db.prepare(text);
         if (!s) {
@@ -321,6 +326,22 @@ sql::Result<void> Writer::prune(system_clock::time_point now, const Retention& r
         }
     }
     return {};
+}
+
+sql::Result<std::optional<system_clock::time_point>> Writer::newestStored() {
+    // Each maximum is read from the end of its time index.
+    auto s = m_db.prepare(
+        "SELECT MAX(t) FROM (SELECT MAX(ts_ns) AS t FROM samples UNION ALL "
+        "SELECT MAX(start_ns) FROM minutes UNION ALL SELECT MAX(ts_ns) FROM snapshots)");
+    if (!s) {
+        return std::unexpected(s.error());
+    }
+    auto row = s->step();
+    if (!row) {
+        return std::unexpected(row.error());
+    }
+    const auto newest = *row ? s->optionalInt64(0) : std::nullopt;
+    return newest ? std::optional(fromNs(*newest)) : std::nullopt;
 }
 
 sql::Result<void> Writer::clear() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "history/minute_rollup.h"
@@ -12,10 +13,11 @@
 
 namespace telvix::history {
 
-// How long rows are kept: raw samples, and the per-minute rows and snapshots.
+// How long rows are kept: raw samples, per-minute rows, and snapshots (for good unless set).
 struct Retention {
     std::chrono::seconds raw = std::chrono::hours(24);
     std::chrono::seconds minutes = std::chrono::days(30);
+    std::optional<std::chrono::seconds> snapshots;
 
     friend bool operator==(const Retention&, const Retention&) = default;
 };
@@ -32,12 +34,14 @@ public:
     // and the snapshots, all in one transaction.
     sql::Result<void> write(std::span<const SampleRow> samples,
                             std::span<const snapshot::Snapshot> snaps);
-    // Deletes raw samples older than retention.raw (but the last one folded into a minute),
-    // per-minute rows and snapshots older than
-    // retention.minutes before now. With sweepProfiles, also the profile texts and maps no
-    // snapshot uses any longer, and hands free pages back to the file system.
-    sql::Result<void> prune(std::chrono::system_clock::time_point now, const Retention& retention,
-                            bool sweepProfiles);
+    // Deletes the rows older than their retention before reference: raw samples (but the last
+    // one folded into a minute), per-minute rows, and snapshots when they have a retention.
+    // With sweepProfiles, also the profile texts and maps no snapshot uses any longer, and
+    // hands free pages back to the file system.
+    sql::Result<void> prune(std::chrono::system_clock::time_point reference,
+                            const Retention& retention, bool sweepProfiles);
+    // The newest time stamp of any stored sample, minute or snapshot; none in an empty file.
+    sql::Result<std::optional<std::chrono::system_clock::time_point>> newestStored();
     // Deletes every sample, minute row, snapshot and profile, and shrinks the file.
     sql::Result<void> clear();
 

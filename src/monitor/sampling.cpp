@@ -41,22 +41,23 @@ void takeBaseline(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
 
 Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
     const auto at = std::chrono::steady_clock::now();
-    Stats stats;
-    stats.TS = common::Timestamp::now();
+    const auto ts = common::Timestamp::now();
+    MetricValues values;
     auto cpu = reader.cpuPercents();
-    stats.CPU = cpu.machine.value_or(0);
-    if (cpu.perCpu) {
-        stats.PerCore = std::move(*cpu.perCpu);
-    }
-    stats.RAM = reader.memoryUsedPercent().value_or(0);
+    values[Metric::Cpu] = cpu.machine;
+    values[Metric::Ram] = reader.memoryUsedPercent();
     const auto net = rates.update(reader.netTotals(), at);
-    stats.NetUpBps = net.up;
-    stats.NetDownBps = net.down;
+    values[Metric::NetUp] = net.up;
+    values[Metric::NetDown] = net.down;
+    double read = 0;
+    double write = 0;
     for (const auto& disk : disks.sample(at)) {
-        stats.DiskReadBps += disk.readBps;
-        stats.DiskWriteBps += disk.writeBps;
+        read += disk.readBps;
+        write += disk.writeBps;
     }
-    return stats;
+    values[Metric::DiskRead] = read;
+    values[Metric::DiskWrite] = write;
+    return makeStats(values, ts, std::move(cpu.perCpu).value_or(std::vector<double>{}));
 }
 
 }  // namespace telvix::monitor

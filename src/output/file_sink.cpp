@@ -157,9 +157,9 @@ common::UniqueFd createTemporary(const std::string& target, std::string& tempPat
         tempPath =
             folderOf(target) + "/." + stem + "." + std::to_string(random() % 1000000000) + ".part";
         // Readable too: it may be copied over the target afterwards.
-        const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return common::UniqueFd(fd);
+        common::UniqueFd fd = createNewFile(tempPath);
+        if (fd || errno != EEXIST) {
+            return fd;
         }
     }
     errno = EEXIST;
@@ -332,6 +332,10 @@ std::optional<std::string> entryShownAs(const std::string& folder, const QString
 
 }  // namespace
 
+common::UniqueFd createNewFile(const std::string& path) {
+    return common::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+}
+
 std::string fileSystemPath(const QString& path) {
     if (!path.contains(QChar::ReplacementCharacter)) {
         return QFile::encodeName(path).toStdString();
@@ -361,10 +365,15 @@ std::optional<QString> saveDocument(const std::string& path, const DocumentWrite
     if (const auto refused = refusal(info, path)) {
         return refused;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return writeInto(path, write, control);
+    if (S_ISREG(info.st_mode)) {
+        return replaceFile(path, &info, write, control);
     }
-    return replaceFile(path, &info, write, control);
+    if (control.regularFileOnly) {
+        return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
+                   ? QStringLiteral("it is a device, not a file")
+                   : QStringLiteral("it is not a regular file");
+    }
+    return writeInto(path, write, control);
 }
 
 void ignoreBrokenPipes() {

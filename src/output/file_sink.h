@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/unique_fd.h"
 #include "snapshot/byte_sink.h"
 
 namespace telvix::output {
@@ -24,6 +25,9 @@ struct SaveControl {
     std::stop_token stop;
     // Called with the number of bytes written so far, on the saving thread.
     std::function<void(std::uint64_t)> progress;
+    // Refuses whatever is not a regular file, devices included, for a file only this program
+    // should ever have written.
+    bool regularFileOnly = false;
 };
 
 // Writes one document to path (file-system bytes). A new file, or one whose replacement would
@@ -40,6 +44,11 @@ struct SaveControl {
 // of a failure. Blocks for the whole save: run it off the GUI thread.
 std::optional<QString> saveDocument(const std::string& path, const DocumentWriter& write,
                                     const SaveControl& control);
+
+// Creates path as a new file for reading and writing, with the umask applied. Whatever is
+// already there, a file or a link even to nowhere, is left alone: the open fails with EEXIST.
+// Any thread.
+common::UniqueFd createNewFile(const std::string& path);
 
 // Ignores SIGPIPE for the whole process, so a pipe whose reader went away is a write error
 // the export reports instead of the end of the program.

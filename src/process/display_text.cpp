@@ -18,9 +18,9 @@ bool isReordering(char32_t rune) {
            rune == 0x200E || rune == 0x200F || rune == 0x061C;
 }
 
-}  // namespace
-
-std::string escapeForDisplay(std::string_view bytes) {
+// A single line escapes its line breaks and tabs, and its backslashes so that an escape reads
+// back unambiguously; text of many lines keeps all three as they are.
+std::string escaped(std::string_view bytes, bool manyLines) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
@@ -30,6 +30,11 @@ std::string escapeForDisplay(std::string_view bytes) {
         if (!decoded.valid) {
             out += "\\x";
             appendHex(out, static_cast<unsigned char>(piece[0]), 2);
+            continue;
+        }
+        if (manyLines &&
+            (decoded.rune == U'\n' || decoded.rune == U'\t' || decoded.rune == U'\\')) {
+            out += piece;
             continue;
         }
         switch (decoded.rune) {
@@ -59,6 +64,16 @@ std::string escapeForDisplay(std::string_view bytes) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string escapeForDisplay(std::string_view bytes) {
+    return escaped(bytes, false);
+}
+
+std::string escapeForTerminal(std::string_view text) {
+    return escaped(text, true);
 }
 
 std::string_view leadingCharacters(std::string_view text, std::size_t maxBytes) {

@@ -12,6 +12,11 @@ namespace telvix::process {
 // rest of the row) as \uHHHH. Spaces and parentheses stay as they are.
 std::string escapeForDisplay(std::string_view bytes);
 
+// Text of many lines from other programs, made safe to print on a terminal: escaped as
+// escapeForDisplay does, except that line feeds, tabs and backslashes stay as they are. No
+// byte is left that the terminal would take for a command (ESC, BEL, CSI and the like).
+std::string escapeForTerminal(std::string_view text);
+
 // The longest start of text of at most maxBytes that does not end inside a UTF-8 sequence.
 std::string_view leadingCharacters(std::string_view text, std::size_t maxBytes);
 

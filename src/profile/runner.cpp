@@ -140,13 +140,16 @@ std::string reportText(std::string_view title, RunResult result) {
 
 }  // namespace
 
+std::chrono::nanoseconds Runner::timeout() const {
+    return Timeout > std::chrono::nanoseconds::zero() ? Timeout : std::chrono::nanoseconds(2s);
+}
+
 RunResult Runner::runWithSudo(bool useSudo, const std::string& name,
                               const std::vector<std::string>& args) const {
     if (Stop.stop_requested()) {
         return {{}, RunError{RunError::Kind::Failed, "context canceled"}};
     }
-    const auto limit =
-        Timeout > std::chrono::nanoseconds::zero() ? Timeout : std::chrono::nanoseconds(2s);
+    const auto limit = timeout();
     const auto now = std::chrono::steady_clock::now();
     const auto latest = std::chrono::steady_clock::time_point::max();
     const auto deadline = limit < latest - now ? now + limit : latest;

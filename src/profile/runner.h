@@ -41,6 +41,9 @@ struct Runner {
     // Where Debian keeps administration tools, which an ordinary user's PATH lacks.
     std::vector<std::string> SystemFolders{"/usr/local/sbin", "/usr/sbin", "/sbin"};
 
+    // The time each command is given: Timeout, or 2 seconds when that is not positive.
+    std::chrono::nanoseconds timeout() const;
+
     RunResult runWithSudo(bool useSudo, const std::string& name,
                           const std::vector<std::string>& args) const;
     RunResult run(const std::string& name, const std::vector<std::string>& args) const;

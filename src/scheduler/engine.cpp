@@ -11,18 +11,7 @@ namespace telvix::scheduler {
 using common::Timestamp;
 using namespace std::chrono_literals;
 
-namespace {
-
-// The wall-clock reading of an instant of the steady clock, through both clocks' readings now.
-Timestamp wallTime(common::Ticker::Clock::time_point at) {
-    const auto ago = common::Ticker::Clock::now() - at;
-    return Timestamp::local(std::chrono::system_clock::now() -
-                            std::chrono::duration_cast<std::chrono::system_clock::duration>(ago));
-}
-
-}  // namespace
-
-Engine::Engine(Job job) : m_job(std::move(job)) {}
+Engine::Engine(Job job, common::TickClock& clock) : m_job(std::move(job)), m_clock(clock) {}
 
 Engine::~Engine() {
     Stop();
@@ -40,7 +29,7 @@ std::optional<common::Error> Engine::Start(const Config& cfg) {
         }
         m_cfg = cfg;
         m_running = true;
-        const Timestamp now = Timestamp::now();
+        const Timestamp now = wallNow();
         m_status = {};
         m_status.Running = true;
         m_status.Mode = cfg.Mode;
@@ -94,15 +83,15 @@ void Engine::runInterval(std::stop_token stop, const IntervalConfig& interval) {
         doJob(stop);
     }
     // The limit counts from here, so a slow first job does not eat into it.
-    const auto start = common::Ticker::Clock::now();
-    common::Ticker ticker(interval.Every);
+    const auto start = m_clock.now();
+    common::Ticker ticker(interval.Every, m_clock);
     for (;;) {
         const auto due = ticker.wait(stop);
         if (!due) {
             return;  // whoever cancelled has already reported the stop
         }
         // A tick served late, behind a slow job, keeps its own time, and NextRun its rhythm.
-        const Timestamp tick = wallTime(*due);
+        const Timestamp tick = Timestamp::local(m_clock.wallTime(*due));
         if (interval.StopAfter > 0ns && *due - start >= interval.StopAfter) {
             break;
         }
@@ -117,7 +106,7 @@ void Engine::runInterval(std::stop_token stop, const IntervalConfig& interval) {
 }
 
 void Engine::runRolling() {
-    const Timestamp now = Timestamp::now();
+    const Timestamp now = wallNow();
     emit({kEventError, now, Status(), "rolling mode not wired yet"});
     stopNoWait("rolling mode not wired").request_stop();
 }
@@ -126,7 +115,7 @@ void Engine::doJob(std::stop_token stop) {
     // Unlocked, so Status and Stop stay responsive however long the job takes.
     const std::optional<common::Error> error = m_job(stop);
     std::lock_guard lock(m_mu);
-    const Timestamp now = Timestamp::now();
+    const Timestamp now = wallNow();
     m_status.LastRun = now;
     ++m_status.Count;
     if (error) {
@@ -144,7 +133,7 @@ std::stop_source Engine::stopNoWait(std::string note) {
         return std::stop_source(std::nostopstate);
     }
     m_running = false;
-    const Timestamp now = Timestamp::now();
+    const Timestamp now = wallNow();
     m_status.Running = false;
     m_status.StoppedAt = now;
     emitLocked({kEventStop, now, m_status, std::move(note)});
@@ -154,6 +143,10 @@ std::stop_source Engine::stopNoWait(std::string note) {
 void Engine::emit(Event event) {
     std::lock_guard lock(m_mu);
     emitLocked(std::move(event));
+}
+
+Timestamp Engine::wallNow() const {
+    return Timestamp::local(m_clock.wallTime(m_clock.now()));
 }
 
 void Engine::emitLocked(Event event) {

@@ -9,6 +9,7 @@
 
 #include "common/bounded_queue.h"
 #include "common/error.h"
+#include "common/ticker.h"
 #include "scheduler/config.h"
 #include "scheduler/events.h"
 
@@ -19,12 +20,13 @@ using Job = std::function<std::optional<common::Error>(std::stop_token)>;
 
 // Runs one job on a background task as a Config prescribes and reports every step as an
 // Event. Start and Stop from one controlling thread; Status and Events from any thread.
-// Stop must not be called from inside the job.
+// Stop must not be called from inside the job. Its ticks and the times it reports come from
+// clock.
 class Engine {
 public:
     static constexpr std::size_t kEventCapacity = 64;
 
-    explicit Engine(Job job);
+    explicit Engine(Job job, common::TickClock& clock = common::steadyTickClock());
     ~Engine();  // stops and waits for the run task
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -45,12 +47,14 @@ private:
     std::stop_source stopNoWait(std::string note);
     void emit(Event event);
     void emitLocked(Event event);  // m_mu held
+    common::Timestamp wallNow() const;
 
     // Guards the run state, m_task and every put into m_events, so that events reporting a
     // change enter the queue in the order of the changes.
     mutable std::mutex m_mu;
     Config m_cfg;
     const Job m_job;
+    common::TickClock& m_clock;
     bool m_running = false;
     scheduler::Status m_status;
     common::BoundedQueue<Event> m_events{kEventCapacity};

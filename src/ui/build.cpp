@@ -14,6 +14,7 @@
 #include "common/app_info.h"
 #include "ui/dashboard.h"
 #include "ui/main_window.h"
+#include "ui/quit_flow.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
@@ -129,7 +130,8 @@ QWidget* Build(QApplication& app) {
     ui.dashboard = new Dashboard(ctx, window);
     ui.tabs = makeTabs(ctx);
     attachHistory(ctx);
-    attachSession(ctx, app);
+    attachSession(ctx);
+    attachQuit(ctx, app);
     setStatus(ctx, QStringLiteral("IDLE"));
 
     auto* layout = new QVBoxLayout(window);

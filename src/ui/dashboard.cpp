@@ -56,6 +56,7 @@ void Dashboard::addView(QWidget* page, std::initializer_list<monitor::Series> se
 
 void Dashboard::setClock(std::function<Clock::time_point()> now) {
     m_now = std::move(now);
+    m_lastTick.reset();
 }
 
 bool Dashboard::onScreen() const {

@@ -80,7 +80,8 @@ public:
     bool running() const { return m_timer.isActive(); }
     // The frame of now: eases by the frames since the last one (none within the same frame).
     void frame();
-    // Tests only: the clock that counts skipped frames.
+    // Tests only: the clock that counts skipped frames. The rhythm starts afresh at the next
+    // frame, since a time point of the old clock means nothing on the new one.
     void setClock(std::function<Clock::time_point()> now);
 
 protected:

@@ -1,5 +1,7 @@
 #include "ui/history_state.h"
 
+#include <cstdio>
+
 #include "monitor/memory_detail.h"
 #include "ui/gui_dispatcher.h"
 
@@ -39,13 +41,17 @@ void HistoryState::setRecording(bool on) {
                                              .retryPeriod = std::chrono::seconds(5),
                                              .prunePeriod = std::chrono::minutes(1),
                                              .onStatus = {},
-                                             .onNotice = {}};
+                                             .onNotice = {},
+                                             .onLog = {}};
             // The recorder's thread posts; the handlers run on the GUI thread.
             options.onStatus = [this](const history::RecorderStatus& status) {
                 m_dispatcher->post([this, status] { m_onStatus(status); });
             };
             options.onNotice = [this](const std::string& notice) {
                 m_dispatcher->post([this, notice] { m_onNotice(notice); });
+            };
+            options.onLog = [](const std::string& line) {
+                std::fprintf(stderr, "telvix: history: %s\n", line.c_str());
             };
             m_recorder = std::make_shared<history::Recorder>(std::move(options));
         }
@@ -122,8 +128,8 @@ bool HistoryState::waitStored(std::uint64_t ticket, std::chrono::milliseconds ti
     return r && r->waitStored(ticket, timeout);
 }
 
-void HistoryState::query(std::function<void(history::Reader*)> job) {
-    m_jobs.tryPush(std::move(job));
+bool HistoryState::query(std::function<void(history::Reader*)> job) {
+    return m_jobs.tryPush(std::move(job));
 }
 
 void HistoryState::shutdown() {

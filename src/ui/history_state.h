@@ -59,8 +59,9 @@ public:
     bool waitStored(std::uint64_t ticket, std::chrono::milliseconds timeout);
 
     // Runs job on the query thread with a reader of the file, or none when it cannot be
-    // opened (no history yet). Jobs run in order; a full queue drops the job. Any thread.
-    void query(std::function<void(history::Reader*)> job);
+    // opened (no history yet). Jobs run in order; a full queue drops the job and returns false.
+    // Any thread.
+    bool query(std::function<void(history::Reader*)> job);
 
     // Writes what is pending and ends both threads. GUI thread, when the window closes.
     void shutdown();

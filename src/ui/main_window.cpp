@@ -1,6 +1,10 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+
 #include "ui/gui_dispatcher.h"
+#include "ui/quit_flow.h"
 #include "ui/session.h"
 #include "ui/window_context.h"
 
@@ -9,6 +13,16 @@ namespace telvix::ui {
 MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
     m_ctx->ui.window = this;
     m_ctx->ui.dispatcher = new GuiDispatcher(this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_ctx->session.quitting) {
+        event->accept();
+        return;
+    }
+    // The window stays until the quit it leads to ends the event loop.
+    event->ignore();
+    requestQuit(*m_ctx, *qApp);
 }
 
 MainWindow::~MainWindow() {

@@ -17,6 +17,10 @@ public:
 
     WindowContext& context() { return *m_ctx; }
 
+protected:
+    // Closing the window is a request to quit: it may ask first, as the Quit button does.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     std::unique_ptr<WindowContext> m_ctx;
 };

@@ -13,6 +13,7 @@
 #include "monitor/sampler.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
+#include "ui/tabs/tab.h"
 #include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
@@ -137,11 +138,11 @@ void onStart(WindowContext& ctx) {
     }
     session.running = true;
     Controls& ui = ctx.ui;
-    ui.startBtn->setEnabled(false);
     for (QPushButton* button :
          {ui.pauseBtn, ui.snapBtn, ui.exportJSONBtn, ui.exportCSVBtn, ui.exportHTMLBtn}) {
         button->setEnabled(true);
     }
+    disableMovingFocus(ui.startBtn, ui.pauseBtn);
     setStatus(ctx, QStringLiteral("RUNNING"));
 
     session.perCoreRunning = session.showPerCore;
@@ -178,13 +179,14 @@ void onPause(WindowContext& ctx) {
         return;
     }
     session.running = false;
-    ctx.ui.pauseBtn->setEnabled(false);
     ctx.ui.startBtn->setEnabled(true);
+    disableMovingFocus(ctx.ui.pauseBtn, ctx.ui.startBtn);
     setStatus(ctx, QStringLiteral("PAUSED"));
     stopSession(ctx);
 }
 
 void onQuit(WindowContext& ctx, QApplication& app) {
+    ctx.session.quitting = true;
     if (ctx.logging.sched) {
         ctx.logging.sched->Stop();
     }
@@ -202,12 +204,10 @@ void stopSession(WindowContext& ctx) {
     session.pageGroups.clear();
 }
 
-void attachSession(WindowContext& ctx, QApplication& app) {
+void attachSession(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     QObject::connect(ui.startBtn, &QPushButton::clicked, ui.startBtn, [&ctx] { onStart(ctx); });
     QObject::connect(ui.pauseBtn, &QPushButton::clicked, ui.pauseBtn, [&ctx] { onPause(ctx); });
-    QObject::connect(ui.quitBtn, &QPushButton::clicked, ui.quitBtn,
-                     [&ctx, &app] { onQuit(ctx, app); });
     QObject::connect(ui.tabs, &QTabWidget::currentChanged, ui.tabs, [&ctx] {
         if (ctx.session.running) {
             followCurrentPage(ctx);

@@ -31,6 +31,7 @@ struct SessionCollector {
 struct Session {
     bool running = false;
     bool showPerCore = false;
+    bool quitting = false;  // set by onQuit: the window may close now without asking
     // Whether the running session shows per-core values: showPerCore when it started, or ticked
     // since. Only samples after perCoreAfter (a telemetry generation) are shown.
     bool perCoreRunning = false;
@@ -71,8 +72,8 @@ void startNowWanted(WindowContext& ctx);
 // Stops the current session's collectors, if any, and waits until they have ended.
 void stopSession(WindowContext& ctx);
 
-// Connects Start, Pause and Quit, and starts or stops the page-bound collectors of a running
-// session as the current tab changes.
-void attachSession(WindowContext& ctx, QApplication& app);
+// Connects Start and Pause, and starts or stops the page-bound collectors of a running session
+// as the current tab changes.
+void attachSession(WindowContext& ctx);
 
 }  // namespace telvix::ui

@@ -25,7 +25,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 class QVBoxLayout;
 class QWidget;
 
@@ -103,13 +103,14 @@ struct Controls {
     QWidget* historyTab = nullptr;
     QLabel* historyStatus = nullptr;
     QComboBox* historyRange = nullptr;
-    std::array<HistoryGraph*, 4> historyGraphs{};  // CPU, memory, network, disk
-    QTreeWidget* historySnapList = nullptr;
+    std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
+    QTreeView* historySnapList = nullptr;
 
     // Settings
     QCheckBox* recordHistoryCheck = nullptr;
-    QSpinBox* rawRetentionSpin = nullptr;     // hours
-    QSpinBox* minuteRetentionSpin = nullptr;  // days
+    QSpinBox* rawRetentionSpin = nullptr;       // hours
+    QSpinBox* minuteRetentionSpin = nullptr;    // days
+    QSpinBox* snapshotRetentionSpin = nullptr;  // days; 0 keeps them
     QLabel* historySizeLabel = nullptr;
     QPushButton* clearHistoryBtn = nullptr;
     QCheckBox* includeTextCheck = nullptr;

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +15,16 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "history/reader.h"
 
@@ -42,10 +53,11 @@ QProcessEnvironment headlessEnvironment() {
     return env;
 }
 
-Outcome run(const QStringList& args, QProcessEnvironment env = headlessEnvironment()) {
+Outcome run(const QStringList& args, QProcessEnvironment env = headlessEnvironment(),
+            const QString& program = QStringLiteral(TELVIX_PROGRAM)) {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TELVIX_PROGRAM), args);
+    process.start(program, args);
     Outcome outcome;
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -129,6 +141,75 @@ TEST(CommandLine, ProfilePrintsTheReport) {
     EXPECT_TRUE(outcome.out.endsWith('\n'));
 }
 
+// Stand-ins for the system's tools, found first along PATH.
+class FakeTools {
+public:
+    FakeTools() { EXPECT_TRUE(m_dir.isValid()); }
+
+    // A /bin/sh script; $DIR in the body is the tools' folder.
+    void add(const char* name, const std::string& body) const {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        std::ofstream(path.toStdString())
+            << "#!/bin/sh\nDIR='" << m_dir.path().toStdString() << "'\n"
+            << body << "\n";
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    }
+
+    QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = headlessEnvironment();
+        env.insert(QStringLiteral("PATH"),
+                   m_dir.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        return env;
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX")};
+};
+
+// What the program printed to a terminal as its standard output.
+QByteArray printedOnTerminal(const QStringList& args, const QProcessEnvironment& env) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return {};
+    }
+    QByteArray printed;
+    // Read while it runs: a full terminal would hold the program up.
+    std::thread reader([terminal, &printed] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            printed.append(buffer, std::max<ssize_t>(n, 0));
+        }
+    });
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QString::fromLocal8Bit(::ptsname(terminal)));
+    process.start(QStringLiteral(TELVIX_PROGRAM), args);
+    EXPECT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().data();
+    // The program gone, reading its terminal ends.
+    reader.join();
+    ::close(terminal);
+    return printed;
+}
+
+TEST(CommandLine, ProfileEscapesControlSequencesOnlyOnATerminal) {
+    FakeTools tools;
+    tools.add("uname", "printf 'Linux \\033]0;owned\\007\\033[31mred\\n'");
+    const QByteArray raw = "Linux \x1b]0;owned\x07\x1b[31mred";
+    const Outcome piped = run({QStringLiteral("profile")}, tools.environment());
+    EXPECT_TRUE(piped.out.contains("\nKernel: " + raw + "\n")) << piped.out.left(300).data();
+
+    const QByteArray shown = printedOnTerminal({QStringLiteral("profile")}, tools.environment());
+    EXPECT_TRUE(shown.contains("\nKernel: Linux \\x1b]0;owned\\x07\\x1b[31mred\r\n"))
+        << shown.left(300).data();
+    EXPECT_FALSE(shown.contains('\x1b'));
+    EXPECT_FALSE(shown.contains('\a'));
+}
+
 TEST(CommandLine, SnapshotWritesOneSnapshotInEachFormat) {
     const Outcome json = run(words("snapshot --format json"));
     ASSERT_EQ(json.exitCode, 0) << json.err.data();
@@ -185,6 +266,121 @@ TEST(CommandLine, SnapshotToAFileOrTheCauseOfTheFailure) {
         EXPECT_EQ(failed.exitCode, 1);
         EXPECT_EQ(failed.err, "telvix: cannot write the snapshot to " + c.path.toUtf8() + ": " +
                                   c.cause + "\n");
+    }
+}
+
+// The shell passes the bytes; Qt's own arguments would not let them through.
+Outcome runWithBytes(const QString& argsInPrintf) {
+    return run(
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" $(printf '%1')").arg(argsInPrintf),
+         QStringLiteral(TELVIX_PROGRAM)},
+        headlessEnvironment(), QStringLiteral("/bin/sh"));
+}
+
+TEST(CommandLine, SnapshotNamesTheFileWithTheBytesItIsGiven) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const Outcome written =
+        runWithBytes(QStringLiteral("snapshot -o %1/bad\\377\\376.json").arg(dir.path()));
+    EXPECT_EQ(written.exitCode, 0) << written.err.data();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"bad\xff\xfe.json"});
+    const Outcome failed =
+        runWithBytes(QStringLiteral("snapshot -o %1/no\\377/t.json").arg(dir.path()));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err.toStdString(), "telvix: cannot write the snapshot to " +
+                                            dir.path().toStdString() +
+                                            "/no\xff/t.json: No such file or directory\n");
+}
+
+// Polls until done holds; false only when it still does not after a minute, which on any
+// machine means it never will.
+template <typename Done>
+bool eventually(Done done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool isGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    return text.empty() ||
+           (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+// Waits for a file whose name ends in suffix to be made in the folder watched by watch.
+bool madeInFolder(int watch, std::string_view suffix) {
+    alignas(inotify_event) char buffer[4096];
+    pollfd ready{.fd = watch, .events = POLLIN, .revents = 0};
+    while (::poll(&ready, 1, 60'000) > 0) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string_view(event->name).ends_with(suffix)) {
+                return true;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+
+// Interrupted while a tool runs or while the file is written, the command ends its tool and
+// removes its temporary file, then ends by the signal as it would have without them.
+TEST(CommandLine, SnapshotEndedBySignalLeavesNoToolAndNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const bool whileWriting : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) +
+                         (whileWriting ? " while writing" : " while a tool runs"));
+            QTemporaryDir out(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+            ASSERT_TRUE(out.isValid());
+            FakeTools tools;
+            // A long profile text keeps the file open for a while.
+            tools.add("lscpu", whileWriting ? "head -c 16000000 /dev/zero | tr '\\0' x"
+                                            : "echo $$ > \"$DIR/tool.pid\"; exec sleep 600");
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(
+                ::inotify_add_watch(watch, QFile::encodeName(out.path()).constData(), IN_CREATE),
+                0);
+            QProcess snapshot;
+            snapshot.setProcessEnvironment(tools.environment());
+            snapshot.start(QStringLiteral(TELVIX_PROGRAM),
+                           {QStringLiteral("snapshot"), QStringLiteral("-o"),
+                            out.filePath(QStringLiteral("t.json"))});
+            ASSERT_TRUE(snapshot.waitForStarted());
+            pid_t tool = 0;
+            if (whileWriting) {
+                EXPECT_TRUE(madeInFolder(watch, ".part"));
+            } else {
+                EXPECT_TRUE(eventually([&] {
+                    std::ifstream(tools.file("tool.pid").toStdString()) >> tool;
+                    return tool > 0;
+                }));
+            }
+            ::close(watch);
+            ::kill(static_cast<pid_t>(snapshot.processId()), signal);
+            ASSERT_TRUE(snapshot.waitForFinished(60'000));
+            EXPECT_EQ(snapshot.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(snapshot.exitCode(), signal);
+            if (tool > 0) {
+                EXPECT_TRUE(eventually([tool] { return isGone(tool); }));
+                ::kill(tool, SIGKILL);
+            }
+            const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_TRUE(left.isEmpty() || left == QStringList{QStringLiteral("t.json")})
+                << left.join(u' ').toStdString();
+        }
     }
 }
 
@@ -267,6 +463,25 @@ TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
     EXPECT_TRUE(terminate(serve));
 }
 
+// Opening a named pipe would wait for a writer with the stop signals blocked, for good.
+TEST(CommandLine, ServeWithANamedPipeForItsSettingsSaysSoAndAnswers) {
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/telvix"))));
+    const QString fifo = home.filePath(QStringLiteral("config/telvix/telvix.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QProcess serve;
+    ASSERT_NE(startServe(serve, env), 0);
+    ASSERT_TRUE(serve.canReadLine() || serve.waitForReadyRead(10'000));
+    EXPECT_EQ(serve.readLine(), "telvix: the settings file " + fifo.toUtf8() +
+                                    " is a named pipe (FIFO), not a file; using the defaults\n");
+    EXPECT_TRUE(terminate(serve));
+}
+
 TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
     for (const bool record : {true, false}) {
         SCOPED_TRACE(record ? "recording" : "switched off");
@@ -296,6 +511,50 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         const auto samples = reader->database().queryInt("SELECT count(*) FROM samples");
         ASSERT_TRUE(samples);
         EXPECT_GE(*samples, 3);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP end the window as Quit does: the history written whole and its
+// write-ahead log folded back into the file, and a normal exit.
+TEST(CommandLine, TheWindowEndsOnAStopSignalAsQuitDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = headlessEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        const std::filesystem::path file =
+            home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+        const auto samples = [&]() -> std::int64_t {
+            auto reader = telvix::history::Reader::open(file);
+            if (!reader) {
+                return 0;
+            }
+            return reader->database().queryInt("SELECT count(*) FROM samples").value_or(0);
+        };
+
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(QStringLiteral(TELVIX_PROGRAM), {QStringLiteral("--start")});
+        ASSERT_TRUE(window.waitForStarted());
+        // Recording, with samples in the write-ahead log.
+        for (int i = 0;
+             i < 600 && !(std::filesystem::exists(file.string() + "-wal") && samples() >= 2); ++i) {
+            QThread::msleep(50);
+        }
+        const std::int64_t before = samples();
+        ASSERT_GE(before, 2) << window.readAllStandardError().data();
+
+        ::kill(static_cast<pid_t>(window.processId()), signal);
+        ASSERT_TRUE(window.waitForFinished(30'000));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().data();
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
+        EXPECT_GE(samples(), before);
     }
 }
 

@@ -4,97 +4,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpSocket>
-#include <functional>
 #include <memory>
+#include <string>
+
+#include "raw_http_client.h"
 
 namespace telvix::app {
 namespace {
 
-using namespace std::chrono_literals;
-
-// The one application object of the test program, made on first use.
-QCoreApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "telvix_cli_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-// Server and clients share this thread: waiting runs its event loop.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout.count()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-struct Reply {
-    int status = 0;
-    QByteArray headers;  // lower-cased
-    QByteArray body;
-};
-
-class Client {
-public:
-    explicit Client(quint16 port) {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
-                         [this] { m_received += m_socket.readAll(); });
-    }
-
-    bool connected() {
-        return waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
-    }
-
-    void send(const QByteArray& bytes) {
-        if (connected()) {
-            m_socket.write(bytes);
-        }
-    }
-
-    std::optional<Reply> reply(std::chrono::milliseconds timeout = 5s) {
-        Reply reply;
-        const bool complete = waitUntil(
-            [&] {
-                const auto end = m_received.indexOf("\r\n\r\n");
-                if (end < 0) {
-                    return false;
-                }
-                reply.headers = m_received.left(end).toLower();
-                const auto at = reply.headers.indexOf("content-length:");
-                const auto length =
-                    at < 0 ? 0
-                           : reply.headers.mid(at + 15, reply.headers.indexOf('\r', at) - at - 15)
-                                 .trimmed()
-                                 .toLongLong();
-                if (m_received.size() < end + 4 + length) {
-                    return false;
-                }
-                reply.status = m_received.mid(9, 3).toInt();
-                reply.body = m_received.mid(end + 4, length);
-                m_received.remove(0, end + 4 + length);
-                return true;
-            },
-            timeout);
-        return complete ? std::optional(reply) : std::nullopt;
-    }
-
-    bool closedByServer(std::chrono::milliseconds timeout = 5s) {
-        return waitUntil([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
-                         timeout);
-    }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_received;
-};
+using Client = RawHttpClient;
 
 QByteArray get(const QByteArray& target, const QByteArray& extraHeaders = {}) {
     return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n" + extraHeaders + "\r\n";
@@ -114,6 +32,14 @@ protected:
         const auto port = m_server->start(QHostAddress::LocalHost, 0);
         EXPECT_TRUE(port) << port.error().message;
         return port.value_or(0);
+    }
+
+    // Far more than the kernel buffers of a connection whose client reads nothing, so that its
+    // answer stays in the server until the client reads.
+    void serveALargeScrape() {
+        metrics::Readings large;
+        large.coreBusyRatios.assign(300'000, 0.5);  // about 13 MB
+        m_readings = std::make_shared<const metrics::Readings>(large);
     }
 
     std::shared_ptr<const metrics::Readings> m_readings;
@@ -137,8 +63,10 @@ TEST_F(MetricsServerTest, AnswersTheMetricsAndIndexPagesAndNothingElse) {
          200, "application/openmetrics-text; version=1.0.0; charset=utf-8", "# EOF\n"},
         {"index", get("/"), 200, "text/html", "<a href=\"/metrics\">"},
         {"other path", get("/metrics/x"), 404, "", ""},
-        {"post", "POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 404, "", ""},
-        {"head", "HEAD /metrics HTTP/1.1\r\nHost: x\r\n\r\n", 404, "", ""},
+        {"absolute form", get("http://localhost:9420/metrics"), 200, "text/plain",
+         "telvix_build_info"},
+        {"post", "POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 405, "", ""},
+        {"delete", "DELETE / HTTP/1.1\r\nHost: x\r\n\r\n", 405, "", ""},
     };
     const quint16 port = start();
     for (const auto& c : cases) {
@@ -148,8 +76,9 @@ TEST_F(MetricsServerTest, AnswersTheMetricsAndIndexPagesAndNothingElse) {
         const auto reply = client.reply();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, c.status);
-        EXPECT_TRUE(reply->headers.contains("content-type: " + c.contentType))
-            << reply->headers.data();
+        EXPECT_TRUE(reply->head.contains("content-type: " + c.contentType)) << reply->head.data();
+        EXPECT_EQ(reply->head.contains("\r\nallow: get, head"), c.status == 405)
+            << reply->head.data();
         EXPECT_TRUE(reply->body.contains(c.bodyHolds)) << reply->body.data();
     }
 }
@@ -234,6 +163,125 @@ TEST_F(MetricsServerTest, AnOversizedRequestIsNeverAnsweredAndOthersStillAre) {
     ASSERT_TRUE(scraper.reply());
     EXPECT_FALSE(huge.reply(200ms));
     EXPECT_TRUE(huge.closedByServer());
+}
+
+// HTTP/1.0 closes after each answer unless the client asks to keep the connection; the
+// deadline is an hour, so only the answer can have closed it.
+TEST_F(MetricsServerTest, KeepsAnHttp10ConnectionOnlyWhenTheClientAsks) {
+    const quint16 port = start({.deadline = 1h});
+    {
+        Client client(port);
+        client.send("GET /metrics HTTP/1.0\r\n\r\n");
+        const auto reply = client.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_TRUE(reply->head.contains("\r\nconnection: close")) << reply->head.data();
+        EXPECT_TRUE(client.closedByServer());
+    }
+    Client kept(port);
+    for (int scrape = 0; scrape < 2; ++scrape) {
+        kept.send("GET /metrics HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n");
+        const auto reply = kept.reply();
+        ASSERT_TRUE(reply) << "scrape " << scrape;
+        EXPECT_TRUE(reply->head.contains("\r\nconnection: keep-alive")) << reply->head.data();
+    }
+    EXPECT_FALSE(kept.closedByServer(100ms));
+    // HTTP/1.1 keeps it without saying so, and closes when asked.
+    Client asked(port);
+    asked.send(get("/metrics", "Connection: keep-alive, close\r\n"));
+    const auto reply = asked.reply();
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->head.contains("\r\nconnection: close"));
+    EXPECT_TRUE(asked.closedByServer());
+}
+
+// HEAD announces what GET would send, and sends no body: the next answer on the connection
+// starts right after the head.
+TEST_F(MetricsServerTest, AnswersHeadLikeGetWithoutTheBody) {
+    Client client(start());
+    client.send(get("/metrics"));
+    const auto full = client.reply();
+    ASSERT_TRUE(full);
+    for (const char* target : {"/metrics", "/"}) {
+        SCOPED_TRACE(target);
+        client.send("HEAD " + QByteArray(target) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto head = client.reply(5s, false);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->status, 200);
+        EXPECT_TRUE(head->body.isEmpty());
+        client.send(get(target));
+        const auto body = client.reply();
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(
+            (head->head + "\r\n")
+                .contains("\r\ncontent-length: " + QByteArray::number(body->body.size()) + "\r\n"))
+            << head->head.data();
+        EXPECT_TRUE(body->head.startsWith("http/1.1 200 ok\r\n")) << body->head.data();
+    }
+    EXPECT_TRUE(full->head.contains("\r\ncontent-type: text/plain; version=0.0.4"));
+}
+
+TEST_F(MetricsServerTest, RefusesWhatItDoesNotSpeakAndCloses) {
+    struct Case {
+        const char* name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        {"HTTP/2.0", "GET /metrics HTTP/2.0\r\n\r\n", 505},
+        {"HTTP/3", "GET /metrics HTTP/3\r\n\r\n", 505},
+        {"HTTP/0.9 version", "GET /metrics HTTP/0.9\r\n\r\n", 505},
+        {"no version", "GET /metrics\r\n\r\n", 400},
+        {"folded field", get("/metrics", "X: a\r\n b\r\n"), 400},
+        {"two lengths", get("/metrics", "Content-Length: 1\r\nContent-Length: 2\r\n"), 400},
+        {"space before the colon", get("/metrics", "Accept : text/plain\r\n"), 400},
+    };
+    const quint16 port = start({.deadline = 1h});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client(port);
+        client.send(c.request);
+        const auto reply = client.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_TRUE(reply->head.contains("\r\nconnection: close"));
+        EXPECT_TRUE(client.closedByServer());
+    }
+}
+
+// An answer still being sent keeps its connection however many others arrive: an idle one
+// gives way, and when none is idle the newcomer does.
+TEST_F(MetricsServerTest, AFloodOfConnectionsNeverCutsAnAnswerBeingSent) {
+    serveALargeScrape();
+    const quint16 port = start({.maxConnections = 2});
+    Client idle(port);
+    Client slow(port, 4096);
+    slow.send(get("/metrics"));
+    ASSERT_TRUE(slow.answerStarted());
+    Client flood1(port);
+    EXPECT_TRUE(idle.closedByServer());
+    Client flood2(port);
+    EXPECT_TRUE(flood1.closedByServer());
+    Client flood3(port);
+    EXPECT_TRUE(flood2.closedByServer());
+    const auto reply = slow.reply(60s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_TRUE(reply->body.contains("{cpu=\"299999\"} 0.5\n"));
+}
+
+TEST_F(MetricsServerTest, TurnsANewcomerAwayWhileEveryPlaceIsAnswering) {
+    serveALargeScrape();
+    const quint16 port = start({.maxConnections = 1});
+    Client slow(port, 4096);
+    slow.send(get("/metrics"));
+    ASSERT_TRUE(slow.answerStarted());
+    Client turnedAway(port);
+    EXPECT_TRUE(turnedAway.closedByServer());
+    ASSERT_TRUE(slow.reply(60s));
+    Client next(port);
+    next.send(get("/"));
+    ASSERT_TRUE(next.reply());
 }
 
 }  // namespace

@@ -35,9 +35,11 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.runOnStart = false;
     settings.lastExportFolder = QStringLiteral("/srv/exports");
     settings.startMonitoring = true;
+    settings.askBeforeQuit = false;
     settings.recordHistory = false;
     settings.rawRetentionHours = 48;
     settings.minuteRetentionDays = 7;
+    settings.snapshotRetentionDays = 90;
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -47,6 +49,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "includeTextCheck")->isChecked());
     EXPECT_EQ(find<QLineEdit>(w.widget.get(), "intervalEntry")->text(), QStringLiteral("15"));
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "startOnOpenCheck")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "askBeforeQuitCheck")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
     EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
 

@@ -2,68 +2,73 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
+
+#include "manual_tick_clock.h"
 
 namespace telvix::common {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ManualTickClock;
 using Clock = std::chrono::steady_clock;
 
 TEST(Ticker, FirstTickComesOnePeriodAfterCreation) {
-    const auto before = Clock::now();
-    Ticker ticker(50ms);
-    const auto after = Clock::now();
-    const auto due = ticker.wait({});
-    ASSERT_TRUE(due);
-    EXPECT_GE(*due, before + 50ms);
-    EXPECT_LE(*due, after + 50ms);
-    EXPECT_GE(Clock::now(), *due);
-    EXPECT_LT(Clock::now() - before, 500ms);
+    ManualTickClock clock;
+    const auto created = clock.now();
+    Ticker ticker(50ms, clock);
+    std::optional<Clock::time_point> due;
+    std::jthread waiter([&] { due = ticker.wait({}); });
+    EXPECT_EQ(clock.awaitWaiter(), created + 50ms);
+    clock.advance(50ms);
+    waiter.join();
+    EXPECT_EQ(due, created + 50ms);
 }
 
 TEST(Ticker, ALateWaitGetsTheLatestMissedTickAndTheRhythmGoesOn) {
+    ManualTickClock clock;
+    const auto created = clock.now();
+    Ticker ticker(40ms, clock);
+    clock.advance(150ms);                         // ticks at 40, 80 and 120 fall due meanwhile
+    EXPECT_EQ(ticker.wait({}), created + 120ms);  // served at once
+    std::optional<Clock::time_point> next;
+    std::jthread waiter([&] { next = ticker.wait({}); });
+    EXPECT_EQ(clock.awaitWaiter(), created + 160ms);  // the next one on the rhythm
+    clock.advance(10ms);
+    waiter.join();
+    EXPECT_EQ(next, created + 160ms);
+}
+
+TEST(Ticker, WaitReturnsNoneOnStop) {
+    const struct {
+        Clock::duration period;
+        const char* what;
+    } cases[] = {{10s, "ten seconds"}, {Clock::duration::max(), "a period that never ticks"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualTickClock clock;
+        Ticker ticker(c.period, clock);
+        std::stop_source stop;
+        std::optional<Clock::time_point> due = Clock::now();
+        std::jthread waiter([&] { due = ticker.wait(stop.get_token()); });
+        ASSERT_TRUE(clock.awaitWaiter());
+        stop.request_stop();
+        waiter.join();
+        EXPECT_EQ(due, std::nullopt);
+        EXPECT_EQ(ticker.wait(stop.get_token()), std::nullopt);
+    }
+}
+
+TEST(Ticker, OnTheSteadyClockNoTickComesEarly) {
     const auto before = Clock::now();
-    Ticker ticker(40ms);
-    const auto after = Clock::now();
-    std::this_thread::sleep_for(150ms);  // ticks at 40, 80 and 120 fall due meanwhile
-    const auto first = ticker.wait({});  // served at once, as the tick at 120
-    const auto served = Clock::now();
-    ASSERT_TRUE(first);
-    EXPECT_LT(served - before, 150ms + 100ms);
-    const auto missed = (served - after) / 40ms;
-    EXPECT_GE(missed, 3);
-    EXPECT_GE(*first, before + missed * 40ms);
-    EXPECT_LE(*first, after + missed * 40ms);
-    const auto second = ticker.wait({});  // the next one on the rhythm
-    ASSERT_TRUE(second);
-    EXPECT_EQ(*second - *first, 40ms);
-    EXPECT_GE(Clock::now(), *second);
-}
-
-TEST(Ticker, WaitReturnsFalseOnStop) {
-    Ticker ticker(10s);
-    std::stop_source stop;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(20ms);
-        stop.request_stop();
-    });
-    const auto start = Clock::now();
-    EXPECT_FALSE(ticker.wait(stop.get_token()));
-    EXPECT_LT(Clock::now() - start, 2s);
-    stopper.join();
-    EXPECT_FALSE(ticker.wait(stop.get_token()));
-}
-
-TEST(Ticker, AHugePeriodNeverTicksAndStillStops) {
-    Ticker ticker(std::chrono::nanoseconds::max());
-    std::stop_source stop;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(20ms);
-        stop.request_stop();
-    });
-    EXPECT_FALSE(ticker.wait(stop.get_token()));
-    stopper.join();
+    Ticker ticker(2ms);
+    for (int i = 1; i <= 3; ++i) {
+        const auto due = ticker.wait({});
+        ASSERT_TRUE(due);
+        EXPECT_GE(*due, before + i * 2ms);
+        EXPECT_GE(Clock::now(), *due);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ TEST(ReadableBytes, UsesIecUnitsWithOneDecimalFromKibOn) {
         const char* expected;
     } cases[] = {
         {0, "0 B"},
+        {-0.0, "0 B"},
+        {0.4, "0 B"},
         {1, "1 B"},
         {1023, "1023 B"},
         {1023.4, "1023 B"},

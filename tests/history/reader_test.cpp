@@ -135,6 +135,21 @@ TEST_F(ReaderTest, SnapshotsAreListedByTheirLocalDayNewestFirst) {
     auto onlySecond = reader.snapshotDays(firstRun);
     ASSERT_TRUE(onlySecond);
     ASSERT_EQ(onlySecond->size(), 1u);
+
+    // A stretch of the counted list keeps its positions while newer snapshots are stored.
+    EXPECT_EQ((*days)[1].newestId, 3);
+    ASSERT_TRUE(second.write({}, std::vector{late(0s, 2s), late(0s, 3s)}));
+    const auto idsOf = [&](const DayRows& rows) {
+        std::vector<std::int64_t> ids;
+        const auto listed = reader.snapshotsOfDay(march5, std::nullopt, rows);
+        for (const SnapshotSummary& s : listed.value()) {
+            ids.push_back(s.id);
+        }
+        return ids;
+    };
+    EXPECT_EQ(idsOf({.newestId = 3, .first = 1, .count = 10}), std::vector<std::int64_t>{1});
+    EXPECT_EQ(idsOf({.newestId = 5, .first = 1, .count = 2}), (std::vector<std::int64_t>{4, 3}));
+    EXPECT_EQ(idsOf({}), (std::vector<std::int64_t>{5, 4, 3, 1}));
 }
 
 TEST_F(ReaderTest, SeriesCombinesMinutesIntoBuckets) {

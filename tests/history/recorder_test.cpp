@@ -44,7 +44,8 @@ protected:
                 .retryPeriod = 50ms,
                 .prunePeriod = 60s,
                 .onStatus = {},
-                .onNotice = {}};
+                .onNotice = {},
+                .onLog = {}};
     }
 
     static snapshot::Snapshot snap(double cpu) {
@@ -127,6 +128,120 @@ TEST_F(RecorderTest, ASecondRecorderOnlyReadsAndTakesOverWhenTheFirstEnds) {
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.front().state, RecorderState::ReadOnly);
     EXPECT_EQ(seen.back().state, RecorderState::Recording);
+}
+
+// The file removed (with its log, index and lock) or replaced under a running recorder: the
+// next batch notices, says so, and goes on in the file now at the path.
+TEST_F(RecorderTest, AFileDeletedOrReplacedWhileRecordingIsNoticedAndWrittenAnew) {
+    const auto deleteAll = [](const fs::path& file) {
+        for (const char* suffix : {"", "-wal", "-shm", ".lock"}) {
+            fs::remove(file.string() + suffix);
+        }
+    };
+    // As a backup put back: another history, closed, moved over the path.
+    const auto replace = [&](const fs::path& file) {
+        const fs::path other = dir() / "backup" / "history.sqlite";
+        {
+            auto opened = openForWriting(other, system_clock::now());
+            ASSERT_TRUE(opened);
+            auto writer = Writer::start(std::move(opened->db), common::Timestamp::now());
+            ASSERT_TRUE(writer);
+            ASSERT_TRUE(writer->write(std::vector{now(9)}, {}));
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+        fs::rename(other, file);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::int64_t samplesAfter;  // the one recorded after the change, and any kept
+    } cases[] = {{"deleted", deleteAll, 1}, {"replaced", replace, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir());
+        fs::create_directory(dir());
+        std::mutex noticesMutex;
+        std::vector<std::string> notices;
+        RecorderOptions opts = options(file(), 50ms);
+        opts.onNotice = [&](const std::string& notice) {
+            std::lock_guard lock(noticesMutex);
+            notices.push_back(notice);
+        };
+        Recorder recorder(opts);
+        recorder.record(now(1));
+        ASSERT_TRUE(eventually([&] { return stored("samples") == 1; }));
+        c.change(file());
+        recorder.record(now(2));
+        ASSERT_TRUE(eventually([&] { return stored("samples") == c.samplesAfter; }));
+        EXPECT_EQ(recorder.status().state, RecorderState::Recording);
+        std::lock_guard lock(noticesMutex);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(
+            notices[0].starts_with("The history file was deleted or replaced while "
+                                   "recording; recording goes on in "))
+            << notices[0];
+    }
+}
+
+// Retention goes by the time the boot clock saw pass: rows stamped 40 days before the wall
+// clock (it was set forward since) are not deleted, and the jump is logged; 25 hours that do
+// pass age the first samples out.
+TEST_F(RecorderTest, RetentionCountsOnlyTheTimeThatPassed) {
+    std::atomic<std::int64_t> bootSeconds{0};
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    RecorderOptions opts = options(file(), 20ms);
+    opts.prunePeriod = 1ms;
+    opts.bootClock = [&] { return nanoseconds(seconds(bootSeconds.load())); };
+    opts.onLog = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log.push_back(line);
+    };
+    Recorder recorder(opts);
+    const auto realNow = floor<minutes>(system_clock::now());
+    const auto before = realNow - days(40);
+    std::int64_t recorded = 0;
+    system_clock::time_point next;
+    // One sample a second of the boot clock from `from` on, then one more once they are
+    // stored: the batch that stored them has been pruned.
+    const auto recordFrom = [&](system_clock::time_point from, int count) {
+        next = from;
+        for (int i = 0; i <= count; ++i) {
+            if (i == count && !eventually([&] { return stored("samples") == recorded; })) {
+                return false;
+            }
+            recorder.record(SampleRow{.TS = common::Timestamp{next, 0s}, .values = {1.0}});
+            next += 1s;
+            ++bootSeconds;
+            ++recorded;
+        }
+        return eventually([&] { return stored("samples") == recorded; });
+    };
+    recorder.record(snapshot::Snapshot{
+        .TS = common::Timestamp{before, 0s}, .Profile = nullptr, .ProfileText = {}});
+    ASSERT_TRUE(recordFrom(before, 180));
+    const auto minutesBefore = stored("minutes");
+    EXPECT_GE(minutesBefore, 3);
+
+    ASSERT_TRUE(recordFrom(realNow, 60));
+    EXPECT_EQ(stored("samples"), recorded);
+    EXPECT_GT(stored("minutes"), minutesBefore);
+    EXPECT_EQ(stored("snapshots"), 1);
+    {
+        std::lock_guard lock(logMutex);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0],
+                  "the clock was set forward by 40 days; the history takes it as a new "
+                  "period, not as time passed");
+    }
+
+    bootSeconds += 25 * 3600;
+    recorder.record(SampleRow{.TS = common::Timestamp{next + hours(25), 0s}, .values = {1.0}});
+    EXPECT_TRUE(eventually([&] { return stored("samples") < recorded - 150; }));
+    EXPECT_GT(stored("minutes"), minutesBefore);
+    EXPECT_EQ(stored("snapshots"), 1);  // no snapshot retention set
 }
 
 TEST_F(RecorderTest, AnUnwritableFolderPausesRecordingUntilItCanBeWritten) {

@@ -132,16 +132,37 @@ TEST(SpreadCodecTest, ReadsBackExactlyAndRefusesDamage) {
     spreads[0] = Spread{1.5, -0.0, 1e300};
     spreads[7] = Spread{std::numeric_limits<double>::denorm_min(), 2, 3};
     const std::string bytes = encodeSpreads(spreads);
-    EXPECT_EQ(bytes.size(), 8u + 2 * 24);
+    EXPECT_EQ(bytes.size(), kValueCount + 2 * 24);
     const auto decoded = decodeSpreads(bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, spreads);
     EXPECT_TRUE(std::signbit((*decoded)[0]->min));
     EXPECT_EQ(bytes.substr(1, 8), "\0\0\0\0\0\0\xf8\x3f"sv);  // 1.5, little-endian
     EXPECT_FALSE(decodeSpreads(bytes.substr(0, bytes.size() - 1)));
-    EXPECT_FALSE(decodeSpreads(bytes + '\0'));
+    EXPECT_FALSE(decodeSpreads(bytes + '\2'));
+    EXPECT_FALSE(decodeSpreads(bytes + '\1' + std::string(23, '\0')));
     EXPECT_FALSE(decodeSpreads(std::string(8, '\2')));
     EXPECT_TRUE(decodeSpreads(std::string(8, '\0')));
+}
+
+TEST(SpreadCodecTest, MinutesOfOtherReleasesReadWithTheValuesBothKnow) {
+    Spreads spreads{};
+    spreads[0] = Spread{10, 5, 20};
+    spreads[kValueCount - 1] = Spread{1, 1, 1};
+    const std::string current = encodeSpreads(spreads);
+    // An earlier release stored fewer values: the first, then absent ones.
+    const std::string earlier = current.substr(0, 25) + std::string(2, '\0');
+    const auto fromEarlier = decodeSpreads(earlier);
+    ASSERT_TRUE(fromEarlier);
+    EXPECT_EQ((*fromEarlier)[0], spreads[0]);
+    for (std::size_t v = 1; v < kValueCount; ++v) {
+        EXPECT_FALSE((*fromEarlier)[v]) << v;
+    }
+    // A later one stores more after ours, present or not.
+    std::string later = current + '\0' + '\1' + std::string(24, '\x40');
+    const auto fromLater = decodeSpreads(later);
+    ASSERT_TRUE(fromLater);
+    EXPECT_EQ(*fromLater, spreads);
 }
 
 TEST(ProfileCodecTest, HashIsStable) {

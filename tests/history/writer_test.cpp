@@ -100,7 +100,7 @@ TEST_F(WriterTest, NextRunCompletesTheMinuteAKilledRunLeftOpen) {
 TEST_F(WriterTest, PruningKeepsEachKindForItsPeriod) {
     Writer writer = openWriter();
     const auto now = kMinute0 + days(40);
-    const Retention retention{.raw = hours(24), .minutes = days(30)};
+    const Retention retention{.raw = hours(24), .minutes = days(30), .snapshots = days(30)};
     auto snap = [](sys_time<nanoseconds> t, std::string profile) {
         return snapshot::Snapshot{.TS = utc(t),
                                   .Profile = std::make_shared<const snapshot::ProfileMap>(
@@ -116,6 +116,13 @@ TEST_F(WriterTest, PruningKeepsEachKindForItsPeriod) {
     ASSERT_TRUE(writer.write(
         samples, std::vector{snap(now - days(35), "Old: 1"), snap(now - days(2), "Kept: 2")}));
     ASSERT_EQ(count("SELECT COUNT(*) FROM minutes"), 6);
+
+    // Snapshots have no age limit until one is set.
+    Retention keepSnapshots = retention;
+    keepSnapshots.snapshots.reset();
+    ASSERT_TRUE(writer.prune(time_point_cast<system_clock::duration>(now), keepSnapshots, true));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM snapshots"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM profile_texts"), 2);
 
     ASSERT_TRUE(writer.prune(time_point_cast<system_clock::duration>(now), retention, false));
     EXPECT_EQ(count("SELECT COUNT(*) FROM samples"), 3);  // the hour-old pair and the open one

@@ -29,9 +29,10 @@ public:
     // a test knows when the reader has taken those readings.
     void showPipes(const std::vector<std::string>& names);
     // Writes each text into its pipe of the current root as soon as a reader has opened it;
-    // false when some pipe found no reader within the patience.
+    // false when some pipe found no reader within the patience, by default a minute: on any
+    // machine, a reader that has not come by then never will.
     bool feedPipes(const std::map<std::string, std::string>& texts,
-                   std::chrono::milliseconds patience = std::chrono::seconds(10));
+                   std::chrono::milliseconds patience = std::chrono::minutes(1));
 
 private:
     void show(const std::filesystem::path& folder);

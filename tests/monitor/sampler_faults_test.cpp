@@ -33,7 +33,7 @@ private:
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
-        if (!wake.wait_for(lock, stop, 20s, [] { return false; })) {
+        if (!wake.wait_for(lock, stop, 1min, [] { return false; })) {
             m_out.close();
         }
     }};

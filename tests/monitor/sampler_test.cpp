@@ -12,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "../common/manual_tick_clock.h"
 #include "proc_root.h"
 
 namespace telvix::monitor {
 namespace {
 
 using namespace std::chrono_literals;
+using common::testing::ManualTickClock;
 using Clock = std::chrono::steady_clock;
 
 // A sampler on its own thread. A watchdog closes the queue when a test waits far too long,
@@ -26,7 +28,8 @@ class SamplerRun {
 public:
     // beforeStart runs once the reader has taken its readings of construction.
     SamplerRun(const ProcRoot& root, std::chrono::nanoseconds period,
-               const std::function<void()>& beforeStart = {})
+               const std::function<void()>& beforeStart = {},
+               common::TickClock& clock = common::steadyTickClock())
         : m_reader(root.path()) {
         if (beforeStart) {
             beforeStart();
@@ -35,13 +38,13 @@ public:
             std::mutex mutex;
             std::condition_variable_any wake;
             std::unique_lock lock(mutex);
-            wake.wait_for(lock, stop, 20s, [] { return false; });
+            wake.wait_for(lock, stop, 1min, [] { return false; });
             if (!stop.stop_requested()) {
                 m_out.close();
             }
         });
-        m_sampler = std::jthread([this, period](std::stop_token stop) {
-            Start(stop, m_out, m_reader, period);
+        m_sampler = std::jthread([this, period, &clock](std::stop_token stop) {
+            Start(stop, m_out, m_reader, period, clock);
             m_returned.set_value();
         });
     }
@@ -80,13 +83,13 @@ std::string netDev(std::uint64_t received, std::uint64_t sent) {
 TEST(Sampler, FirstRecordComesOnePeriodAfterStart) {
     ProcRoot root;
     root.showFixture("typical");
-    const auto started = Clock::now();
-    SamplerRun run(root, 50ms);
+    ManualTickClock clock;
+    const auto started = clock.now();
+    SamplerRun run(root, 50ms, {}, clock);
+    EXPECT_EQ(clock.awaitWaiter(), started + 50ms);
+    clock.advance(50ms);
     const auto first = run.receive();
-    const auto elapsed = Clock::now() - started;
     ASSERT_TRUE(first);
-    EXPECT_GE(elapsed, 50ms);
-    EXPECT_LT(elapsed, 1s);
     // The totals are over a gigabyte and stay put: a rate against a zero baseline would show.
     EXPECT_EQ(first->NetUpBps, 0);
     EXPECT_EQ(first->NetDownBps, 0);
@@ -124,55 +127,61 @@ TEST(Sampler, TheFirstRecordMeasuresOnlyItsOwnFirstPeriod) {
     // The rates span the time from Start to the first tick: one period, more when loaded.
     const double periodSeconds = std::chrono::duration<double>(period).count();
     EXPECT_LE(first->NetDownBps, 50000 / periodSeconds);
-    EXPECT_GE(first->NetDownBps, 50000 / (periodSeconds + 2));
+    EXPECT_GE(first->NetDownBps, 50000 / (periodSeconds + 60));
     EXPECT_DOUBLE_EQ(first->NetUpBps * 2, first->NetDownBps);
 }
 
 TEST(Sampler, SendsOneRecordPerTickWhenEveryReadFails) {
     ProcRoot root;
     constexpr auto period = 40ms;
-    const auto started = Clock::now();
-    const auto startedWall = std::chrono::system_clock::now();
-    SamplerRun run(root, period);
+    ManualTickClock clock;
+    const auto started = clock.now();
+    SamplerRun run(root, period, {}, clock);
     for (int tick = 1; tick <= 5; ++tick) {
         SCOPED_TRACE(tick);
+        // Each record is sent before the wait for the next tick, on the rhythm of the start.
+        EXPECT_EQ(clock.awaitWaiter(), started + tick * period);
+        clock.advance(period);
         const auto record = run.receive();
         ASSERT_TRUE(record);
-        EXPECT_GE(Clock::now() - started, tick * period);
         EXPECT_EQ(record->CPU, 0);
         EXPECT_EQ(record->RAM, 0);
         EXPECT_EQ(record->NetUpBps, 0);
         EXPECT_EQ(record->NetDownBps, 0);
-        // The ticks keep their rhythm from the start, so after a late tick the next record may
-        // follow closely; each still comes on its own tick or a later one.
-        EXPECT_GE((record->TS.time - startedWall) / period, tick);
     }
-    EXPECT_LT(Clock::now() - started, 5 * period + 1s);
 }
 
 TEST(Sampler, StopWhileWaitingForATickReturnsWithoutSending) {
     ProcRoot root;
-    SamplerRun run(root, 10s);
-    std::this_thread::sleep_for(20ms);  // into its wait for the first tick
+    ManualTickClock clock;
+    SamplerRun run(root, 10s, {}, clock);
+    ASSERT_TRUE(clock.awaitWaiter());
     run.stop();
     // Nobody receives, so a record sent on the way out would keep Start from returning.
-    EXPECT_TRUE(run.returnsWithin(2s));
+    EXPECT_TRUE(run.returnsWithin(1min));
 }
 
 TEST(Sampler, AHandOverUnderWayIsNotCutShortByStop) {
     ProcRoot root;
-    SamplerRun run(root, 1ms);
-    std::this_thread::sleep_for(200ms);  // long enough for the first record to be offered
+    ManualTickClock clock;
+    SamplerRun run(root, 1s, {}, clock);
+    // The baseline reads no memory figure: the first sample is the first to wait on this one.
+    root.showPipes({"meminfo"});
+    ASSERT_TRUE(clock.awaitWaiter());
+    clock.advance(1s);
+    ASSERT_TRUE(root.feedPipes({{"meminfo", meminfo(40)}}));  // the sample is under way
     run.stop();
     EXPECT_FALSE(run.returnsWithin(100ms));
-    EXPECT_TRUE(run.receive());
-    EXPECT_TRUE(run.returnsWithin(2s));
+    const auto record = run.receive();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->RAM, 40);
+    EXPECT_TRUE(run.returnsWithin(1min));
 }
 
 TEST(Sampler, AFailedNetworkReadIsSpannedByTheNextGoodOne) {
     ProcRoot root;
     root.showFiles({{"meminfo", meminfo(25)}, {"net/dev", netDev(5000, 1000)}});
-    constexpr auto period = 40ms;
+    constexpr auto period = 200ms;
     SamplerRun run(root, period);
     std::vector<Stats> records;
     const auto receiveUntil = [&](double ram) {
@@ -197,11 +206,14 @@ TEST(Sampler, AFailedNetworkReadIsSpannedByTheNextGoodOne) {
     }
     const auto lastGood =
         std::find_if(records.rbegin(), records.rend(), [](const Stats& r) { return r.RAM == 25; });
+    // Both directions span the same time, the one since the last good read. The sample's
+    // time stamp is read a moment after the rate's clock, so the bytes it gives are close, not
+    // exact; the long period keeps that moment small beside the span.
+    EXPECT_NEAR(spanning.NetUpBps * 3000, spanning.NetDownBps * 2000, 1e-9 * spanning.NetDownBps);
     const double seconds =
         std::chrono::duration<double>(spanning.TS.time - lastGood->TS.time).count();
-    EXPECT_GE(seconds, 2 * std::chrono::duration<double>(period).count() * 0.9);
-    EXPECT_NEAR(spanning.NetUpBps, 2000 / seconds, 0.01 * 2000 / seconds);
-    EXPECT_NEAR(spanning.NetDownBps, 3000 / seconds, 0.01 * 3000 / seconds);
+    EXPECT_NEAR(spanning.NetUpBps * seconds, 2000, 0.05 * 2000);
+    EXPECT_NEAR(spanning.NetDownBps * seconds, 3000, 0.05 * 3000);
 }
 
 TEST(ProcReader, ServesSeveralThreadsAtOnce) {

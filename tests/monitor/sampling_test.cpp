@@ -97,11 +97,11 @@ TEST(SampleOnce, DiskRatesAreTheSumOverThePhysicalDisksSinceTheBaseline) {
     // however large their counters; loop0's 9599 sectors are the bytes of a file on a disk.
     diskRoot.showFixture("../disks/later");
     const auto first = sampleOnce(reader, rates, sampler);
-    EXPECT_GT(first.DiskReadBps, 0);
-    EXPECT_DOUBLE_EQ(first.DiskWriteBps, 2 * first.DiskReadBps);
+    EXPECT_GT(first.valueOr0(Metric::DiskRead), 0);
+    EXPECT_DOUBLE_EQ(first.valueOr0(Metric::DiskWrite), 2 * first.valueOr0(Metric::DiskRead));
     const auto still = sampleOnce(reader, rates, sampler);
-    EXPECT_EQ(still.DiskReadBps, 0);
-    EXPECT_EQ(still.DiskWriteBps, 0);
+    EXPECT_EQ(still.valueOr0(Metric::DiskRead), 0);
+    EXPECT_EQ(still.valueOr0(Metric::DiskWrite), 0);
 }
 
 }  // namespace

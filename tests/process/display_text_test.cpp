@@ -30,6 +30,28 @@ TEST(EscapeForDisplay, ShowsEveryByteOnOneLineOfValidUtf8) {
     }
 }
 
+TEST(EscapeForTerminal, KeepsTheLayoutAndEscapesWhatATerminalWouldObey) {
+    struct Case {
+        const char* bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"processor\t: 0\nmodel\t: x\n", "processor\t: 0\nmodel\t: x\n"},
+        {"C:\\path", "C:\\path"},
+        {"red \x1b[31mtitle\x1b]0;owned\a", "red \\x1b[31mtitle\\x1b]0;owned\\x07"},
+        {"over\rwrite", "over\\rwrite"},
+        {"csi \xc2\x9b"
+         "2J raw \x9b"
+         "2J",
+         "csi \\u009b2J raw \\x9b2J"},
+        {"€ 漢字", "€ 漢字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(escapeForTerminal(c.bytes), c.shown);
+    }
+}
+
 TEST(LeadingCharacters, NeverEndsInsideACharacter) {
     struct Case {
         const char* text;

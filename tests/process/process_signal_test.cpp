@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "process/pid_parse.h"
 
@@ -84,8 +85,7 @@ TEST(SendSignal, EndsAndKillsTheProcessItNames) {
     const auto key = stubborn.key();
     ASSERT_NE(key.startTicks, 0u);
     ASSERT_TRUE(sendSignal("/proc", key, "stubborn", Signal::Terminate));
-    ::usleep(50'000);
-    EXPECT_EQ(stubborn.endedBy(), 0);
+    // A fatal signal decides the end when it is sent, so this end is the kill's own.
     ASSERT_TRUE(sendSignal("/proc", key, "stubborn", Signal::Kill));
     EXPECT_EQ(stubborn.waitForEnd(), SIGKILL);
 }
@@ -99,8 +99,9 @@ TEST(SendSignal, NeverSignalsAnotherProcessUnderTheSamePid) {
     EXPECT_EQ(result.error().kind, SignalError::Kind::Gone);
     EXPECT_EQ(result.error().message,
               "sleeper (" + std::to_string(child.pid()) + ") has already ended");
-    ::usleep(50'000);
-    EXPECT_EQ(child.endedBy(), 0);
+    // Had the kill gone out, it and not this later signal would have ended the child.
+    ::kill(child.pid(), SIGTERM);
+    EXPECT_EQ(child.waitForEnd(), SIGTERM);
 }
 
 TEST(SendSignal, AnEndedProcessIsGone) {
@@ -120,12 +121,15 @@ TEST(SendSignal, RefusesTheFirstProcessThisProgramAndProcessGroups) {
     struct Case {
         pid_t pid;
         SignalError::Kind kind;
+        std::string message;
     };
+    const std::string self = std::to_string(::getpid());
     const Case cases[] = {
-        {1, SignalError::Kind::Protected},
-        {::getpid(), SignalError::Kind::Protected},
-        {0, SignalError::Kind::Failed},
-        {-1, SignalError::Kind::Failed},
+        {1, SignalError::Kind::Protected, "x (1) starts and ends the system"},
+        {::getpid(), SignalError::Kind::Protected, "x (" + self + ") is this program itself"},
+        // kill() would take these for this program's group and every process there is.
+        {0, SignalError::Kind::Failed, "x (0) is not a process"},
+        {-1, SignalError::Kind::Failed, "x (-1) is not a process"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pid);
@@ -136,6 +140,7 @@ TEST(SendSignal, RefusesTheFirstProcessThisProgramAndProcessGroups) {
             sendSignal("/proc", {c.pid, stat ? stat->startTicks : 0}, "x", Signal::Terminate);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, c.kind);
+        EXPECT_EQ(result.error().message, c.message);
     }
 }
 

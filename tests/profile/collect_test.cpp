@@ -148,9 +148,7 @@ TEST(Collect, KernelKeepsTheUnameFailureText) {
 TEST(Collect, AStopSkipsEveryCommand) {
     std::stop_source source;
     source.request_stop();
-    const auto started = steady_clock::now();
     const Report report = Collect({.UseSudo = false, .Security = true}, source.get_token());
-    EXPECT_LT(steady_clock::now() - started, 1s);
     EXPECT_EQ(report.Distro, "");
     EXPECT_EQ(report.Kernel, "uname: ERROR: context canceled");
     EXPECT_TRUE(

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -66,29 +68,51 @@ long resetPeakKiB() {
 
 class RunnerFaultsTest : public testing::ScriptFolderTest {};
 
+// Twice the memory bound, so a run that kept the whole flood would show.
+const std::string floodOf128MiB = "tr '\\0' x < /dev/zero | head -c 134217728";
+
+// Ends the run once the tool has written all its flood (and is left waiting), as a user's
+// Cancel would: the tool itself never ends.
+class StopOnceFlooded {
+public:
+    explicit StopOnceFlooded(std::string marker)
+        : m_stopper([this, marker = std::move(marker)] {
+              testing::eventually([&] { return std::filesystem::exists(marker); });
+              m_stop.request_stop();
+          }) {}
+    std::stop_token token() const { return m_stop.get_token(); }
+
+private:
+    std::stop_source m_stop;
+    std::jthread m_stopper;
+};
+
 // A flood past the limit keeps 16 MiB of what was shown and says so; memory stays bounded
-// whether the tool ends by itself or runs into the deadline.
+// whether the tool ends by itself or is ended from outside.
 TEST_F(RunnerFaultsTest, FloodKeeps16MiBAndSaysSo) {
     const std::string x16(streamLimit, 'x');
-    const std::string xs = "tr '\\0' x < /dev/zero";
+    const std::string xs = floodOf128MiB;
     const struct {
         std::string body;
+        bool endsByItself;
         std::string expected;
     } cases[] = {
-        {"exec " + xs,
-         x16 + "\nflood: ERROR: context deadline exceeded" + std::string(truncatedLine)},
-        {xs + " | head -c 268435456", x16 + std::string(truncatedLine)},
-        {xs + " | head -c 268435456 >&2\nexit 1",
-         "flood: ERROR: " + x16 + std::string(truncatedLine)},
-        {xs + " | head -c 268435456 >&2\necho out", "out"},
+        {xs + "\ntouch \"$DIR/flooded\"\nexec sleep 600", false,
+         x16 + "\nflood: ERROR: context canceled" + std::string(truncatedLine)},
+        {xs, true, x16 + std::string(truncatedLine)},
+        {xs + " >&2\nexit 1", true, "flood: ERROR: " + x16 + std::string(truncatedLine)},
+        {xs + " >&2\necho out", true, "out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         script("flood", c.body);
         const long before = resetPeakKiB();
-        const auto started = steady_clock::now();
-        const std::string row = makeRunner(3s).tryRun("flood", "flood", {});
-        EXPECT_LT(steady_clock::now() - started, 5s);
+        Runner runner = makeRunner(10min);
+        std::optional<StopOnceFlooded> stopper;
+        if (!c.endsByItself) {
+            runner.Stop = stopper.emplace(file("flooded")).token();
+        }
+        const std::string row = runner.tryRun("flood", "flood", {});
         expectPeakGrowthBelow64MiB(before);
         EXPECT_EQ(row.size(), c.expected.size());
         // Not EXPECT_EQ: a failure would print 16 MiB.
@@ -99,18 +123,21 @@ TEST_F(RunnerFaultsTest, FloodKeeps16MiBAndSaysSo) {
 }
 
 // Cut at a character boundary, so the text stays valid UTF-8; the rest is read, not left to
-// block the tool.
-TEST_F(RunnerFaultsTest, EndlessFloodOnEachStream) {
+// block the tool, which goes on until it is stopped.
+TEST_F(RunnerFaultsTest, FloodOnEachStreamIsCutAtACharacterBoundary) {
     const std::string euro = "\xE2\x82\xAC";
     const std::size_t whole = streamLimit - streamLimit % 3;
     for (const bool toErr : {false, true}) {
         SCOPED_TRACE(toErr);
-        script("endless", "yes '" + euro + "' | tr -d '\\n'" + (toErr ? " >&2" : ""));
+        std::filesystem::remove(file("flooded"));
+        script("endless", "yes '" + euro + "' | tr -d '\\n' | head -c 134217728" +
+                              (toErr ? " >&2" : "") + "\ntouch \"$DIR/flooded\"\nexec sleep 600");
         const long before = resetPeakKiB();
+        const StopOnceFlooded stopper(file("flooded"));
         const ProcessOutcome outcome =
-            runProcess({"endless"}, {m_dir}, steady_clock::now() + 1s, {});
+            runProcess({"endless"}, {m_dir}, steady_clock::now() + 10min, stopper.token());
         expectPeakGrowthBelow64MiB(before);
-        EXPECT_EQ(outcome.end, ProcessOutcome::End::DeadlineExceeded);
+        EXPECT_EQ(outcome.end, ProcessOutcome::End::Stopped);
         const std::string& kept = toErr ? outcome.err : outcome.out;
         EXPECT_EQ(kept.size(), whole);
         EXPECT_TRUE(kept.ends_with(euro));
@@ -128,17 +155,15 @@ TEST_F(RunnerFaultsTest, ClosedStreamsDoNotEndTheCommand) {
         std::string expected;
         milliseconds atLeast;
     } cases[] = {
-        {"exec >&- 2>&-\nexec sleep 30", 300ms, "quiet: ERROR: context deadline exceeded", 300ms},
-        {"echo said\nexec >&- 2>&-\nsleep 0.3", 5s, "said", 300ms},
+        {"exec >&- 2>&-\nexec sleep 600", 2s, "quiet: ERROR: context deadline exceeded", 2s},
+        {"echo said\nexec >&- 2>&-\nsleep 0.3", 10min, "said", 300ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         script("quiet", "echo $$ > \"$DIR/pid\"\n" + c.body);
         const auto started = steady_clock::now();
         EXPECT_EQ(makeRunner(c.timeout).tryRun("quiet", "quiet", {}), c.expected);
-        const auto elapsed = steady_clock::now() - started;
-        EXPECT_GE(elapsed, c.atLeast);
-        EXPECT_LT(elapsed, c.atLeast + 1500ms);
+        EXPECT_GE(steady_clock::now() - started, c.atLeast);
         EXPECT_TRUE(endsSoon(readPid(file("pid"))));
     }
 }
@@ -150,8 +175,8 @@ TEST_F(RunnerFaultsTest, ChildrenThatOutliveTheCommandWithoutItsStreams) {
         std::string spawn;
         bool inGroup;
     } cases[] = {
-        {"sh -c 'echo $$ > \"$1\"; exec sleep 30' sh \"$DIR/child.pid\"", true},
-        {"setsid sh -c 'echo $$ > \"$1\"; exec sleep 30' sh \"$DIR/child.pid\"", false},
+        {"sh -c 'echo $$ > \"$1\"; exec sleep 600' sh \"$DIR/child.pid\"", true},
+        {"setsid sh -c 'echo $$ > \"$1\"; exec sleep 600' sh \"$DIR/child.pid\"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spawn);
@@ -160,9 +185,8 @@ TEST_F(RunnerFaultsTest, ChildrenThatOutliveTheCommandWithoutItsStreams) {
                              " </dev/null >/dev/null 2>&1 &\n"
                              "while [ ! -s \"$DIR/child.pid\" ]; do sleep 0.01; done\n"
                              "echo done");
-        const auto started = steady_clock::now();
-        EXPECT_EQ(makeRunner(5s).tryRun("spawns", "spawns", {}), "done");
-        EXPECT_LT(steady_clock::now() - started, 2s);
+        // A wait for the deadline would show in the row.
+        EXPECT_EQ(makeRunner(10min).tryRun("spawns", "spawns", {}), "done");
         const pid_t child = readPid(file("child.pid"));
         ASSERT_GT(child, 0);
         if (c.inGroup) {

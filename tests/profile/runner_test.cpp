@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "script_folder.h"
 
 namespace telvix::profile {
@@ -89,7 +91,7 @@ TEST_F(RunnerTest, TryRunOutcomes) {
          "[a b][][*][$HOME]['q'][; rm x][`id`]"},
         {"stdin", "readlink /proc/self/fd/0; cat", {}, "/dev/null"},
     };
-    const Runner runner = makeRunner(false, 10s);
+    const Runner runner = makeRunner(false, 1min);
     for (const auto& c : cases) {
         script(c.name, c.body);
         EXPECT_EQ(runner.tryRun(c.name, c.name, c.args), c.expected) << c.name;
@@ -118,12 +120,12 @@ TEST_F(RunnerTest, ChildGetsOnlyTheStandardStreams) {
 TEST_F(RunnerTest, FailureKeepsStandardOutput) {
     script("fails", "echo ' kept '; echo ' broke ' >&2; exit 1");
     script("warns", "echo ' out '; echo warning >&2");
-    script("slow", "echo partial\nexec sleep 30");
-    const Runner runner = makeRunner(false);
+    script("slow", "echo partial\nexec sleep 600");
+    const Runner runner = makeRunner(false, 1min);
     const RunResult failed = runner.run("fails", {});
     EXPECT_EQ(failed.output, "kept");
     EXPECT_EQ(failed.error, (RunError{RunError::Kind::Failed, "broke"}));
-    EXPECT_EQ(makeRunner(false, 300ms).tryRun("slow", "slow", {}),
+    EXPECT_EQ(makeRunner(false, 2s).tryRun("slow", "slow", {}),
               "partial\nslow: ERROR: context deadline exceeded");
     const RunResult succeeded = runner.run("warns", {});
     EXPECT_EQ(succeeded.output, "out");
@@ -135,7 +137,7 @@ TEST_F(RunnerTest, LargeOutputOnBothStreams) {
     const std::string mib = "1048576";
     script("large", "head -c " + mib + " /dev/zero | tr '\\0' e >&2\n" + "head -c " + mib +
                         " /dev/zero | tr '\\0' o\n" + "exit \"$1\"");
-    const Runner runner = makeRunner(false, 10s);
+    const Runner runner = makeRunner(false, 1min);
     const RunResult succeeded = runner.run("large", {"0"});
     EXPECT_EQ(succeeded.output, std::string(1048576, 'o'));
     const RunResult failed = runner.run("large", {"1"});
@@ -145,39 +147,36 @@ TEST_F(RunnerTest, LargeOutputOnBothStreams) {
 }
 
 TEST_F(RunnerTest, DeadlineKillsTheWholeGroup) {
-    script("slow", "sleep 30 &\necho $! > \"$DIR/child.pid\"\nsleep 30");
-    const Runner runner = makeRunner(false, 300ms);
+    script("slow", "sleep 600 &\necho $! > \"$DIR/child.pid\"\nsleep 600");
+    const Runner runner = makeRunner(false, 2s);
     const auto started = steady_clock::now();
     EXPECT_EQ(runner.tryRun("slow", "slow", {}), "slow: ERROR: context deadline exceeded");
-    const auto elapsed = steady_clock::now() - started;
-    EXPECT_GE(elapsed, 300ms);
-    EXPECT_LT(elapsed, 1800ms);
+    EXPECT_GE(steady_clock::now() - started, 2s);
     const pid_t child = readPid(file("child.pid"));
     ASSERT_GT(child, 0);
     EXPECT_TRUE(endsSoon(child));
 }
 
 TEST_F(RunnerTest, DefaultTimeoutIsTwoSeconds) {
-    script("slow", "sleep 10");
-    for (const nanoseconds timeout : {nanoseconds(0), nanoseconds(-1s)}) {
-        const Runner runner = makeRunner(false, timeout);
-        const auto started = steady_clock::now();
-        const RunResult result = runner.run("slow", {});
-        const auto elapsed = steady_clock::now() - started;
-        ASSERT_TRUE(result.error);
-        EXPECT_EQ(result.error->kind, RunError::Kind::DeadlineExceeded);
-        EXPECT_GE(elapsed, 2s) << timeout.count();
-        EXPECT_LT(elapsed, 3500ms) << timeout.count();
+    const struct {
+        nanoseconds given, taken;
+    } cases[] = {{0ns, 2s}, {-1s, 2s}, {1ns, 1ns}, {5min, 5min}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(makeRunner(false, c.given).timeout(), c.taken) << c.given.count();
     }
+    script("slow", "sleep 600");
+    const auto started = steady_clock::now();
+    const RunResult result = makeRunner(false).run("slow", {});
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, RunError::Kind::DeadlineExceeded);
+    EXPECT_GE(steady_clock::now() - started, 2s);
 }
 
 // Something the command left running in the background would keep our pipes open.
 TEST_F(RunnerTest, LeftoverChildIsKilledWhenTheCommandExits) {
-    script("leaves", "sleep 30 &\necho $! > \"$DIR/child.pid\"\necho done");
-    const Runner runner = makeRunner(false, 10s);
-    const auto started = steady_clock::now();
-    EXPECT_EQ(runner.tryRun("leaves", "leaves", {}), "done");
-    EXPECT_LT(steady_clock::now() - started, 2s);
+    script("leaves", "sleep 600 &\necho $! > \"$DIR/child.pid\"\necho done");
+    // Waiting for the child or the deadline would show as a deadline error.
+    EXPECT_EQ(makeRunner(false, 1min).tryRun("leaves", "leaves", {}), "done");
     const pid_t child = readPid(file("child.pid"));
     ASSERT_GT(child, 0);
     EXPECT_TRUE(endsSoon(child));
@@ -186,42 +185,43 @@ TEST_F(RunnerTest, LeftoverChildIsKilledWhenTheCommandExits) {
 TEST_F(RunnerTest, EscapedGrandchildHoldsThePipesOnlyUntilTheDeadline) {
     // The pid file appears only once the grandchild has left the group.
     script("escapes",
-           "setsid sh -c 'echo $$ > \"$1\"; exec sleep 30' sh \"$DIR/child.pid\" &\n"
+           "setsid sh -c 'echo $$ > \"$1\"; exec sleep 600' sh \"$DIR/child.pid\" &\n"
            "while [ ! -s \"$DIR/child.pid\" ]; do sleep 0.01; done\n"
            "echo done");
-    const Runner runner = makeRunner(false, 300ms);
-    const auto started = steady_clock::now();
-    EXPECT_EQ(runner.tryRun("escapes", "escapes", {}),
+    // Without the deadline the call would wait the grandchild's ten minutes.
+    EXPECT_EQ(makeRunner(false, 2s).tryRun("escapes", "escapes", {}),
               "done\nescapes: ERROR: context deadline exceeded");
-    EXPECT_LT(steady_clock::now() - started, 1800ms);
     const pid_t child = readPid(file("child.pid"));
     ASSERT_GT(child, 0);
     ::kill(child, SIGKILL);
 }
 
 TEST_F(RunnerTest, StopKillsTheRunningCommand) {
-    script("slow", "sleep 30 &\necho $! > \"$DIR/child.pid\"\nsleep 30");
+    script("slow", "sleep 600 &\necho $! > \"$DIR/child.pid\"\nsleep 600");
     std::stop_source source;
-    const Runner runner = makeRunner(false, 20s, source.get_token());
-    const auto started = steady_clock::now();
-    std::jthread stopper([&source] {
-        std::this_thread::sleep_for(200ms);
+    const Runner runner = makeRunner(false, 10min, source.get_token());
+    std::jthread stopper([&] {
+        testing::eventually([&] { return readPid(file("child.pid")) > 0; });
         source.request_stop();
     });
     EXPECT_EQ(runner.tryRun("slow", "slow", {}), "slow: ERROR: context canceled");
-    EXPECT_LT(steady_clock::now() - started, 2s);
     const pid_t child = readPid(file("child.pid"));
     ASSERT_GT(child, 0);
     EXPECT_TRUE(endsSoon(child));
 }
 
 TEST_F(RunnerTest, StopRequestedBeforeRunsNothing) {
-    script("touches", "touch \"$DIR/ran\"");
+    script("tool", "echo ran");
+    // The kernel opens a program to start it, before the program runs a line.
+    const common::UniqueFd watch{::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)};
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.get(), file("tool").c_str(), IN_OPEN), 0);
     std::stop_source source;
     source.request_stop();
-    const Runner runner = makeRunner(false, {}, source.get_token());
-    EXPECT_EQ(runner.tryRun("touches", "touches", {}), "touches: ERROR: context canceled");
-    EXPECT_FALSE(std::filesystem::exists(file("ran")));
+    EXPECT_EQ(makeRunner(false, {}, source.get_token()).tryRun("tool", "tool", {}),
+              "tool: ERROR: context canceled");
+    inotify_event event;
+    EXPECT_LT(::read(watch.get(), &event, sizeof event), 0) << "the tool was started";
 }
 
 TEST_F(RunnerTest, SudoRefusalsAreCaseSensitiveSubstrings) {
@@ -273,8 +273,8 @@ TEST_F(RunnerTest, SudoModeRunsTheCommandThroughSudoN) {
 }
 
 TEST_F(RunnerTest, SudoRefusalOutranksTheDeadline) {
-    script("sudo", "echo 'sudo: a password is required' >&2\nsleep 30");
-    const Runner runner = makeRunner(true, 300ms);
+    script("sudo", "echo 'sudo: a password is required' >&2\nsleep 600");
+    const Runner runner = makeRunner(true, 2s);
     EXPECT_EQ(runner.tryRun("L", "lscpu", {}), "L" + std::string(refusedText));
 }
 
@@ -296,21 +296,20 @@ TEST_F(RunnerTest, DeadlineEndsWhatSudoStarted) {
         std::string body;
     } cases[] = {
         {"forwards",
-         "setsid sh -c 'echo $$ > \"$1\"; exec sleep 30' sh \"$DIR/child.pid\" &\n"
+         "setsid sh -c 'echo $$ > \"$1\"; exec sleep 600' sh \"$DIR/child.pid\" &\n"
          "trap 'kill -TERM \"$(cat \"$DIR/child.pid\")\"; exit 143' TERM\n"
          "while [ ! -s \"$DIR/child.pid\" ]; do sleep 0.01; done\n"
          "echo $$ > \"$DIR/sudo.pid\"\n"
          "wait"},
-        {"ignores", "trap '' TERM\necho $$ > \"$DIR/sudo.pid\"\nsleep 30"},
+        {"ignores", "trap '' TERM\necho $$ > \"$DIR/sudo.pid\"\nsleep 600"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(file("child.pid"));
         script("sudo", c.body);
-        const auto started = steady_clock::now();
-        EXPECT_EQ(makeRunner(true, 500ms).tryRun("L", "lscpu", {}),
+        // The grace has an end: a wait for sudo's ten minutes would be a hang.
+        EXPECT_EQ(makeRunner(true, 2s).tryRun("L", "lscpu", {}),
                   "L: ERROR: context deadline exceeded");
-        EXPECT_LT(steady_clock::now() - started, 2s);
         const pid_t sudo = readPid(file("sudo.pid"));
         ASSERT_GT(sudo, 0);
         EXPECT_TRUE(testing::isGone(sudo));

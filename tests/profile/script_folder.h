@@ -32,12 +32,23 @@ inline bool isGone(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
+// Polls until done holds; false only when it still does not after a minute, which on any
+// machine means it never will.
+template <typename Done>
+bool eventually(Done done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // A killed process may take a moment to go.
 inline bool endsSoon(pid_t pid) {
-    for (int i = 0; i < 200 && !isGone(pid); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return isGone(pid);
+    return eventually([pid] { return isGone(pid); });
 }
 
 // Each test gets a folder of its own scripts, searched first along PATH.

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "../common/manual_tick_clock.h"
+
 namespace telvix::scheduler {
 namespace {
 
@@ -20,9 +22,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Result = std::optional<common::Error>;
 using Kind = std::pair<EventType, std::string>;
+using common::testing::ManualTickClock;
 
-// Generous, because the CI machine is loaded and the sanitizers slow everything down.
-constexpr auto kPatience = 10s;
+// A wait on a condition that fails only when the run is stuck: a loaded machine under a
+// sanitizer is slow, not a minute slow.
+constexpr auto kPatience = 1min;
 
 const Kind kStarted{kEventStatus, "Started"};
 const Kind kTick{kEventTick, "Generating Snapshot"};
@@ -116,7 +120,7 @@ struct LimitCase {
     bool runOnStart;
     std::chrono::milliseconds firstJob;  // how long the first job takes
     int ticksRun;
-    std::chrono::milliseconds endsNoSooner;
+    std::chrono::milliseconds endsAt;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) {
@@ -125,8 +129,7 @@ void PrintTo(const LimitCase& c, std::ostream* out) {
 
 class StopAfterLimit : public testing::TestWithParam<LimitCase> {};
 
-// The last tick that runs falls half a period inside the limit, so a late wake-up cannot
-// change the count; ticks are never early, so the first one past the limit always ends it.
+// On a clock that leaps to each tick, the run ends exactly at the first tick past the limit.
 INSTANTIATE_TEST_SUITE_P(
     Engine, StopAfterLimit,
     testing::Values(
@@ -140,19 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(StopAfterLimit, EndsTheRunAtTheFirstTickPastIt) {
     const LimitCase& c = GetParam();
     std::atomic<int> calls{0};
-    Engine engine([&](std::stop_token) -> Result {
-        if (calls++ == 0) {
-            std::this_thread::sleep_for(c.firstJob);
-        }
-        return std::nullopt;
-    });
+    ManualTickClock clock(ManualTickClock::Waits::Leap);
+    Engine engine(
+        [&](std::stop_token) -> Result {
+            if (calls++ == 0) {
+                clock.advance(c.firstJob);
+            }
+            return std::nullopt;
+        },
+        clock);
     EventLog log(engine);
-    const auto begin = Clock::now();
     ASSERT_EQ(engine.Start(interval(c.every, c.stopAfter, c.runOnStart)), std::nullopt);
     ASSERT_TRUE(log.waitFor(kEventStop));
-    EXPECT_GE(Clock::now() - begin, c.endsNoSooner);
     engine.Stop();
     log.drain();
+    EXPECT_EQ(log.events().back().When.time - log.events().front().When.time, c.endsAt);
 
     std::vector<Kind> expected{kStarted};
     if (c.runOnStart) {
@@ -299,55 +304,44 @@ TEST(Engine, AFailedJobIsReportedAndTheRunGoesOn) {
 
 TEST(Engine, ASlowJobLeavesAtMostOnePendingTick) {
     constexpr auto every = 60ms;
+    ManualTickClock clock(ManualTickClock::Waits::Leap);
+    const auto begin = clock.now();
     std::mutex mutex;
-    std::vector<Clock::time_point> starts;
-    Clock::time_point slowEnd;
-    Engine engine([&](std::stop_token) -> Result {
-        bool first = false;
-        {
+    std::vector<std::chrono::nanoseconds> starts;  // since the start of the run
+    Engine engine(
+        [&](std::stop_token) -> Result {
             std::lock_guard lock(mutex);
-            starts.push_back(Clock::now());
-            first = starts.size() == 1;
-        }
-        if (first) {
-            std::this_thread::sleep_for(400ms);  // six more ticks fall due meanwhile
-            std::lock_guard lock(mutex);
-            slowEnd = Clock::now();
-        }
-        return std::nullopt;
-    });
+            starts.push_back(clock.now() - begin);
+            if (starts.size() == 1) {
+                clock.advance(400ms);  // six more ticks fall due meanwhile
+            }
+            return std::nullopt;
+        },
+        clock);
     ASSERT_EQ(engine.Start(interval(every)), std::nullopt);
     ASSERT_TRUE(eventually([&] { return engine.Status().Count >= 4; }));
     engine.Stop();
 
     std::lock_guard lock(mutex);
     ASSERT_GE(starts.size(), 4u);
-    // The missed ticks collapse into one served at once; the next one keeps the rhythm, so at
-    // most one more can start within a period of the slow job's end.
-    EXPECT_LT(starts[1] - slowEnd, every);
-    EXPECT_LE(std::count_if(starts.begin(), starts.end(),
-                            [&](Clock::time_point start) {
-                                return start >= slowEnd && start < slowEnd + every;
-                            }),
-              2);
-}
-
-// How far an instant lies past the nearest whole number of periods counted from an origin.
-std::chrono::nanoseconds offRhythm(const common::Timestamp& at, const common::Timestamp& origin,
-                                   std::chrono::nanoseconds every) {
-    const auto off = (at.time - origin.time) % every;
-    return std::min<std::chrono::nanoseconds>(off, every - off);
+    // The slow job ends at 460 ms. The missed ticks collapse into one served at once; the
+    // next one keeps the rhythm.
+    EXPECT_EQ(std::vector(starts.begin(), starts.begin() + 4),
+              (std::vector<std::chrono::nanoseconds>{60ms, 460ms, 480ms, 540ms}));
 }
 
 TEST(Engine, ALateTickKeepsItsOwnTimeAndTheNextRunOnTheRhythm) {
     constexpr auto every = 100ms;
     std::atomic<int> calls{0};
-    Engine engine([&](std::stop_token) -> Result {
-        if (calls++ == 0) {
-            std::this_thread::sleep_for(250ms);  // the ticks at 200 and 300 ms fall due meanwhile
-        }
-        return std::nullopt;
-    });
+    ManualTickClock clock(ManualTickClock::Waits::Leap);
+    Engine engine(
+        [&](std::stop_token) -> Result {
+            if (calls++ == 0) {
+                clock.advance(250ms);  // the ticks at 200 and 300 ms fall due meanwhile
+            }
+            return std::nullopt;
+        },
+        clock);
     EventLog log(engine);
     ASSERT_EQ(engine.Start(interval(every)), std::nullopt);
     ASSERT_TRUE(eventually([&] { return engine.Status().Count >= 3; }));
@@ -369,12 +363,10 @@ TEST(Engine, ALateTickKeepsItsOwnTimeAndTheNextRunOnTheRhythm) {
     // The late tick fell due while the slow job ran, on the rhythm of the first tick, and the
     // run it names next is still to come when it is served.
     EXPECT_LT(late.When.time, slowJobEnd.time);
-    EXPECT_GE(late.When.time - ticks[0].When.time, 2 * every - 5ms);
-    EXPECT_LE(offRhythm(late.When, ticks[0].When, every), 5ms);
+    EXPECT_EQ(late.When.time - ticks[0].When.time, 2 * every);
     EXPECT_EQ(late.Status.NextRun.time, late.When.time + every);
     EXPECT_GT(late.Status.NextRun.time, slowJobEnd.time);
-    EXPECT_GE(ticks[2].When.time, late.Status.NextRun.time - 5ms);
-    EXPECT_LE(offRhythm(ticks[2].When, late.Status.NextRun, every), 5ms);
+    EXPECT_EQ(ticks[2].When.time, late.Status.NextRun.time);
 }
 
 TEST(Engine, WithoutAConsumerTheFirstEventsWaitAndLaterOnesAreDropped) {

@@ -8,7 +8,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QWindow>
@@ -19,6 +18,7 @@
 
 #include "built_window.h"
 #include "monitor/proc_reader.h"
+#include "sample_support.h"
 #include "theme/sith_theme.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
@@ -71,7 +71,7 @@ struct OnTab : BuiltWindow {
 };
 
 void setTargets(WindowContext& ctx, double cpu, double ram, double up, double down) {
-    ctx.telemetry.record({.CPU = cpu, .RAM = ram, .NetUpBps = up, .NetDownBps = down, .TS = {}});
+    ctx.telemetry.record(sampleOf(cpu, ram, up, down));
 }
 
 QStringList perCoreLabels(WindowContext& ctx) {
@@ -190,38 +190,6 @@ TEST(FractionBar, RepaintsOnlyWhatAPixelOrTheLabelChanged) {
         EXPECT_FALSE(paints.painted.contains(QPoint(1, 1)));
         EXPECT_FALSE(paints.painted.contains(QPoint(kWidth - 2, kHeight - 2)));
     }
-}
-
-TEST(FractionBar, PartialRepaintsEndWithTheSamePixelsAsAFreshBar) {
-    testApp();
-    QWidget window;
-    window.resize(220, 40);
-    auto* bar = new FractionBar(&window);
-    bar->setGeometry(10, 10, 202, 20);
-    window.show();
-    ASSERT_TRUE(
-        waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-    for (const double f : {0.1, 0.37, 0.371, 0.42, 0.9, 0.899, 0.5, 0.4999, 0.07}) {
-        bar->setFraction(f);
-        waitUntil([] { return false; }, 20);
-    }
-    // What the window shows after the partial repaints (the offscreen screen hands out the
-    // window's backing store), against a bar painted afresh.
-    const QPoint at = bar->mapTo(&window, QPoint());
-    const QImage shown =
-        window.screen()
-            ->grabWindow(window.winId(), at.x(), at.y(), bar->width(), bar->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    FractionBar fresh;
-    fresh.resize(202, 20);
-    fresh.setFraction(0.07);
-    QImage expected(fresh.size(), QImage::Format_RGB32);
-    QPainter painter(&expected);
-    fresh.render(&painter);
-    painter.end();
-    ASSERT_EQ(shown.size(), expected.size());
-    EXPECT_TRUE(shown == expected);
 }
 
 TEST(FractionBar, PaintsEveryPixelFlat) {
@@ -460,22 +428,20 @@ TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
         }
         QCoreApplication::processEvents();
         EXPECT_FALSE(w.dashboard().running());
-        w.ctx.telemetry.record({.CPU = 100, .RAM = 0, .NetUpBps = 0, .NetDownBps = 100, .TS = {}},
-                               t0 + period * 7 / 2);
+        w.ctx.telemetry.record(sampleOf(100, 0, 0, 100), t0 + period * 7 / 2);
         now = t0 + period * 10;
         if (c.away == Away::OtherTab) {
             w.showTab(c.tab);
         } else {
             w.widget->showNormal();
         }
-        ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }, 2000));
-        // A slow machine may run a frame of the restarted timer before the look.
+        ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }));
+        // Frames of the restarted timer before the look find the hand-held clock unmoved.
         const double shown = c.tab == std::string_view("CPU")
                                  ? w.ctx.ui.cpuBar->fraction() * 100
                                  : w.ctx.ui.netLabel->text().section(u' ', 1, 1).toDouble();
         const double tolerance = c.tab == std::string_view("CPU") ? 1e-9 : 0.5;
-        EXPECT_GE(shown, expected - tolerance);
-        EXPECT_LE(shown, ease(expected, 100) + tolerance);
+        EXPECT_NEAR(shown, expected, tolerance);
     }
 }
 

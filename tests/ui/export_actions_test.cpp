@@ -228,14 +228,16 @@ FileIdentity identityOf(const QString& path) {
 }
 
 // A file replaced through a rename would be a new file: the other name would keep the old
-// bytes and the file would belong to whoever exported.
+// bytes and the file would belong to whoever exported. Written in place, a longer old file
+// must not keep its tail.
 TEST_F(ExportActionsTest, ReplacingAFileKeepsItsLinksAndOwner) {
     captureThree();
     selectMiddleRow();
     const struct {
         const char* name;
         bool otherOwner;
-    } cases[] = {{"linked", false}, {"owned", true}};
+        qsizetype oldSize;
+    } cases[] = {{"linked", false, 13}, {"owned", true, 13}, {"linked-longer", false, 1 << 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString target = path(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
@@ -243,7 +245,7 @@ TEST_F(ExportActionsTest, ReplacingAFileKeepsItsLinksAndOwner) {
         {
             QFile old(target);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("old contents\n");
+            old.write(QByteArray(c.oldSize - 1, 'o') + '\n');
         }
         ASSERT_EQ(::link(target.toLocal8Bit().constData(), otherName.toLocal8Bit().constData()), 0);
         if (c.otherOwner &&

@@ -8,9 +8,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
 #include "snapshot_test_support.h"
+#include "ui/export/stored_snapshot_model.h"
 #include "ui/widgets/history_graph.h"
 
 namespace telvix::ui {
@@ -75,8 +77,36 @@ protected:
             std::vector{snap(noon - days(1), 11), snap(noon - days(1) + 1s, 12), snap(noon, 13)}));
     }
 
+    // Snapshots of an earlier run at one second apart from noon yesterday, the first with cpu 0.
+    static void seedDay(int count) {
+        auto opened = history::openForWriting(history::defaultHistoryFile(), system_clock::now());
+        ASSERT_TRUE(opened) << opened.error().message;
+        auto writer = history::Writer::start(std::move(opened->db), common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        std::vector<snapshot::Snapshot> snaps;
+        const auto noon = floor<days>(system_clock::now()) - days(1) + hours(12);
+        for (int i = 0; i < count; ++i) {
+            snaps.push_back({.TS = common::Timestamp::local(noon + seconds(i)),
+                             .CPU = static_cast<double>(i),
+                             .RAM = 50,
+                             .Profile = nullptr,
+                             .ProfileText = {}});
+        }
+        ASSERT_TRUE(writer->write({}, snaps));
+    }
+
     static void showHistory(BuiltWindow& w) {
         w.ctx.ui.tabs->setCurrentWidget(w.find<QWidget>("historyTab"));
+    }
+
+    static QTreeView* snapList(BuiltWindow& w) { return w.find<QTreeView>("historySnapList"); }
+
+    // Shows the History tab and waits for its list of days.
+    static QAbstractItemModel& listedDays(BuiltWindow& w, int days) {
+        showHistory(w);
+        QAbstractItemModel& model = *snapList(w)->model();
+        EXPECT_TRUE(waitUntil([&] { return model.rowCount() == days; }));
+        return model;
     }
 };
 
@@ -86,16 +116,19 @@ TEST_F(HistoryTabTest, ListsEarlierRunsByDayNewestFirstAndGraphsTheirMinutes) {
     auto* range = w.find<QComboBox>("historyRange");
     ASSERT_NE(range, nullptr);
     ASSERT_EQ(range->count(), 4);
-    showHistory(w);
-    auto* list = w.find<QTreeWidget>("historySnapList");
-    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
-    EXPECT_TRUE(list->topLevelItem(0)->text(0).endsWith(QStringLiteral(" (1)")));
-    EXPECT_TRUE(list->topLevelItem(1)->text(0).endsWith(QStringLiteral(" (2)")));
-    list->topLevelItem(1)->setExpanded(true);
-    ASSERT_TRUE(waitUntil([&] { return list->topLevelItem(1)->childCount() == 2; }));
+    QAbstractItemModel& model = listedDays(w, 2);
+    EXPECT_TRUE(model.index(0, 0).data().toString().endsWith(QStringLiteral(" (1)")));
+    const QModelIndex yesterday = model.index(1, 0);
+    EXPECT_TRUE(yesterday.data().toString().endsWith(QStringLiteral(" (2)")));
+    ASSERT_EQ(model.rowCount(yesterday), 2);
+    snapList(w)->expand(yesterday);
     // Newest first, written like the rows of the Snapshots tab.
-    EXPECT_TRUE(list->topLevelItem(1)->child(0)->text(0).contains(
-        QStringLiteral(" | CPU 12.0% | RAM 50.0% | DN 2 B/s | UP 1 B/s")));
+    EXPECT_TRUE(waitUntil([&] {
+        return model.index(0, 0, yesterday)
+            .data()
+            .toString()
+            .contains(QStringLiteral(" | CPU 12.0% | RAM 50.0% | DN 2 B/s | UP 1 B/s"));
+    }));
 
     const auto& cpu = *w.ctx.ui.historyGraphs[0];
     ASSERT_TRUE(waitUntil([&] { return !cpu.plots().empty() && !cpu.plots()[0].lines.empty(); }));
@@ -232,6 +265,17 @@ TEST_F(HistoryTabTest, ClearHistoryAsksFirst) {
     EXPECT_TRUE(waitUntil([&] { return stored() == 0; }));
 }
 
+TEST_F(HistoryTabTest, SnapshotsAreKeptUntilARetentionIsSet) {
+    BuiltWindow w;
+    auto* spin = w.find<QSpinBox>("snapshotRetentionSpin");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->text(), QStringLiteral("ever"));
+    EXPECT_FALSE(w.ctx.history.retention().snapshots);
+    spin->setValue(90);
+    EXPECT_EQ(w.ctx.history.retention().snapshots, days(90));
+    EXPECT_EQ(w.ctx.history.retention().minutes, days(30));
+}
+
 // The exports open Qt's file dialog, whose own threads the thread sanitizer run leaves out.
 class HistoryExportTest : public HistoryTabTest {};
 
@@ -240,10 +284,8 @@ class HistoryExportTest : public HistoryTabTest {};
 TEST_F(HistoryExportTest, ASelectedDayExportsAllItsSnapshots) {
     seedEarlierRun();
     BuiltWindow w;
-    showHistory(w);
-    auto* list = w.find<QTreeWidget>("historySnapList");
-    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
-    list->topLevelItem(1)->setSelected(true);
+    QAbstractItemModel& model = listedDays(w, 2);
+    snapList(w)->selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char* name : {"historyExportCSVBtn", "historyExportJSONBtn"}) {
@@ -273,6 +315,63 @@ TEST_F(HistoryExportTest, ASelectedDayExportsAllItsSnapshots) {
     snapshot::writeSnapshotsJSON(expected, *stored);
     EXPECT_EQ(bytes.str(), expected.text());
     EXPECT_NE(bytes.str().find("\"cpu_pct\": 12"), std::string::npos);
+}
+
+// A day far longer than a page: selecting it takes in all of its snapshots as one range and
+// loads only the rows in view; the whole day, and a stretch of it never shown, export in full.
+TEST_F(HistoryExportTest, ALongDayIsCountedNotLoaded) {
+    constexpr int kSnapshots = 5000;
+    seedDay(kSnapshots);
+    BuiltWindow w;
+    w.widget->show();
+    QAbstractItemModel& model = listedDays(w, 1);
+    QTreeView* list = snapList(w);
+    QItemSelectionModel& selection = *list->selectionModel();
+    const QModelIndex day = model.index(0, 0);
+    ASSERT_EQ(model.rowCount(day), kSnapshots);
+    selection.select(day, QItemSelectionModel::ClearAndSelect);
+    list->expand(day);
+    EXPECT_TRUE(selection.isSelected(model.index(kSnapshots - 1, 0, day)));
+    EXPECT_LE(selection.selection().size(), 2);
+    // Newest first: the top row is the last one stored.
+    EXPECT_TRUE(waitUntil([&] {
+        return model.index(0, 0, day).data().toString().contains(QStringLiteral("CPU 4999.0%"));
+    }));
+    EXPECT_LE(static_cast<StoredSnapshotModel&>(model).pagesHeld(), 2u);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Compared whole, not printed: thousands of lines.
+    const auto exported = [&](const char* button, const QString& name) {
+        w.find<QPushButton>(button)->click();
+        QFileDialog* dialog = testing::waitForVisible<QFileDialog>(w.widget.get());
+        EXPECT_NE(dialog, nullptr);
+        const QString path = dir.filePath(name);
+        if (dialog) {
+            testing::acceptSave(dialog, path);
+        }
+        return testing::fileBytes(path).toStdString();
+    };
+    auto reader = history::Reader::open(history::defaultHistoryFile());
+    ASSERT_TRUE(reader);
+    const auto storedBetween = [&](std::int64_t first, std::int64_t last) {
+        std::vector<std::int64_t> ids;
+        for (std::int64_t id = first; id <= last; ++id) {
+            ids.push_back(id);
+        }
+        return reader->loadSnapshots(ids).value();
+    };
+    snapshot::StringSink wholeDay;
+    snapshot::writeSnapshotsCSV(wholeDay, storedBetween(1, kSnapshots));
+    EXPECT_TRUE(exported("historyExportCSVBtn", QStringLiteral("day.csv")) == wholeDay.text());
+
+    // Rows 300 to 599 from the top, never shown: ids 4700 down to 4401.
+    selection.select(QItemSelection(model.index(300, 0, day), model.index(599, 0, day)),
+                     QItemSelectionModel::ClearAndSelect);
+    snapshot::StringSink stretch;
+    snapshot::writeSnapshotsJSON(stretch, storedBetween(4401, 4700));
+    EXPECT_TRUE(exported("historyExportJSONBtn", QStringLiteral("stretch.json")) == stretch.text());
+    EXPECT_LE(static_cast<StoredSnapshotModel&>(model).pagesHeld(), 2u);
 }
 
 TEST_F(HistoryExportTest, ARangeExportsTheRecordedSamples) {
@@ -309,9 +408,7 @@ TEST_F(HistoryTabTest, ASecondWindowShowsTheHistoryReadOnly) {
         return status->text() ==
                QStringLiteral("History is read-only: another Telvix is recording it.");
     }));
-    showHistory(second);
-    auto* list = second.find<QTreeWidget>("historySnapList");
-    EXPECT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }));
+    listedDays(second, 2);
     EXPECT_EQ(first.find<QLabel>("historyStatus")->text(), QStringLiteral("Recording history."));
 }
 

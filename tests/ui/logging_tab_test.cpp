@@ -190,11 +190,15 @@ TEST_F(LoggingTabTest, LogAtTheLimitIsNotCut) {
     EXPECT_EQ(log().toStdString(), text + "[10:00:00] next\n");
 }
 
-TEST_F(LoggingTabTest, QuitStopsARunningLog) {
+TEST_F(LoggingTabTest, QuitStopsARunningLogOnceConfirmed) {
     setSample(w.ctx, sampleAt(0s));
     start(QStringLiteral("1"), QString(), true);
     ASSERT_TRUE(running());
     w.ctx.ui.quitBtn->click();
+    EXPECT_TRUE(running());
+    auto* quitAnyway = w.find<QPushButton>("quitAnywayBtn");
+    ASSERT_NE(quitAnyway, nullptr);
+    quitAnyway->click();
     EXPECT_FALSE(running());
     EXPECT_FALSE(log().contains(QStringLiteral("Logging stopped")));
 }

@@ -156,7 +156,7 @@ const ControlsOfTab kControlsOfTabs[] = {
     {10,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
-      "historySizeLabel", "clearHistoryBtn"}},
+      "snapshotRetentionSpin", "historySizeLabel", "clearHistoryBtn"}},
 };
 
 TEST(MainWindow, EveryControlSitsInItsTab) {

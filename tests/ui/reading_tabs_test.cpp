@@ -140,7 +140,7 @@ TEST(DiskTab, TheLabelAndGraphWaitUntilTheTabShows) {
     auto* graph = w.find<GraphSlot>("diskGraphBox");
     for (const double bps : {1024.0, 4096.0}) {
         monitor::Stats sample;
-        sample.DiskReadBps = bps;
+        sample.values[monitor::Metric::DiskRead] = bps;
         w.ctx.telemetry.record(sample);
     }
     w.widget->findChild<Dashboard*>()->frame();

@@ -15,6 +15,7 @@
 #include "built_window.h"
 #include "gui_test_support.h"
 #include "monitor/stats.h"
+#include "sample_support.h"
 #include "snapshot/byte_sink.h"
 #include "ui/export/export_flow.h"
 #include "ui/window_context.h"
@@ -35,7 +36,7 @@ inline common::Timestamp stampAt(std::chrono::seconds after) {
 }
 
 inline monitor::Stats sampleAt(std::chrono::seconds after, double cpu = 12.34) {
-    return {.CPU = cpu, .RAM = 56.78, .NetUpBps = 20, .NetDownBps = 1536.4, .TS = stampAt(after)};
+    return sampleOf(cpu, 56.78, 20, 1536.4, stampAt(after));
 }
 
 inline void setSample(WindowContext& ctx, const monitor::Stats& sample) {

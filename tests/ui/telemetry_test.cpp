@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "sample_support.h"
+
 namespace telvix::ui {
 namespace {
 
@@ -17,8 +19,8 @@ TEST(Telemetry, ARecordIsTheLatestSampleAndOneValueOfEveryHistory) {
     EXPECT_TRUE(telemetry.lastStats().TS.isZero());
 
     const common::Timestamp first = common::Timestamp::now();
-    telemetry.record({.CPU = 10, .RAM = 20, .NetUpBps = 30, .NetDownBps = 40, .TS = first});
-    telemetry.record({.CPU = 11, .RAM = 21, .NetUpBps = 31, .NetDownBps = 41, .TS = {}});
+    telemetry.record(sampleOf(10, 20, 30, 40, first));
+    telemetry.record(sampleOf(11, 21, 31, 41));
     telemetry.copyInto(frame);
     EXPECT_EQ(frame.targets.CPU, 11);
     EXPECT_EQ(frame.targets.NetDownBps, 41);
@@ -40,8 +42,7 @@ TEST(Telemetry, ARecordIsTheLatestSampleAndOneValueOfEveryHistory) {
 TEST(Telemetry, HistoriesKeepTheLastTwoMinutes) {
     Telemetry telemetry;
     for (std::size_t i = 0; i < kHistorySize + 3; ++i) {
-        telemetry.record(
-            {.CPU = static_cast<double>(i), .RAM = 0, .NetUpBps = 0, .NetDownBps = 0, .TS = {}});
+        telemetry.record(sampleOf(static_cast<double>(i), 0, 0, 0));
     }
     TelemetryFrame frame;
     telemetry.copyInto(frame);

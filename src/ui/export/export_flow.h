@@ -39,6 +39,9 @@ public:
     ~ExportJob() override;
     Q_DISABLE_COPY_MOVE(ExportJob)
 
+    // Whether the document is still being written: not yet finished, failed or cancelled.
+    bool underWay() const { return !m_done; }
+
 private:
     void showProgress();
     void showWritten();

@@ -144,6 +144,12 @@ std::optional<process::Process> ProcessPage::selectedProcess() const {
 
 void ProcessPage::updateButtons() {
     const bool selected = selectedProcess().has_value();
+    // Left to itself the focus would pass from a button being disabled to the next in the tab
+    // order, which a Space would then press; the list is where the user goes on from.
+    const QWidget* focus = window()->focusWidget();
+    if (!selected && (focus == m_endButton || focus == m_killButton)) {
+        m_view->setFocus(Qt::OtherFocusReason);
+    }
     m_endButton->setEnabled(selected);
     m_killButton->setEnabled(selected);
 }

@@ -56,9 +56,11 @@ struct DiskView {
         drawnGeneration = generation;
         const auto& sample = telemetry.targets;
         std::string next = "Disk: ";
-        next += common::readableBytes(sample.DiskReadBps, common::Per::second);
+        next +=
+            common::readableBytes(sample.valueOr0(monitor::Metric::DiskRead), common::Per::second);
         next += " read | ";
-        next += common::readableBytes(sample.DiskWriteBps, common::Per::second);
+        next +=
+            common::readableBytes(sample.valueOr0(monitor::Metric::DiskWrite), common::Per::second);
         next += " write";
         if (next != text) {
             text = std::move(next);

@@ -10,18 +10,21 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_set>
 
 #include "common/number_format.h"
 #include "common/units.h"
 #include "history/history_file.h"
 #include "history/sample_csv.h"
+#include "monitor/registry.h"
 #include "ui/export/export_flow.h"
 #include "ui/export/export_formats.h"
-#include "ui/export/snapshot_list_model.h"
+#include "ui/export/stored_snapshot_model.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
@@ -32,21 +35,11 @@ namespace {
 using namespace std::chrono;
 using history::Value;
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kDayRole = Qt::UserRole + 1;  // on day rows: days since 1970-01-01
-constexpr int kGraphPoints = 900;           // about the plot width: one bucket per pixel
+constexpr int kGraphPoints = 900;  // about the plot width: one bucket per pixel
 
 // Brighter than the live graphs' red: a translucent band of that shade vanishes on the dark theme.
 const QColor kRed(230, 60, 60);
 const QColor kCyan(0, 255, 198);
-
-QString percentText(double v) {
-    return QString::fromStdString(common::formatFixed(v, 1) + " %");
-}
-
-QString rateText(double v) {
-    return QString::fromStdString(common::readableBytes(v, common::Per::second));
-}
 
 double epochSeconds(system_clock::time_point t) {
     return duration<double>(t.time_since_epoch()).count();
@@ -65,28 +58,6 @@ std::vector<graph::BandSample> seriesOf(const std::vector<history::SeriesPoint>&
     return out;
 }
 
-// The row text of the Snapshots tab, so a stored snapshot reads the same in both lists.
-QString rowText(const history::SnapshotSummary& s) {
-    return snapshotLabel({.TS = s.TS,
-                          .CPU = s.CPU,
-                          .RAM = s.RAM,
-                          .NetUpBps = s.NetUpBps,
-                          .NetDownBps = s.NetDownBps,
-                          .Profile = nullptr,
-                          .ProfileText = {}});
-}
-
-QString dayText(const history::DayCount& d) {
-    const year_month_day ymd{d.day};
-    std::string text;
-    common::appendPadded(text, static_cast<int>(ymd.year()), 4);
-    text += '-';
-    common::appendPadded(text, static_cast<unsigned>(ymd.month()), 2);
-    text += '-';
-    common::appendPadded(text, static_cast<unsigned>(ymd.day()), 2);
-    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(text)).arg(d.count);
-}
-
 void refreshGraphs(WindowContext& ctx) {
     const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
     const auto bucket = std::max<seconds>(minutes(1), ceil<minutes>(span / kGraphPoints));
@@ -100,18 +71,21 @@ void refreshGraphs(WindowContext& ctx) {
         }
         ctx.ui.dispatcher->post([&ctx, points = std::move(points), from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
-            const auto set = [&](std::size_t graph, std::vector<HistoryGraph::Series> series) {
-                ctx.ui.historyGraphs[graph]->setLeastLabelWidth(0);
-                ctx.ui.historyGraphs[graph]->setData(epochSeconds(from), epochSeconds(to),
-                                                     here.offset, std::move(series), gap);
-            };
-            set(0, {{QStringLiteral("CPU"), kCyan, seriesOf(points, Value::Cpu, bucket)}});
-            set(1, {{QStringLiteral("RAM"), kCyan, seriesOf(points, Value::Ram, bucket)}});
-            set(2, {{QStringLiteral("down"), kRed, seriesOf(points, Value::NetDown, bucket)},
-                    {QStringLiteral("up"), kCyan, seriesOf(points, Value::NetUp, bucket)}});
-            set(3, {{QStringLiteral("read"), kRed, seriesOf(points, Value::DiskRead, bucket)},
-                    {QStringLiteral("write"), kCyan, seriesOf(points, Value::DiskWrite, bucket)}});
-            // The four graphs stand one above the other: one width for all their labels.
+            for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
+                std::vector<HistoryGraph::Series> series;
+                for (const auto& line : monitor::kGraphs[g].lines) {
+                    if (line) {
+                        series.push_back({QString::fromUtf8(monitor::specOf(line->metric).label),
+                                          line->red ? kRed : kCyan,
+                                          seriesOf(points, line->metric, bucket)});
+                    }
+                }
+                HistoryGraph* graph = ctx.ui.historyGraphs[g];
+                graph->setLeastLabelWidth(0);
+                graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
+                               gap);
+            }
+            // The graphs stand one above the other: one width for all their labels.
             int left = 0;
             for (HistoryGraph* graph : ctx.ui.historyGraphs) {
                 left = std::max(left, graph->plotArea().left());
@@ -123,6 +97,10 @@ void refreshGraphs(WindowContext& ctx) {
     });
 }
 
+StoredSnapshotModel* snapshotModel(WindowContext& ctx) {
+    return static_cast<StoredSnapshotModel*>(ctx.ui.historySnapList->model());
+}
+
 void refreshSnapshots(WindowContext& ctx) {
     const auto run = ctx.history.run();
     ctx.history.query([&ctx, run](history::Reader* reader) {
@@ -130,71 +108,77 @@ void refreshSnapshots(WindowContext& ctx) {
         if (reader) {
             days = reader->snapshotDays(run).value_or(days);
         }
-        ctx.ui.dispatcher->post([&ctx, days = std::move(days)] {
-            QTreeWidget* list = ctx.ui.historySnapList;
-            list->clear();
-            for (const history::DayCount& d : days) {
-                auto* item = new QTreeWidgetItem(list, QStringList{dayText(d)});
-                item->setData(0, kDayRole,
-                              static_cast<qlonglong>(d.day.time_since_epoch().count()));
-                item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            }
+        ctx.ui.dispatcher->post([&ctx, days = std::move(days)]() mutable {
+            snapshotModel(ctx)->setDays(std::move(days));
         });
     });
 }
 
-// Fills a day row with its snapshots the first time it is opened.
-void loadDay(WindowContext& ctx, QTreeWidgetItem* item) {
-    if (item->childCount() > 0 || !item->data(0, kDayRole).isValid()) {
-        return;
-    }
-    const sys_days day{days(item->data(0, kDayRole).toLongLong())};
+// Reads one page of a day's list for the model, on the query thread.
+bool askForPage(WindowContext& ctx, std::uint64_t generation, int dayRow,
+                const history::DayCount& day, history::DayRows rows) {
     const auto run = ctx.history.run();
-    QTreeWidget* list = ctx.ui.historySnapList;
-    ctx.history.query([&ctx, day, run, list](history::Reader* reader) {
-        std::vector<history::SnapshotSummary> rows;
-        if (reader) {
-            rows = reader->snapshotsOfDay(day, run).value_or(rows);
-        }
-        ctx.ui.dispatcher->post([list, day, rows = std::move(rows)] {
-            // The list may have been refilled meanwhile; find the day row again.
-            for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* dayItem = list->topLevelItem(i);
-                if (dayItem->data(0, kDayRole).toLongLong() != day.time_since_epoch().count() ||
-                    dayItem->childCount() > 0) {
-                    continue;
-                }
-                for (const history::SnapshotSummary& s : rows) {
-                    auto* child = new QTreeWidgetItem(dayItem, QStringList{rowText(s)});
-                    child->setData(0, kIdRole, static_cast<qlonglong>(s.id));
-                }
-                // A selected day takes in the rows that just arrived.
-                if (dayItem->isSelected()) {
-                    for (int c = 0; c < dayItem->childCount(); ++c) {
-                        dayItem->child(c)->setSelected(true);
-                    }
-                }
+    return ctx.history.query(
+        [&ctx, generation, dayRow, day = day.day, run, rows](history::Reader* reader) {
+            std::vector<history::SnapshotSummary> page;
+            if (reader) {
+                page = reader->snapshotsOfDay(day, run, rows).value_or(page);
             }
+            ctx.ui.dispatcher->post(
+                [&ctx, generation, dayRow, first = rows.first, page = std::move(page)]() mutable {
+                    snapshotModel(ctx)->setPage(generation, dayRow, first, std::move(page));
+                });
         });
-    });
 }
 
-// Exports the selected snapshots in the Snapshots tab's formats and bytes; a selected day stands
-// for all of its snapshots. The button's caption also titles its dialogs.
+// A chosen day takes in all of its snapshots: one range, however long the day.
+void selectDaysSnapshots(QTreeView* list, const QItemSelection& selected) {
+    QItemSelection snapshots;
+    for (const QItemSelectionRange& range : selected) {
+        if (range.parent().isValid()) {
+            continue;
+        }
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QModelIndex day = list->model()->index(row, 0);
+            if (const int count = list->model()->rowCount(day); count > 0) {
+                snapshots.select(list->model()->index(0, 0, day),
+                                 list->model()->index(count - 1, 0, day));
+            }
+        }
+    }
+    if (!snapshots.isEmpty()) {
+        list->selectionModel()->select(snapshots, QItemSelectionModel::Select);
+    }
+}
+
+// The stretches of stored days the selection names; a selected day stands for all of its
+// snapshots.
+std::vector<std::pair<sys_days, history::DayRows>> selectedStretches(WindowContext& ctx) {
+    const StoredSnapshotModel& model = *snapshotModel(ctx);
+    const QItemSelectionModel& selection = *ctx.ui.historySnapList->selectionModel();
+    std::vector<std::pair<sys_days, history::DayRows>> stretches;
+    for (const QItemSelectionRange& range : selection.selection()) {
+        if (!range.parent().isValid()) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                const history::DayCount day = *model.dayOf(model.index(row, 0));
+                stretches.push_back({day.day, {.newestId = day.newestId}});
+            }
+        } else if (!selection.isSelected(range.parent())) {
+            const history::DayCount day = *model.dayOf(range.parent());
+            stretches.push_back(
+                {day.day,
+                 {.newestId = day.newestId, .first = range.top(), .count = range.height()}});
+        }
+    }
+    return stretches;
+}
+
+// Exports the selected snapshots in the Snapshots tab's formats and bytes. The button's
+// caption also titles its dialogs.
 void exportSelection(WindowContext& ctx, const ExportFormat& format) {
     const QString title = QString::fromLatin1(format.caption);
-    std::vector<std::int64_t> ids;
-    std::vector<sys_days> wholeDays;
-    for (QTreeWidgetItem* item : ctx.ui.historySnapList->selectedItems()) {
-        if (item->data(0, kIdRole).isValid()) {
-            if (!item->parent() || !item->parent()->isSelected()) {
-                ids.push_back(item->data(0, kIdRole).toLongLong());
-            }
-        } else if (item->data(0, kDayRole).isValid()) {
-            wholeDays.push_back(sys_days{days(item->data(0, kDayRole).toLongLong())});
-        }
-    }
-    if (ids.empty() && wholeDays.empty()) {
+    auto stretches = selectedStretches(ctx);
+    if (stretches.empty()) {
         showInformation(ctx.ui.window, title, QStringLiteral("No snapshot selected."));
         return;
     }
@@ -204,14 +188,19 @@ void exportSelection(WindowContext& ctx, const ExportFormat& format) {
         profileText = ctx.profile.profileText;
     }
     const auto run = ctx.history.run();
-    ctx.history.query([&ctx, ids, wholeDays, run, &format, title,
+    ctx.history.query([&ctx, stretches = std::move(stretches), run, &format, title,
                        profileText](history::Reader* reader) mutable {
         std::vector<snapshot::Snapshot> data;
         if (reader) {
-            for (const sys_days day : wholeDays) {
-                const auto rows = reader->snapshotsOfDay(day, run);
-                for (const history::SnapshotSummary& s : rows ? *rows : decltype(*rows){}) {
-                    ids.push_back(s.id);
+            std::vector<std::int64_t> ids;
+            std::unordered_set<std::int64_t> seen;
+            for (const auto& [day, rows] : stretches) {
+                const auto summaries = reader->snapshotsOfDay(day, run, rows);
+                for (const history::SnapshotSummary& s :
+                     summaries ? *summaries : decltype(*summaries){}) {
+                    if (seen.insert(s.id).second) {
+                        ids.push_back(s.id);
+                    }
                 }
             }
             data = reader->loadSnapshots(ids).value_or(data);
@@ -323,25 +312,31 @@ Tab historyTab(WindowContext& ctx) {
     resolution->setAccessibleName(QStringLiteral("Rows of the range export"));
     QPushButton* exportRangeBtn = button("historyExportRangeBtn", "Export Range CSV\u2026", true);
 
-    ui.historyGraphs = {
-        named(new HistoryGraph(QStringLiteral("CPU"), percentText, HistoryGraph::Scale::Fixed, 100),
-              "historyCpuGraph"),
-        named(new HistoryGraph(QStringLiteral("Memory"), percentText, HistoryGraph::Scale::Fixed,
-                               100),
-              "historyMemGraph"),
-        named(new HistoryGraph(QStringLiteral("Network (down red, up cyan)"), rateText,
-                               HistoryGraph::Scale::Grows, 100),
-              "historyNetGraph"),
-        named(new HistoryGraph(QStringLiteral("Disk (read red, write cyan)"), rateText,
-                               HistoryGraph::Scale::Grows, 100),
-              "historyDiskGraph")};
+    auto* graphs = new QWidget;
+    auto* graphsLayout = new QVBoxLayout(graphs);
+    graphsLayout->setContentsMargins(0, 0, 0, 0);
+    for (const monitor::GraphSpec& spec : monitor::kGraphs) {
+        const monitor::Unit unit = spec.unit;
+        auto* graph = new HistoryGraph(
+            QString::fromUtf8(spec.title),
+            [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
+            spec.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, 100);
+        graph->setObjectName(QString::fromUtf8(spec.objectName));
+        graphsLayout->addWidget(graph);
+        ui.historyGraphs.push_back(graph);
+    }
     for (HistoryGraph* graph : ui.historyGraphs) {
         graph->setAccessibleName(
             QStringLiteral("History graph: minimum to maximum band, average line"));
     }
 
-    ui.historySnapList = named(new QTreeWidget, "historySnapList");
+    ui.historySnapList = named(new QTreeView, "historySnapList");
+    ui.historySnapList->setModel(new StoredSnapshotModel(
+        [&ctx](std::uint64_t generation, int dayRow, const history::DayCount& day,
+               history::DayRows rows) { return askForPage(ctx, generation, dayRow, day, rows); },
+        ui.historySnapList));
     ui.historySnapList->setHeaderHidden(true);
+    ui.historySnapList->setUniformRowHeights(true);
     ui.historySnapList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui.historySnapList->setAccessibleName(QStringLiteral("Snapshots of earlier runs by day"));
     ui.historySnapList->setMinimumHeight(160);
@@ -355,8 +350,7 @@ Tab historyTab(WindowContext& ctx) {
         stack({ui.historyStatus,
                row({new QLabel(QStringLiteral("Range:")), ui.historyRange, resolution,
                     exportRangeBtn}),
-               ui.historyGraphs[0], ui.historyGraphs[1], ui.historyGraphs[2], ui.historyGraphs[3],
-               separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
+               graphs, separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
                row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), ui.historySnapList},
               ui.historySnapList));
     ui.historyTab = page;
@@ -366,15 +360,10 @@ Tab historyTab(WindowContext& ctx) {
                      [&ctx] { refreshGraphs(ctx); });
     QObject::connect(exportRangeBtn, &QPushButton::clicked, exportRangeBtn,
                      [&ctx, resolution] { exportRange(ctx, resolution); });
-    QObject::connect(ui.historySnapList, &QTreeWidget::itemExpanded, ui.historySnapList,
-                     [&ctx](QTreeWidgetItem* item) { loadDay(ctx, item); });
-    QObject::connect(ui.historySnapList, &QTreeWidget::itemSelectionChanged, ui.historySnapList,
-                     [&ctx] {
-                         for (QTreeWidgetItem* item : ctx.ui.historySnapList->selectedItems()) {
-                             if (!item->parent()) {
-                                 loadDay(ctx, item);
-                             }
-                         }
+    QObject::connect(ui.historySnapList->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     ui.historySnapList,
+                     [list = ui.historySnapList](const QItemSelection& selected) {
+                         selectDaysSnapshots(list, selected);
                      });
     const std::array<QPushButton*, 3> exports{jsonBtn, csvBtn, htmlBtn};
     static_assert(exports.size() == kExportFormats.size());
@@ -419,21 +408,30 @@ QWidget* historySettings(WindowContext& ctx) {
     ui.minuteRetentionSpin->setRange(1, 3650);
     ui.minuteRetentionSpin->setSuffix(QStringLiteral(" days"));
     ui.minuteRetentionSpin->setValue(30);
-    ui.minuteRetentionSpin->setAccessibleName(
-        QStringLiteral("Keep per-minute rows and snapshots for"));
+    ui.minuteRetentionSpin->setAccessibleName(QStringLiteral("Keep per-minute rows for"));
+    ui.snapshotRetentionSpin = named(new QSpinBox, "snapshotRetentionSpin");
+    ui.snapshotRetentionSpin->setRange(0, 3650);
+    ui.snapshotRetentionSpin->setSuffix(QStringLiteral(" days"));
+    ui.snapshotRetentionSpin->setSpecialValueText(QStringLiteral("ever"));
+    ui.snapshotRetentionSpin->setValue(0);
+    ui.snapshotRetentionSpin->setAccessibleName(QStringLiteral("Keep snapshots for"));
     ui.historySizeLabel =
         named(new QLabel(QStringLiteral("History on disk: 0 B")), "historySizeLabel");
     ui.clearHistoryBtn = button("clearHistoryBtn", "Clear History\u2026", true);
 
     const auto applyRetention = [&ctx] {
-        const history::Retention retention{hours(ctx.ui.rawRetentionSpin->value()),
-                                           days(ctx.ui.minuteRetentionSpin->value())};
+        const int snapshotDays = ctx.ui.snapshotRetentionSpin->value();
+        const history::Retention retention{
+            hours(ctx.ui.rawRetentionSpin->value()), days(ctx.ui.minuteRetentionSpin->value()),
+            snapshotDays > 0 ? std::optional<seconds>(days(snapshotDays)) : std::nullopt};
         ctx.history.setRetention(retention);
     };
     applyRetention();
     QObject::connect(ui.rawRetentionSpin, &QSpinBox::valueChanged, ui.rawRetentionSpin,
                      applyRetention);
     QObject::connect(ui.minuteRetentionSpin, &QSpinBox::valueChanged, ui.minuteRetentionSpin,
+                     applyRetention);
+    QObject::connect(ui.snapshotRetentionSpin, &QSpinBox::valueChanged, ui.snapshotRetentionSpin,
                      applyRetention);
     const auto applyRecording = [&ctx](bool on) {
         ctx.history.setRecording(on);
@@ -458,7 +456,7 @@ QWidget* historySettings(WindowContext& ctx) {
         QObject::connect(box, &QMessageBox::finished, box, [&ctx](int result) {
             if (result == QMessageBox::Yes) {
                 ctx.history.clear();
-                ctx.ui.historySnapList->clear();
+                snapshotModel(ctx)->setDays({});
                 QTimer::singleShot(500, ctx.ui.window, [&ctx] {
                     showSize(ctx);
                     refreshGraphs(ctx);
@@ -478,12 +476,12 @@ QWidget* historySettings(WindowContext& ctx) {
     timer->start();
     showSize(ctx);
 
-    QWidget* part =
-        stack({new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
-               row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
-               row({new QLabel(QStringLiteral("Keep per-minute rows and snapshots for")),
-                    ui.minuteRetentionSpin}),
-               row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    QWidget* part = stack(
+        {new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
+         row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
+         row({new QLabel(QStringLiteral("Keep per-minute rows for")), ui.minuteRetentionSpin}),
+         row({new QLabel(QStringLiteral("Keep snapshots for")), ui.snapshotRetentionSpin}),
+         row({ui.historySizeLabel, ui.clearHistoryBtn})});
     // Lined up with the Settings page's own controls.
     part->layout()->setContentsMargins(0, 0, 0, 0);
     return part;

@@ -14,7 +14,7 @@ struct WindowContext;
 // exports. GUI thread, once.
 Tab historyTab(WindowContext& ctx);
 
-// The History part of the Settings tab: "Record history", the two retention periods, the size
+// The History part of the Settings tab: "Record history", the three retention periods, the size
 // on disk and "Clear History…". Starts recording when it is on. GUI thread, once, after
 // historyTab.
 QWidget* historySettings(WindowContext& ctx);

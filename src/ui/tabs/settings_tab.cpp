@@ -21,12 +21,16 @@ Tab settingsTab(WindowContext& ctx) {
     // Read only when the window opens, from the saved settings.
     QCheckBox* startOnOpen =
         checkBox("startOnOpenCheck", "Start monitoring when Telvix opens", false);
+    // Read by the quit flow, which unticks it when told not to ask again.
+    QCheckBox* askBeforeQuit =
+        checkBox("askBeforeQuitCheck",
+                 "Ask before quitting while logging runs or an export is written", true);
     QWidget* page =
         stack({boldLabel(QStringLiteral("Control Center")),
                new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
                separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
                new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings,
-               startOnOpen, separator(), historySettings(ctx)});
+               startOnOpen, askBeforeQuit, separator(), historySettings(ctx)});
 
     ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
     ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();

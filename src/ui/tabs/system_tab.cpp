@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <mutex>
 #include <string>
 
@@ -44,7 +46,8 @@ QWidget* systemPage(Controls& ui) {
 }  // namespace
 
 void refreshProfile(WindowContext& ctx) {
-    ctx.ui.refreshProfileBtn->setEnabled(false);
+    // The tab bar takes the focus: a key pressed there starts or changes nothing.
+    disableMovingFocus(ctx.ui.refreshProfileBtn, ctx.ui.tabs->tabBar());
     ctx.ui.sysEntry->setPlainText(QString::fromUtf8(kCollectingText));
     // The previous task has already posted its last update, so replacing it joins at once.
     ctx.profile.collection = std::jthread([&ctx](std::stop_token stop) {

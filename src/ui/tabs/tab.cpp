@@ -43,6 +43,14 @@ QCheckBox* checkBox(const char* name, const char* label, bool checked) {
     return result;
 }
 
+void disableMovingFocus(QWidget* widget, QWidget* instead) {
+    // The window's focus widget, active or not: the one that gets the keys when it is.
+    if (widget->window()->focusWidget() == widget) {
+        instead->setFocus(Qt::OtherFocusReason);
+    }
+    widget->setEnabled(false);
+}
+
 namespace {
 
 // Asks for its size while the window has room, and gives way down to a few lines of its

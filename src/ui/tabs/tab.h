@@ -33,6 +33,10 @@ QLabel* boldLabel(const QString& content);
 QFrame* separator();
 QPushButton* button(const char* name, const char* label, bool enabled);
 QCheckBox* checkBox(const char* name, const char* label, bool checked);
+// Disables widget. When it has the keyboard focus, the focus moves to instead first: left to
+// itself, the focus would pass to whatever follows in the tab order, such as Quit, and the next
+// Space would press that.
+void disableMovingFocus(QWidget* widget, QWidget* instead);
 // A scroll area that asks for width by height and can shrink to the minimum below.
 inline constexpr int kScrollMinimumWidth = 160;
 inline constexpr int kScrollMinimumHeight = 96;

@@ -29,6 +29,13 @@ void FractionBar::changeEvent(QEvent* event) {
     QProgressBar::changeEvent(event);
 }
 
+void FractionBar::resizeEvent(QResizeEvent* event) {
+    QProgressBar::resizeEvent(event);
+    // A resized bar is repainted whole, so its edge stands where the present width puts it;
+    // the next change repaints from there, not from where the old width had it.
+    m_filled = filledWidth(m_fraction);
+}
+
 double FractionBar::held(double fraction) {
     return std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
 }

@@ -25,6 +25,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -37,7 +38,7 @@ private:
 
     double m_fraction = 0;
     int m_percent = 0;
-    int m_filled = 0;
+    int m_filled = 0;  // the edge on screen, at the present width
     QStaticText m_label;
     QSizeF m_labelSize;
 };

@@ -88,5 +88,21 @@ TEST_F(ProcessPageTest, AProcessThatEndedBeforeTheConfirmationGetsAMessage) {
                                  QStringLiteral(") has already ended"));
 }
 
+TEST_F(ProcessPageTest, ButtonsThatLoseTheirProcessHandTheFocusToTheList) {
+    NamedChild child;
+    ASSERT_TRUE(showAndSelect(child));
+    for (const char* name : {"procEndBtn", "procKillBtn"}) {
+        SCOPED_TRACE(name);
+        selectFirstRow();
+        auto* button = find<QPushButton>(&page, name);
+        ASSERT_TRUE(button->isEnabled());
+        button->setFocus();
+        filterFor("no-such-process-" + child.name());
+        ASSERT_FALSE(button->isEnabled());
+        EXPECT_EQ(page.focusWidget(), page.view());
+        filterFor(child.name());
+    }
+}
+
 }  // namespace
 }  // namespace telvix::ui

@@ -128,7 +128,8 @@ TEST(ProcessesTab, SortAndScrollPositionStayAcrossRefreshes) {
     const Qt::SortOrder order = pw.view->horizontalHeader()->sortIndicatorOrder();
     ASSERT_EQ(pw.view->horizontalHeader()->sortIndicatorSection(), ProcessTableModel::Memory);
     QScrollBar* scroll = pw.view->verticalScrollBar();
-    ASSERT_GT(scroll->maximum(), 20);
+    // The view lays out the new rows, and with them its scroll range, from the event loop.
+    ASSERT_TRUE(waitUntil([&] { return scroll->maximum() > 20; }));
     scroll->setValue(20);
 
     // A process that starts now shows that a refresh has come.

@@ -1,0 +1,225 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Every value a sample carries, declared once: what the views, the history and its files make
+// of it follows from its entry here.
+namespace telvix::monitor {
+
+enum class Unit {
+    Percent,           // a share, 0..100
+    BytesPerSecond,    // a byte rate
+    Celsius,           // degrees
+    SecondsPerSecond,  // time spent in a state per second of wall time, 0..1 per resource
+};
+
+// A value in the unit's form a person reads: "12.5 %", "1.5 MiB/s", "45.5 °C", "0.012 s/s".
+// A full stop whatever the locale.
+std::string readable(Unit unit, double value);
+
+// The values of a sample, in the order of kMetrics.
+enum class Metric : std::size_t {
+    Cpu,          // whole-machine busy share
+    Ram,          // memory used share
+    Swap,         // swap used share
+    NetUp,        // bytes sent per second, every interface but loopback
+    NetDown,      // bytes received per second, every interface but loopback
+    DiskRead,     // bytes read per second, every physical disk
+    DiskWrite,    // bytes written per second, every physical disk
+    Temperature,  // hottest processor sensor
+};
+
+// What the history records for a sample that lacks the value.
+enum class Missing {
+    Zero,   // 0, as the live views show a failed reading
+    Empty,  // nothing: the machine does not offer it
+};
+
+struct MetricSpec {
+    Metric id;
+    // The history's column and the range CSV's header; empty when the value is not recorded.
+    std::string_view key;
+    std::string_view label;
+    Unit unit;
+    int decimals;  // in the range CSV
+    Missing missing;
+    // The history layout (PRAGMA user_version) that added the column; 0 when not recorded. A
+    // column added later comes after every earlier one, so stored rows keep their meaning.
+    int sinceLayout;
+};
+
+inline constexpr std::array kMetrics{
+    MetricSpec{Metric::Cpu, "cpu_pct", "CPU", Unit::Percent, 3, Missing::Zero, 1},
+    MetricSpec{Metric::Ram, "ram_pct", "RAM", Unit::Percent, 3, Missing::Zero, 1},
+    MetricSpec{Metric::Swap, "swap_pct", "Swap", Unit::Percent, 3, Missing::Empty, 1},
+    MetricSpec{Metric::NetUp, "net_up_bps", "up", Unit::BytesPerSecond, 0, Missing::Zero, 1},
+    MetricSpec{Metric::NetDown, "net_down_bps", "down", Unit::BytesPerSecond, 0, Missing::Zero, 1},
+    MetricSpec{Metric::DiskRead, "disk_read_bps", "read", Unit::BytesPerSecond, 0, Missing::Zero,
+               1},
+    MetricSpec{Metric::DiskWrite, "disk_write_bps", "write", Unit::BytesPerSecond, 0, Missing::Zero,
+               1},
+    MetricSpec{Metric::Temperature, "temp_c", "Temperature", Unit::Celsius, 1, Missing::Empty, 1},
+};
+
+inline constexpr std::size_t kMetricCount = kMetrics.size();
+
+constexpr const MetricSpec& specOf(Metric metric) {
+    return kMetrics[static_cast<std::size_t>(metric)];
+}
+
+// A value of each metric, by id; none where the sample lacks it.
+struct MetricValues {
+    std::array<std::optional<double>, kMetricCount> values{};
+
+    std::optional<double>& operator[](Metric m) { return values[static_cast<std::size_t>(m)]; }
+    const std::optional<double>& operator[](Metric m) const {
+        return values[static_cast<std::size_t>(m)];
+    }
+    friend bool operator==(const MetricValues&, const MetricValues&) = default;
+};
+
+// The recorded metrics, in the order of their columns.
+inline constexpr std::size_t kRecordedCount = static_cast<std::size_t>(std::count_if(
+    kMetrics.begin(), kMetrics.end(), [](const MetricSpec& spec) { return spec.sinceLayout > 0; }));
+
+inline constexpr std::array<Metric, kRecordedCount> kRecorded = [] {
+    std::array<Metric, kRecordedCount> recorded{};
+    std::size_t next = 0;
+    for (const MetricSpec& spec : kMetrics) {
+        if (spec.sinceLayout > 0) {
+            recorded[next++] = spec.id;
+        }
+    }
+    return recorded;
+}();
+
+// The history layout this program writes: the newest that added a column.
+inline constexpr int kHistoryLayout = [] {
+    int newest = 1;
+    for (const MetricSpec& spec : kMetrics) {
+        newest = std::max(newest, spec.sinceLayout);
+    }
+    return newest;
+}();
+
+// Position of a recorded metric among the columns; kRecordedCount for one not recorded.
+constexpr std::size_t recordedIndex(Metric metric) {
+    for (std::size_t i = 0; i < kRecordedCount; ++i) {
+        if (kRecorded[i] == metric) {
+            return i;
+        }
+    }
+    return kRecordedCount;
+}
+
+namespace registry_checks {
+
+constexpr bool idsFollowOrder() {
+    for (std::size_t i = 0; i < kMetricCount; ++i) {
+        if (static_cast<std::size_t>(kMetrics[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool columnsOnlyAppended() {
+    int layout = 1;
+    for (const Metric metric : kRecorded) {
+        const MetricSpec& spec = specOf(metric);
+        if (spec.sinceLayout < layout || spec.key.empty()) {
+            return false;
+        }
+        layout = spec.sinceLayout;
+    }
+    return true;
+}
+
+// The first layout's columns are spelled out in its migration, which is never edited.
+constexpr std::array<std::string_view, 8> kFirstLayoutColumns{
+    "cpu_pct",      "ram_pct",       "swap_pct",       "net_up_bps",
+    "net_down_bps", "disk_read_bps", "disk_write_bps", "temp_c"};
+
+constexpr bool firstLayoutMatches() {
+    std::size_t first = 0;
+    for (const Metric metric : kRecorded) {
+        if (specOf(metric).sinceLayout == 1) {
+            if (first >= kFirstLayoutColumns.size() ||
+                specOf(metric).key != kFirstLayoutColumns[first]) {
+                return false;
+            }
+            ++first;
+        }
+    }
+    return first == kFirstLayoutColumns.size();
+}
+
+static_assert(idsFollowOrder(), "kMetrics lists every Metric once, in the enum's order");
+static_assert(columnsOnlyAppended(), "a recorded metric has a key and follows older columns");
+static_assert(firstLayoutMatches(), "the first history layout's columns stay as released");
+
+}  // namespace registry_checks
+
+// One line of a History tab graph.
+struct GraphLine {
+    Metric metric;
+    bool red;  // drawn in red under a cyan one, or cyan
+};
+
+// A graph of the History tab: its lines share one scale, in the unit of their metrics.
+struct GraphSpec {
+    std::string_view objectName;
+    std::string_view title;
+    Unit unit;
+    bool grows;  // the scale grows with the values; otherwise it ends at 100
+    std::array<std::optional<GraphLine>, 2> lines;
+};
+
+inline constexpr std::array kGraphs{
+    GraphSpec{"historyCpuGraph",
+              "CPU",
+              Unit::Percent,
+              false,
+              {GraphLine{Metric::Cpu, false}, std::nullopt}},
+    GraphSpec{"historyMemGraph",
+              "Memory",
+              Unit::Percent,
+              false,
+              {GraphLine{Metric::Ram, false}, std::nullopt}},
+    GraphSpec{"historyNetGraph",
+              "Network (down red, up cyan)",
+              Unit::BytesPerSecond,
+              true,
+              {GraphLine{Metric::NetDown, true}, GraphLine{Metric::NetUp, false}}},
+    GraphSpec{"historyDiskGraph",
+              "Disk (read red, write cyan)",
+              Unit::BytesPerSecond,
+              true,
+              {GraphLine{Metric::DiskRead, true}, GraphLine{Metric::DiskWrite, false}}},
+};
+
+namespace registry_checks {
+
+constexpr bool graphsDrawRecordedMetricsInTheirUnit() {
+    for (const GraphSpec& graph : kGraphs) {
+        for (const auto& line : graph.lines) {
+            if (line && (recordedIndex(line->metric) == kRecordedCount ||
+                         specOf(line->metric).unit != graph.unit)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+static_assert(graphsDrawRecordedMetricsInTheirUnit(),
+              "a History graph draws recorded metrics of its own unit");
+
+}  // namespace registry_checks
+
+}  // namespace telvix::monitor

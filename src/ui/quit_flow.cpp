@@ -1,0 +1,110 @@
+#include "ui/quit_flow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "ui/export/export_flow.h"
+#include "ui/main_window.h"
+#include "ui/session.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+namespace {
+
+QCheckBox* askBeforeQuitCheck(WindowContext& ctx) {
+    return ctx.ui.window->findChild<QCheckBox*>(QStringLiteral("askBeforeQuitCheck"));
+}
+
+int exportsUnderWay(WindowContext& ctx) {
+    int count = 0;
+    for (const ExportJob* job : ctx.ui.window->findChildren<ExportJob*>()) {
+        count += job->underWay() ? 1 : 0;
+    }
+    return count;
+}
+
+void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
+    auto* box =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Quit"),
+                        QStringLiteral("Quit Telvix now?"), QMessageBox::Cancel, ctx.ui.window);
+    box->setObjectName(QStringLiteral("quitQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(work.join(u'\n'));
+    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quitAnywayBtn"));
+    // Enter or Space straight away keeps the work going.
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    auto* dontAsk = new QCheckBox(QStringLiteral("Don't ask again"));
+    dontAsk->setObjectName(QStringLiteral("dontAskAgainCheck"));
+    box->setCheckBox(dontAsk);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [&ctx, &app, quit, dontAsk](QAbstractButton* clicked) {
+                         if (clicked != quit) {
+                             return;
+                         }
+                         if (QCheckBox* check = askBeforeQuitCheck(ctx);
+                             check && dontAsk->isChecked()) {
+                             check->setChecked(false);
+                         }
+                         onQuit(ctx, app);
+                     });
+    box->open();
+}
+
+}  // namespace
+
+QStringList workQuitWouldStop(WindowContext& ctx) {
+    QStringList work;
+    if (ctx.logging.sched && ctx.logging.sched->Status().Running) {
+        work << QStringLiteral("Snapshot logging is running; quitting stops it.");
+    }
+    if (const int exports = exportsUnderWay(ctx); exports == 1) {
+        work << QStringLiteral(
+            "An export is being written; quitting cancels it and leaves the file as it was.");
+    } else if (exports > 1) {
+        work << QStringLiteral(
+                    "%1 exports are being written; quitting cancels them and leaves the files "
+                    "as they were.")
+                    .arg(exports);
+    }
+    return work;
+}
+
+void requestQuit(WindowContext& ctx, QApplication& app) {
+    if (auto* open = ctx.ui.window->findChild<QMessageBox*>(QStringLiteral("quitQuestion"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const QCheckBox* check = askBeforeQuitCheck(ctx);
+    const QStringList work = check && check->isChecked() ? workQuitWouldStop(ctx) : QStringList();
+    if (work.isEmpty()) {
+        onQuit(ctx, app);
+    } else {
+        ask(ctx, app, work);
+    }
+}
+
+void quitWithoutAsking(QWidget& window) {
+    auto* main = qobject_cast<MainWindow*>(&window);
+    if (main && !main->context().session.quitting) {
+        onQuit(main->context(), *qApp);
+    }
+}
+
+void attachQuit(WindowContext& ctx, QApplication& app) {
+    QObject::connect(ctx.ui.quitBtn, &QPushButton::clicked, ctx.ui.quitBtn,
+                     [&ctx, &app] { requestQuit(ctx, app); });
+    // Spelled out: the standard Quit key is none on some platforms' key schemes.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), ctx.ui.window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, ctx.ui.window,
+                     [&ctx, &app] { requestQuit(ctx, app); });
+}
+
+}  // namespace telvix::ui

@@ -15,8 +15,7 @@
 
 #include "app/stop_signals.h"
 #include "common/timestamp.h"
-#include "monitor/proc_reader.h"
-#include "monitor/sampling.h"
+#include "monitor/sampler.h"
 #include "output/file_sink.h"
 #include "privileged/profile_collection.h"
 #include "process/display_text.h"
@@ -111,10 +110,8 @@ int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& pat
     StopSignals signals;
     const std::stop_token stop = signals.token();
     // The baselines are taken now, so the one sample covers the second that follows.
-    monitor::ProcReader reader;
-    monitor::NetRates rates;
-    monitor::DiskSampler disks;
-    monitor::takeBaseline(reader, rates, disks);
+    monitor::Sampler sampler;
+    sampler.baseline(monitor::Sampler::Clock::now());
     std::string profileText;
     monitor::Stats stats;
     {
@@ -122,7 +119,7 @@ int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& pat
             profileText = profile::Collect(profile::Options{}, stop).String();
         });
         sleepFor(std::chrono::seconds(1), stop);
-        stats = monitor::sampleOnce(reader, rates, disks);
+        stats = sampler.sample(monitor::Sampler::Clock::now(), common::Timestamp::now());
     }
     if (!path || stop.stop_requested()) {
         // Standard output keeps nothing of ours to clean up.

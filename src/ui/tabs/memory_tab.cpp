@@ -1,14 +1,12 @@
 #include "ui/tabs/memory_tab.h"
 
 #include <QLabel>
-#include <chrono>
 #include <cstdint>
 
 #include "common/units.h"
 #include "graph/sparkline.h"
 #include "monitor/memory_detail.h"
 #include "ui/dashboard.h"
-#include "ui/gui_dispatcher.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
@@ -16,15 +14,43 @@
 namespace telvix::ui {
 namespace {
 
-constexpr auto kDetailPeriod = std::chrono::milliseconds(500);
+QString detailText(const monitor::MemoryDetail& detail) {
+    const auto bytes = [](std::uint64_t count) {
+        return common::readableBytes(static_cast<double>(count));
+    };
+    return QString::fromStdString(
+        "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal) +
+        " \u00b7 Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal));
+}
 
 struct MemoryView {
     Controls& ui;
     const EasedValue* curRAM;
+    QLabel* detail;
+    FractionBar* swapBar;
     graph::Drawing drawing;
     std::uint64_t drawnGeneration = 0;
+    std::uint64_t detailGeneration = 0;
+
+    // Memory and swap in bytes, as the latest sample read them.
+    void showDetail(const TelemetryFrame& telemetry) {
+        if (telemetry.generation == detailGeneration) {
+            return;
+        }
+        detailGeneration = telemetry.generation;
+        const auto& devices = telemetry.targets.devices;
+        if (!devices || !devices->memory) {
+            return;
+        }
+        const monitor::MemoryDetail& memory = *devices->memory;
+        detail->setText(detailText(memory));
+        swapBar->setFraction(memory.swapTotal > 0 ? static_cast<double>(memory.swapUsed) /
+                                                        static_cast<double>(memory.swapTotal)
+                                                  : 0);
+    }
 
     int operator()(const TelemetryFrame& telemetry) {
+        showDetail(telemetry);
         ui.ramBar->setFraction(curRAM->value / 100);
         if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration ||
             !ui.memGraphBox->drawnAtItsSize()) {
@@ -38,39 +64,6 @@ struct MemoryView {
         return framesUntil(*curRAM, [&](double ram) { return !ui.ramBar->shows(ram / 100); });
     }
 };
-
-QString detailText(const monitor::MemoryDetail& detail) {
-    const auto bytes = [](std::uint64_t count) {
-        return common::readableBytes(static_cast<double>(count));
-    };
-    return QString::fromStdString(
-        "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal) +
-        " \u00b7 Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal));
-}
-
-// Memory and swap in bytes with every sample while the tab is shown.
-SessionCollector detailCollector(WindowContext& ctx, QLabel* label, FractionBar* swapBar,
-                                 QWidget* page) {
-    return {common::freshEvery(kDetailPeriod,
-                               [&ctx, label, swapBar] {
-                                   return [&ctx, label, swapBar] {
-                                       const auto detail = monitor::readMemoryDetail();
-                                       if (!detail) {
-                                           return;
-                                       }
-                                       ctx.ui.dispatcher->post([label, swapBar, detail = *detail] {
-                                           label->setText(detailText(detail));
-                                           swapBar->setFraction(
-                                               detail.swapTotal > 0
-                                                   ? static_cast<double>(detail.swapUsed) /
-                                                         static_cast<double>(detail.swapTotal)
-                                                   : 0);
-                                       });
-                                   };
-                               }),
-            {},
-            page};
-}
 
 }  // namespace
 
@@ -86,9 +79,9 @@ Tab memoryTab(WindowContext& ctx) {
     QWidget* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
                            new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
                            new QLabel(QStringLiteral("Swap")), swapBar});
-    ui.dashboard->addView(page, {monitor::Series::RAM},
-                          MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), {}, 0});
-    addCollector(ctx, detailCollector(ctx, detail, swapBar, page));
+    ui.dashboard->addView(
+        page, {monitor::Series::RAM},
+        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), detail, swapBar, {}, 0, 0});
     return {page, QStringLiteral("Memory")};
 }
 

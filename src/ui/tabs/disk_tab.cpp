@@ -83,26 +83,16 @@ struct DiskView {
     }
 };
 
-std::vector<QStringList> diskRows(const std::vector<monitor::DiskActivity>& disks) {
-    std::vector<QStringList> rows;
-    rows.reserve(disks.size());
-    for (const auto& disk : disks) {
-        rows.push_back({QString::fromStdString(disk.name), QString::fromStdString(disk.model),
-                        rate(disk.readBps), rate(disk.writeBps),
-                        QString::fromStdString(common::formatFixed(disk.busyPercent, 0) + " %")});
-    }
-    return rows;
-}
-
 // The disks' activity since the tab was shown, with every sample.
 SessionCollector diskCollector(WindowContext& ctx, ReadingTable* table, QWidget* page) {
     return {common::freshEvery(
                 kDiskPeriod,
                 [&ctx, table] {
                     return [&ctx, table, sampler = std::make_shared<monitor::DiskSampler>()] {
-                        auto rows = diskRows(sampler->sample(std::chrono::steady_clock::now()));
                         ctx.ui.dispatcher->post(
-                            [table, rows = std::move(rows)] { table->setRows(rows); });
+                            [table, disks = sampler->sample(std::chrono::steady_clock::now())] {
+                                showDisks(table, disks);
+                            });
                     };
                 }),
             {},
@@ -133,6 +123,19 @@ SessionCollector fileSystemCollector(WindowContext& ctx, ReadingTable* table, QW
 }
 
 }  // namespace
+
+void showDisks(ReadingTable* table, const std::vector<monitor::DiskActivity>& disks) {
+    std::vector<QStringList> rows;
+    rows.reserve(disks.size());
+    for (const auto& disk : disks) {
+        rows.push_back(
+            {QString::fromStdString(disk.name),
+             disk.model.empty() ? QStringLiteral("\u2014") : QString::fromStdString(disk.model),
+             rate(disk.readBps), rate(disk.writeBps),
+             QString::fromStdString(common::formatFixed(disk.busyPercent, 0) + "%")});
+    }
+    table->setRows(rows);
+}
 
 void showFileSystems(ReadingTable* table, const std::vector<monitor::FileSystem>& systems) {
     std::vector<QStringList> rows;

@@ -1,8 +1,10 @@
 #include "ui/tabs/memory_tab.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "common/units.h"
 #include "graph/sparkline.h"
@@ -39,32 +41,25 @@ struct MemoryView {
     }
 };
 
-QString detailText(const monitor::MemoryDetail& detail) {
-    const auto bytes = [](std::uint64_t count) {
-        return common::readableBytes(static_cast<double>(count));
-    };
-    return QString::fromStdString(
-        "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal) +
-        " \u00b7 Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal));
+std::string bytes(std::uint64_t count) {
+    return common::readableBytes(static_cast<double>(count));
+}
+
+std::string memoryText(const monitor::MemoryDetail& detail) {
+    return "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal);
 }
 
 // Memory and swap in bytes with every sample while the tab is shown.
-SessionCollector detailCollector(WindowContext& ctx, QLabel* label, FractionBar* swapBar,
-                                 QWidget* page) {
+SessionCollector detailCollector(WindowContext& ctx, QWidget* page) {
     return {common::freshEvery(kDetailPeriod,
-                               [&ctx, label, swapBar] {
-                                   return [&ctx, label, swapBar] {
+                               [&ctx, page] {
+                                   return [&ctx, page] {
                                        const auto detail = monitor::readMemoryDetail();
                                        if (!detail) {
                                            return;
                                        }
-                                       ctx.ui.dispatcher->post([label, swapBar, detail = *detail] {
-                                           label->setText(detailText(detail));
-                                           swapBar->setFraction(
-                                               detail.swapTotal > 0
-                                                   ? static_cast<double>(detail.swapUsed) /
-                                                         static_cast<double>(detail.swapTotal)
-                                                   : 0);
+                                       ctx.ui.dispatcher->post([page, detail = *detail] {
+                                           showMemoryDetail(page, detail);
                                        });
                                    };
                                }),
@@ -74,21 +69,41 @@ SessionCollector detailCollector(WindowContext& ctx, QLabel* label, FractionBar*
 
 }  // namespace
 
+void showMemoryDetail(QWidget* page, const monitor::MemoryDetail& detail) {
+    auto* label = page->findChild<QLabel*>(QStringLiteral("memDetailLabel"));
+    auto* swapBox = page->findChild<QWidget*>(QStringLiteral("swapBox"));
+    auto* swapBar = page->findChild<FractionBar*>(QStringLiteral("swapBar"));
+    const bool swap = detail.swapTotal > 0;
+    label->setText(QString::fromStdString(
+        memoryText(detail) + " \u00b7 " +
+        (swap ? "Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal)
+              : std::string("No swap"))));
+    swapBox->setVisible(swap);
+    swapBar->setFraction(
+        swap ? static_cast<double>(detail.swapUsed) / static_cast<double>(detail.swapTotal) : 0);
+}
+
 Tab memoryTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     ui.ramBar = named(new FractionBar, "ramBar");
     ui.memGraphBox = named(new GraphSlot, "memGraphBox");
     ui.ramBar->setAccessibleName(QStringLiteral("Memory use"));
     ui.memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
-    auto* detail = named(new QLabel(detailText({})), "memDetailLabel");
+    // Swap is left out until a reading says whether there is any.
+    auto* detail = named(new QLabel(QString::fromStdString(memoryText({}))), "memDetailLabel");
     auto* swapBar = named(new FractionBar, "swapBar");
     swapBar->setAccessibleName(QStringLiteral("Swap use"));
-    QWidget* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
-                           new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
-                           new QLabel(QStringLiteral("Swap")), swapBar});
+    QWidget* swapBox = stack({new QLabel(QStringLiteral("Swap")), swapBar});
+    swapBox->setObjectName(QStringLiteral("swapBox"));
+    swapBox->setAccessibleName(QStringLiteral("Swap"));
+    swapBox->layout()->setContentsMargins(0, 0, 0, 0);
+    swapBox->hide();
+    QWidget* page =
+        stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
+               new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail, swapBox});
     ui.dashboard->addView(page, {monitor::Series::RAM},
                           MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), {}, 0});
-    addCollector(ctx, detailCollector(ctx, detail, swapBar, page));
+    addCollector(ctx, detailCollector(ctx, page));
     return {page, QStringLiteral("Memory")};
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -221,5 +224,37 @@ static_assert(graphsDrawRecordedMetricsInTheirUnit(),
               "a History graph draws recorded metrics of its own unit");
 
 }  // namespace registry_checks
+
+struct Stats;
+
+enum class FamilyType { Gauge, Counter };
+
+struct Label {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Takes the samples of one metric family. Counters are whole numbers, gauges need not be.
+class FamilySamples {
+public:
+    virtual void add(std::initializer_list<Label> labels, double value) = 0;
+    virtual void add(std::initializer_list<Label> labels, std::uint64_t value) = 0;
+
+protected:
+    ~FamilySamples() = default;
+};
+
+// A metric family a scrape shows. Its sample names are the name, with "_total" for a counter.
+// A family whose reading failed gives no samples and is left out rather than shown as 0.
+struct FamilySpec {
+    std::string_view name;
+    FamilyType type;
+    std::string_view unit;  // the name's unit suffix, for OpenMetrics' # UNIT; empty for none
+    std::string_view help;
+    void (*samples)(const Stats& sample, FamilySamples& out);
+};
+
+// Every family, in the order a scrape shows them.
+std::span<const FamilySpec> families();
 
 }  // namespace telvix::monitor

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QLayout>
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "graph/sparkline.h"
 #include "monitor/memory_detail.h"
 #include "ui/dashboard.h"
-#include "ui/gui_dispatcher.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/window_context.h"
@@ -18,15 +16,37 @@
 namespace telvix::ui {
 namespace {
 
-constexpr auto kDetailPeriod = std::chrono::milliseconds(500);
+std::string bytes(std::uint64_t count) {
+    return common::readableBytes(static_cast<double>(count));
+}
+
+std::string memoryText(const monitor::MemoryDetail& detail) {
+    return "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal);
+}
 
 struct MemoryView {
     Controls& ui;
     const EasedValue* curRAM;
+    QWidget* page;
     graph::Drawing drawing;
     std::uint64_t drawnGeneration = 0;
+    std::uint64_t detailGeneration = 0;
+
+    // Memory and swap in bytes, as the latest sample read them.
+    void showDetail(const TelemetryFrame& telemetry) {
+        if (telemetry.generation == detailGeneration) {
+            return;
+        }
+        detailGeneration = telemetry.generation;
+        const auto& devices = telemetry.targets.devices;
+        if (!devices || !devices->memory) {
+            return;
+        }
+        showMemoryDetail(page, *devices->memory);
+    }
 
     int operator()(const TelemetryFrame& telemetry) {
+        showDetail(telemetry);
         ui.ramBar->setFraction(curRAM->value / 100);
         if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration ||
             !ui.memGraphBox->drawnAtItsSize()) {
@@ -40,32 +60,6 @@ struct MemoryView {
         return framesUntil(*curRAM, [&](double ram) { return !ui.ramBar->shows(ram / 100); });
     }
 };
-
-std::string bytes(std::uint64_t count) {
-    return common::readableBytes(static_cast<double>(count));
-}
-
-std::string memoryText(const monitor::MemoryDetail& detail) {
-    return "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal);
-}
-
-// Memory and swap in bytes with every sample while the tab is shown.
-SessionCollector detailCollector(WindowContext& ctx, QWidget* page) {
-    return {common::freshEvery(kDetailPeriod,
-                               [&ctx, page] {
-                                   return [&ctx, page] {
-                                       const auto detail = monitor::readMemoryDetail();
-                                       if (!detail) {
-                                           return;
-                                       }
-                                       ctx.ui.dispatcher->post([page, detail = *detail] {
-                                           showMemoryDetail(page, detail);
-                                       });
-                                   };
-                               }),
-            {},
-            page};
-}
 
 }  // namespace
 
@@ -101,9 +95,9 @@ Tab memoryTab(WindowContext& ctx) {
     QWidget* page =
         stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
                new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail, swapBox});
-    ui.dashboard->addView(page, {monitor::Series::RAM},
-                          MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), {}, 0});
-    addCollector(ctx, detailCollector(ctx, page));
+    ui.dashboard->addView(
+        page, {monitor::Series::RAM},
+        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, {}, 0, 0});
     return {page, QStringLiteral("Memory")};
 }
 

@@ -129,7 +129,20 @@ TEST(DiskTab, MovesWhileAFileIsWrittenAndSynced) {
 TEST(DiskTab, TablesStayEmptyWhileTheTabIsHidden) {
     ShownWindow w("CPU");
     onStart(w.ctx);
-    waitUntil([] { return false; }, 700);
+    // The tab's collectors have no thread, so nothing can fill the tables, however long one
+    // waits.
+    const Session& session = w.ctx.session;
+    QWidget* tab = w.find<QWidget>("diskTab");
+    int tabCollectors = 0;
+    for (std::size_t i = 0; i < session.collectors.size(); ++i) {
+        if (session.collectors[i].shownWith == tab) {
+            ++tabCollectors;
+            EXPECT_TRUE(i >= session.pageGroups.size() || !session.pageGroups[i] ||
+                        session.pageGroups[i]->size() == 0);
+        }
+    }
+    EXPECT_GT(tabCollectors, 0);  // the file systems' at least
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.find<ReadingTable>("diskTable")->rowCount(), 0);
     EXPECT_EQ(w.find<ReadingTable>("fsTable")->rowCount(), 0);
 }
@@ -254,7 +267,7 @@ TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
     }
     // Two readings, 2 s apart, draw the hotter CPU's 64.5 °C, not the disk's 80.
     auto* graph = s.find<GraphSlot>("tempGraphBox");
-    ASSERT_TRUE(waitUntil([&] { return !graph->drawing().segments.empty(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return !graph->drawing().segments.empty(); }));
     const std::vector<double> twice = {64.5, 64.5};
     const auto expectedDrawing =
         graph::DrawSparkline(twice, graph->drawingWidth(), graph->drawingHeight(), 100);
@@ -282,7 +295,7 @@ TEST(MemoryTab, ShowsMemoryAndSwapInReadableUnits) {
     const QRegularExpression form(
         q("^Memory: \\d+(\\.\\d)? [KMGT]?i?B of \\d+(\\.\\d)? [KMGT]i?B \u00b7 "
           "Swap: \\d+(\\.\\d)? [KMGT]?i?B of \\d+(\\.\\d)? [KMGT]?i?B$"));
-    EXPECT_TRUE(waitUntil([&] { return label->text().contains(form); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return label->text().contains(form); }))
         << label->text().toStdString();
     EXPECT_NE(w.find<FractionBar>("swapBar"), nullptr);
 }
@@ -291,7 +304,7 @@ TEST(NetworkTab, ListsTheInterfacesWithLoopbackLastAndLocal) {
     ShownWindow w("Network");
     onStart(w.ctx);
     auto* table = w.find<ReadingTable>("netIfaceTable");
-    ASSERT_TRUE(waitUntil([&] { return table->rowCount() > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return table->rowCount() > 0; }));
     const int last = table->rowCount() - 1;
     if (table->cellText(last, 0) != q("lo (local)")) {
         GTEST_SKIP() << "this network namespace has no loopback interface";

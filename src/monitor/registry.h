@@ -185,7 +185,8 @@ struct GraphSpec {
     std::string_view objectName;
     std::string_view title;
     Unit unit;
-    bool grows;  // the scale grows with the values; otherwise it ends at 100
+    bool grows;  // the scale grows with the values from top on; otherwise it ends at top
+    double top;
     std::array<std::optional<GraphLine>, 2> lines;
 };
 
@@ -194,22 +195,26 @@ inline constexpr std::array kGraphs{
               "CPU",
               Unit::Percent,
               false,
+              100,
               {GraphLine{Metric::Cpu, "CPU", false}, std::nullopt}},
     GraphSpec{"historyMemGraph",
               "Memory",
               Unit::Percent,
               false,
+              100,
               {GraphLine{Metric::Ram, "RAM", false}, std::nullopt}},
     GraphSpec{"historyNetGraph",
               "Network (down red, up cyan)",
               Unit::BytesPerSecond,
               true,
+              100,
               {GraphLine{Metric::NetDown, "down", true}, GraphLine{Metric::NetUp, "up", false}}},
     GraphSpec{
         "historyDiskGraph",
         "Disk (read red, write cyan)",
         Unit::BytesPerSecond,
         true,
+        100,
         {GraphLine{Metric::DiskRead, "read", true}, GraphLine{Metric::DiskWrite, "write", false}}},
 };
 

@@ -15,6 +15,7 @@ packages=(
   prometheus curl jq
   libsqlite3-dev
   libcrypt-dev openssl
+  faketime
 )
 if [ "${1:-}" = --peers ]; then
   packages+=(btop gnome-system-monitor xterm twm)

@@ -26,7 +26,9 @@
 #include <fstream>
 #include <thread>
 
+#include "history/history_file.h"
 #include "history/reader.h"
+#include "history/writer.h"
 
 namespace {
 
@@ -512,6 +514,73 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         ASSERT_TRUE(samples);
         EXPECT_GE(*samples, 3);
     }
+}
+
+// As `faketime -f +40d telvix serve` sets it: a wall clock 40 days ahead deletes none of the
+// history recorded before, neither its minute rows nor its snapshots.
+TEST(CommandLine, ServeWithTheClockSetForwardDeletesNoHistory) {
+    // The library itself, so the signal reaches telvix, not the faketime wrapper.
+    std::filesystem::path faketime;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+        if (std::filesystem::exists(entry.path() / "faketime/libfaketime.so.1")) {
+            faketime = entry.path() / "faketime/libfaketime.so.1";
+        }
+    }
+    if (faketime.empty()) {
+        GTEST_SKIP() << "libfaketime is not installed";
+    }
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    const std::filesystem::path file =
+        home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+    using namespace std::chrono;
+    {
+        // Three minutes of samples up to now, a snapshot an hour ago and one 20 days ago.
+        auto opened = telvix::history::openForWriting(file, system_clock::now());
+        ASSERT_TRUE(opened);
+        auto writer =
+            telvix::history::Writer::start(std::move(opened->db), telvix::common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        const auto now = floor<seconds>(system_clock::now());
+        std::vector<telvix::history::SampleRow> samples;
+        for (int i = 180; i >= 0; --i) {
+            samples.push_back({.TS = {now - seconds(i), 0s}, .values = {10.0}});
+        }
+        const auto snap = [](system_clock::time_point t) {
+            return telvix::snapshot::Snapshot{.TS = {t, 0s}, .Profile = nullptr, .ProfileText = {}};
+        };
+        ASSERT_TRUE(writer->write(samples, std::vector{snap(now - days(20)), snap(now - 1h)}));
+    }
+    const auto count = [&](const char* table) {
+        auto reader = telvix::history::Reader::open(file);
+        return reader ? reader->database()
+                            .queryInt((std::string("SELECT COUNT(*) FROM ") + table).c_str())
+                            .value_or(-1)
+                      : -1;
+    };
+    const auto samples = count("samples");
+    const auto minuteRows = count("minutes");
+    ASSERT_GE(minuteRows, 2);
+
+    env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(faketime.string()));
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("+40d"));
+    // Only the wall clock: with the monotonic clock moved too, every timed wait would last 40
+    // days, as no real clock set forward does.
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    QProcess serve;
+    ASSERT_NE(startServe(serve, env), 0);
+    // Its first batch written: retention has had its turn.
+    for (int i = 0; i < 300 && count("samples") <= samples; ++i) {
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(terminate(serve));
+    EXPECT_GT(count("samples"), samples);
+    EXPECT_GE(count("minutes"), minuteRows);
+    EXPECT_EQ(count("snapshots"), 2);
 }
 
 // SIGTERM, SIGINT and SIGHUP end the window as Quit does: the history written whole and its

@@ -11,6 +11,7 @@
 #include "ui/dashboard.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
+#include "ui/widgets/metric_rows.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -28,6 +29,7 @@ struct MemoryView {
     Controls& ui;
     const EasedValue* curRAM;
     QWidget* page;
+    MetricRows* rows;
     graph::Drawing drawing;
     std::uint64_t drawnGeneration = 0;
     std::uint64_t detailGeneration = 0;
@@ -38,6 +40,7 @@ struct MemoryView {
             return;
         }
         detailGeneration = telemetry.generation;
+        rows->showValues(telemetry.targets);
         const auto& devices = telemetry.targets.devices;
         if (!devices || !devices->memory) {
             return;
@@ -87,17 +90,18 @@ Tab memoryTab(WindowContext& ctx) {
     auto* detail = named(new QLabel(QString::fromStdString(memoryText({}))), "memDetailLabel");
     auto* swapBar = named(new FractionBar, "swapBar");
     swapBar->setAccessibleName(QStringLiteral("Swap use"));
+    auto* rows = new MetricRows("Memory");
     QWidget* swapBox = stack({new QLabel(QStringLiteral("Swap")), swapBar});
     swapBox->setObjectName(QStringLiteral("swapBox"));
     swapBox->setAccessibleName(QStringLiteral("Swap"));
     swapBox->layout()->setContentsMargins(0, 0, 0, 0);
     swapBox->hide();
-    QWidget* page =
-        stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
-               new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail, swapBox});
+    QWidget* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
+                           new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
+                           swapBox, rows});
     ui.dashboard->addView(
         page, {monitor::Series::RAM},
-        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, {}, 0, 0});
+        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, rows, {}, 0, 0});
     return {page, QStringLiteral("Memory")};
 }
 

@@ -17,6 +17,7 @@
 #include "common/timestamp.h"
 #include "monitor/sampler.h"
 #include "output/file_sink.h"
+#include "privileged/profile_collection.h"
 #include "process/display_text.h"
 #include "profile/profile.h"
 #include "snapshot/profile_parser.h"
@@ -88,7 +89,8 @@ int profileCommand(bool useSudo, bool useSecurity) {
     // An interrupted report ends the tool that runs, which is in a process group of its own.
     StopSignals signals;
     std::string text =
-        profile::Collect({.UseSudo = useSudo, .Security = useSecurity}, signals.token()).String() +
+        privileged::collectProfile({.UseSudo = useSudo, .Security = useSecurity}, signals.token())
+            .String() +
         "\n";
     signals.release();
     // Tools print what they are given, control sequences too, which a terminal would obey.

@@ -12,7 +12,7 @@ namespace telvix::monitor {
 std::string readable(Unit unit, double value) {
     switch (unit) {
         case Unit::Percent:
-            return common::formatFixed(value, 1) + " %";
+            return common::formatFixed(value, 1) + "%";
         case Unit::BytesPerSecond:
             return common::readableBytes(value, common::Per::second);
         case Unit::Celsius:

@@ -38,7 +38,12 @@ Sampler::Sampler(Roots roots, const TemperatureSlot* temperatures)
     : m_proc(roots.proc),
       m_interfaces(roots.proc, roots.sys),
       m_disks(roots.proc, roots.sys),
+      m_readers(metricReaders(roots.proc)),
       m_temperatures(temperatures) {}
+
+std::vector<std::unique_ptr<MetricReader>> metricReaders(const std::filesystem::path&) {
+    return {};
+}
 
 void Sampler::baseline(Clock::time_point at) {
     static_cast<void>(m_proc.cpuPercents());
@@ -46,6 +51,9 @@ void Sampler::baseline(Clock::time_point at) {
     m_netRates.update(totalsOf(interfaces), at);
     static_cast<void>(m_interfaceRates.update(interfaces, at));
     static_cast<void>(m_disks.sample(at));
+    for (const auto& reader : m_readers) {
+        reader->baseline(at);
+    }
 }
 
 Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
@@ -77,6 +85,10 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
     }
     values[Metric::DiskRead] = read;
     values[Metric::DiskWrite] = write;
+
+    for (const auto& reader : m_readers) {
+        reader->read(values, at);
+    }
 
     if (m_temperatures) {
         if (const auto temperatures = m_temperatures->load(at)) {

@@ -2,12 +2,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stop_token>
+#include <vector>
 
 #include "common/handoff.h"
 #include "common/ticker.h"
 #include "common/timestamp.h"
 #include "monitor/disks.h"
+#include "monitor/metric_reader.h"
 #include "monitor/net_interfaces.h"
 #include "monitor/proc_reader.h"
 #include "monitor/sampling.h"
@@ -44,6 +47,7 @@ private:
     NetRates m_netRates;
     InterfaceRates m_interfaceRates;
     DiskSampler m_disks;
+    std::vector<std::unique_ptr<MetricReader>> m_readers;
     const TemperatureSlot* m_temperatures;
 };
 

@@ -257,6 +257,9 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv,
         }
     }
     if (!reaped) {
+        // A child we may not signal (one that became root) still sees its reader go away.
+        out.reset();
+        err.reset();
         endGroup(pid, exitFd, status);
     }
     if (result.end == ProcessOutcome::End::Exited) {

@@ -37,17 +37,6 @@ QString bytes(std::uint64_t count) {
     return QString::fromStdString(common::readableBytes(static_cast<double>(count)));
 }
 
-std::vector<QStringList> diskRows(const std::vector<monitor::DiskActivity>& disks) {
-    std::vector<QStringList> rows;
-    rows.reserve(disks.size());
-    for (const auto& disk : disks) {
-        rows.push_back({QString::fromStdString(disk.name), QString::fromStdString(disk.model),
-                        rate(disk.readBps), rate(disk.writeBps),
-                        QString::fromStdString(common::formatFixed(disk.busyPercent, 0) + " %")});
-    }
-    return rows;
-}
-
 // Shows each sample as it arrives. The label is not eased from frame to frame like the
 // network's: a label whose text changes 30 times a second lays its page out again each time,
 // which costs the program more than all its reading.
@@ -67,7 +56,7 @@ struct DiskView {
         drawnGeneration = generation;
         const auto& sample = telemetry.targets;
         if (sample.devices) {
-            table->setRows(diskRows(sample.devices->disks));
+            showDisks(table, sample.devices->disks);
         }
         std::string next = "Disk: ";
         next +=
@@ -121,6 +110,19 @@ SessionCollector fileSystemCollector(WindowContext& ctx, ReadingTable* table, QW
 }
 
 }  // namespace
+
+void showDisks(ReadingTable* table, const std::vector<monitor::DiskActivity>& disks) {
+    std::vector<QStringList> rows;
+    rows.reserve(disks.size());
+    for (const auto& disk : disks) {
+        rows.push_back(
+            {QString::fromStdString(disk.name),
+             disk.model.empty() ? QStringLiteral("\u2014") : QString::fromStdString(disk.model),
+             rate(disk.readBps), rate(disk.writeBps),
+             QString::fromStdString(common::formatFixed(disk.busyPercent, 0) + "%")});
+    }
+    table->setRows(rows);
+}
 
 void showFileSystems(ReadingTable* table, const std::vector<monitor::FileSystem>& systems) {
     std::vector<QStringList> rows;

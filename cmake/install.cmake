@@ -34,6 +34,9 @@ install(FILES ${TELVIX_ICON_SVG}
 install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TELVIX_DATA_DIR}/${TELVIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/telvix)
+# For the monitoring of many machines: Prometheus alerting rules and a Grafana dashboard.
+install(FILES ${TELVIX_DATA_DIR}/prometheus/telvix-alerts.yml ${TELVIX_DATA_DIR}/grafana/telvix-dashboard.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/telvix)
 
 # The headless metrics endpoint as a systemd user service; user units live in lib/, not in a
 # multiarch library folder. The unit names the program by its installed path, so it is made at
@@ -44,3 +47,12 @@ install(CODE "
   configure_file(\"${TELVIX_DATA_DIR}/telvix-serve.service.in\" \"${TELVIX_SERVICE_FILE}\" @ONLY)
 ")
 install(FILES ${TELVIX_SERVICE_FILE} DESTINATION lib/systemd/user)
+
+# pkexec picks the action whose path names the program it is asked to run, so the actions are
+# made at install time too.
+set(TELVIX_POLKIT_POLICY_FILE ${PROJECT_BINARY_DIR}/io.telvix.telvix.policy)
+install(CODE "
+  set(TELVIX_HELPER_PATH \"\${CMAKE_INSTALL_PREFIX}/${TELVIX_HELPER_DIR}/telvix-privileged\")
+  configure_file(\"${TELVIX_POLKIT_POLICY_IN}\" \"${TELVIX_POLKIT_POLICY_FILE}\" @ONLY)
+")
+install(FILES ${TELVIX_POLKIT_POLICY_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)

@@ -290,7 +290,11 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv,
         }
     }
     if (!reaped) {
-        endGroup(pid, exitFd, openPipes({&out, &err}), status);
+        const auto pipes = openPipes({&out, &err});
+        // A child we may not signal (one that became root) still sees its reader go away.
+        out.reset();
+        err.reset();
+        endGroup(pid, exitFd, pipes, status);
     } else if (out || err) {
         endPipeHolders(openPipes({&out, &err}));
     }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         testApp();
         metrics::Readings readings;
-        readings.cpuBusyRatio = 0.25;
+        readings.values[monitor::Metric::Cpu] = 25;
         m_readings = std::make_shared<const metrics::Readings>(readings);
     }
 
@@ -38,7 +38,7 @@ protected:
     // answer stays in the server until the client reads.
     void serveALargeScrape() {
         metrics::Readings large;
-        large.coreBusyRatios.assign(300'000, 0.5);  // about 13 MB
+        large.PerCore.assign(300'000, 50);  // about 13 MB
         m_readings = std::make_shared<const metrics::Readings>(large);
     }
 

@@ -40,25 +40,8 @@ scrape_configs:
       - targets: ['$target']
 YAML
 
-# Port 0 again: Prometheus logs the port it took.
-prometheus --config.file="$workdir/prometheus.yml" --storage.tsdb.path="$workdir/data" \
-  --web.listen-address=127.0.0.1:0 >"$workdir/prometheus.log" 2>&1 &
-pids+=($!)
-api=
-for _ in $(seq 300); do
-  address=$(sed -n 's/.*msg="Listening on" address=\(127\.0\.0\.1:[0-9]*\).*/\1/p' "$workdir/prometheus.log")
-  if [ -n "$address" ] && curl -sf "http://$address/-/ready" >/dev/null; then
-    api=http://$address
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$api" ] || fail "Prometheus did not start"
+start_prometheus "$workdir/prometheus.yml" || fail "Prometheus did not start"
 echo "Prometheus on ${api#http://}"
-
-query() {
-  curl -sf --get --data-urlencode "query=$1" "$api/api/v1/query"
-}
 
 scrapes=0
 for _ in $(seq 60); do

@@ -14,7 +14,9 @@ packages=(
   locales clang-format
   prometheus curl jq
   libsqlite3-dev
+  polkitd pkexec dbus-daemon libxml2-utils
   libcrypt-dev openssl
+  faketime
 )
 if [ "${1:-}" = --peers ]; then
   packages+=(btop gnome-system-monitor xterm twm)

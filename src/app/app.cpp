@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <cstdio>
@@ -12,9 +13,11 @@
 
 #include "app/settings.h"
 #include "app/window_settings.h"
+#include "app/window_signals.h"
 #include "common/app_info.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
+#include "ui/quit_flow.h"
 
 namespace telvix::app {
 namespace {
@@ -75,8 +78,18 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
     // Lets Wayland match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppId));
     theme::applyTheme(app);
+    // SIGTERM, SIGINT and SIGHUP end the window as Quit does. Made before the window and so
+    // destroyed after it: a signal while the window shuts down finds the quit already under way
+    // rather than ending the process half-way through writing the history.
+    QPointer<QWidget> quitting;
+    const WindowSignals quitOnSignals([&quitting](int) {
+        if (quitting) {
+            ui::quitWithoutAsking(*quitting);
+        }
+    });
     // Destroyed before the application object: the window stops its background tasks first.
     const std::unique_ptr<QWidget> window(ui::Build(app));
+    quitting = window.get();
     const QString settingsFile = settingsPath();
     const Settings settings = loadSettings(settingsFile);
     applySettings(*window, settings);

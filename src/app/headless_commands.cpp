@@ -15,9 +15,9 @@
 
 #include "app/stop_signals.h"
 #include "common/timestamp.h"
-#include "monitor/proc_reader.h"
-#include "monitor/sampling.h"
+#include "monitor/sampler.h"
 #include "output/file_sink.h"
+#include "privileged/profile_collection.h"
 #include "process/display_text.h"
 #include "profile/profile.h"
 #include "snapshot/profile_parser.h"
@@ -89,7 +89,8 @@ int profileCommand(bool useSudo, bool useSecurity) {
     // An interrupted report ends the tool that runs, which is in a process group of its own.
     StopSignals signals;
     std::string text =
-        profile::Collect({.UseSudo = useSudo, .Security = useSecurity}, signals.token()).String() +
+        privileged::collectProfile({.UseSudo = useSudo, .Security = useSecurity}, signals.token())
+            .String() +
         "\n";
     signals.release();
     // Tools print what they are given, control sequences too, which a terminal would obey.
@@ -109,10 +110,8 @@ int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& pat
     StopSignals signals;
     const std::stop_token stop = signals.token();
     // The baselines are taken now, so the one sample covers the second that follows.
-    monitor::ProcReader reader;
-    monitor::NetRates rates;
-    monitor::DiskSampler disks;
-    monitor::takeBaseline(reader, rates, disks);
+    monitor::Sampler sampler;
+    sampler.baseline(monitor::Sampler::Clock::now());
     std::string profileText;
     monitor::Stats stats;
     {
@@ -120,7 +119,7 @@ int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& pat
             profileText = profile::Collect(profile::Options{}, stop).String();
         });
         sleepFor(std::chrono::seconds(1), stop);
-        stats = monitor::sampleOnce(reader, rates, disks);
+        stats = sampler.sample(monitor::Sampler::Clock::now(), common::Timestamp::now());
     }
     if (!path || stop.stop_requested()) {
         // Standard output keeps nothing of ours to clean up.

@@ -11,20 +11,17 @@
 #include <mutex>
 
 #include "app/headless_commands.h"
-#include "app/history_rows.h"
 #include "app/metrics_server.h"
+#include "app/serve_sampling.h"
 #include "app/server_access.h"
 #include "app/settings.h"
-#include "common/collector.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
-#include "metrics/collector.h"
+#include "history/sample_row.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
 namespace {
-
-constexpr std::chrono::milliseconds kSamplePeriod{500};
 
 // The latest readings, handed from the sampling thread to the server's thread.
 class LatestReadings {
@@ -156,21 +153,13 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     const auto recorder = historyRecorder(loadSettings(settingsPath()));
 
-    // Used on the sampling thread only.
-    metrics::Collector collector("/proc", "/sys",
-                                 temperatures ? std::move(*temperatures) : nullptr);
-    HistoryRows rows;
-    rows.baseline(collector.collect(), HistoryRows::Clock::now());
-    common::CollectorGroup sampling;
-    sampling.start(common::every(kSamplePeriod, [&] {
-        const auto at = HistoryRows::Clock::now();
-        const auto ts = common::Timestamp::now();
-        metrics::Readings readings = collector.collect();
-        if (recorder) {
-            recorder->record(rows.next(readings, ts, at));
-        }
-        latest.store(std::move(readings));
-    }));
+    const ServeSampling sampling({}, temperatures ? std::move(*temperatures) : nullptr,
+                                 [&latest, &recorder](monitor::Stats sample) {
+                                     if (recorder) {
+                                         recorder->record(history::sampleRowOf(sample));
+                                     }
+                                     latest.store(std::move(sample));
+                                 });
     const int code = app.exec();
     ::close(signals);
     return code;

@@ -26,8 +26,8 @@ void nameThisThread(const char* name) {
     pthread_setname_np(pthread_self(), kept.c_str());
 }
 
-Collector freshEvery(std::chrono::nanoseconds period,
-                     std::function<std::function<void()>()> begin) {
+Collector freshEvery(std::chrono::nanoseconds period, std::function<std::function<void()>()> begin,
+                     const char* name) {
     return {period,
             [begin = std::move(begin)](std::stop_token stop, std::chrono::nanoseconds each) {
                 Ticker ticker(each);
@@ -35,7 +35,8 @@ Collector freshEvery(std::chrono::nanoseconds period,
                 do {
                     collect();
                 } while (ticker.wait(stop));
-            }};
+            },
+            name};
 }
 
 CollectorGroup::~CollectorGroup() {

@@ -28,7 +28,8 @@ void nameThisThread(const char* name);
 // A collector that, each time it starts, makes a collect function with begin (on its own
 // thread, so what that function keeps, such as the baseline of a rate, starts afresh), calls
 // it at once and then once a period.
-Collector freshEvery(std::chrono::nanoseconds period, std::function<std::function<void()>()> begin);
+Collector freshEvery(std::chrono::nanoseconds period, std::function<std::function<void()>()> begin,
+                     const char* name = "collector");
 
 // Runs collectors, each on a std::jthread of its own, all stopped through one stop source.
 // Controlled from one thread; destruction stops and joins like stop().

@@ -8,10 +8,12 @@
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "common/app_info.h"
 #include "common/number_format.h"
 #include "common/utf8.h"
+#include "monitor/registry.h"
 
 namespace telvix::metrics {
 namespace {
@@ -27,32 +29,9 @@ struct Family {
     std::string_view help;
 };
 
-constexpr Family kCpuBusy{"telvix_cpu_busy_ratio", Type::Gauge, "ratio",
-                          "Share of CPU time spent busy over the last sampling period, all CPUs."};
-constexpr Family kCoreBusy{"telvix_cpu_core_busy_ratio", Type::Gauge, "ratio",
-                           "Share of time the CPU spent busy over the last sampling period."};
-constexpr Family kMemoryUsed{"telvix_memory_used_bytes", Type::Gauge, "bytes",
-                             "Memory in use: total less free, buffers, cache and reclaimable "
-                             "slab."};
-constexpr Family kMemoryTotal{"telvix_memory_total_bytes", Type::Gauge, "bytes", "Usable memory."};
-constexpr Family kSwapUsed{"telvix_swap_used_bytes", Type::Gauge, "bytes", "Swap space in use."};
-constexpr Family kSwapTotal{"telvix_swap_total_bytes", Type::Gauge, "bytes", "Swap space."};
-constexpr Family kNetReceived{"telvix_network_receive_bytes", Type::Counter, "bytes",
-                              "Bytes received on the network interface."};
-constexpr Family kNetTransmitted{"telvix_network_transmit_bytes", Type::Counter, "bytes",
-                                 "Bytes transmitted on the network interface."};
-constexpr Family kDiskRead{"telvix_disk_read_bytes", Type::Counter, "bytes",
-                           "Bytes read from the disk."};
-constexpr Family kDiskWritten{"telvix_disk_written_bytes", Type::Counter, "bytes",
-                              "Bytes written to the disk."};
-constexpr Family kTemperature{"telvix_temperature_celsius", Type::Gauge, "celsius",
-                              "Temperature reported by a hardware sensor."};
 constexpr Family kBuild{"telvix_build", Type::Info, "", "Version of the running Telvix."};
 
-struct Label {
-    std::string_view name;
-    std::string_view value;
-};
+using monitor::Label;
 
 void appendDouble(std::string& out, double value) {
     if (std::isnan(value)) {
@@ -137,6 +116,16 @@ public:
         m_out += '\n';
     }
 
+    // Samples of the family begun last, each its text after the name.
+    void samples(const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            m_out += m_family->name;
+            appendSuffix();
+            m_out += text;
+            m_out += '\n';
+        }
+    }
+
     void end() {
         if (m_format == Format::OpenMetrics) {
             m_out += "# EOF\n";
@@ -167,6 +156,41 @@ private:
     std::string& m_out;
     const Format m_format;
     const Family* m_family = nullptr;
+};
+
+// The samples of one family as their text after the sample name: labels, space, value.
+class FamilyText final : public monitor::FamilySamples {
+public:
+    void add(std::initializer_list<Label> labels, double value) override {
+        appendLabels(labels);
+        appendDouble(samples.emplace_back(m_labels), value);
+    }
+    void add(std::initializer_list<Label> labels, std::uint64_t value) override {
+        appendLabels(labels);
+        appendInteger(samples.emplace_back(m_labels), value);
+    }
+
+    std::vector<std::string> samples;
+
+private:
+    void appendLabels(std::initializer_list<Label> labels) {
+        m_labels.clear();
+        char separator = '{';
+        for (const Label& label : labels) {
+            m_labels += separator;
+            m_labels += label.name;
+            m_labels += "=\"";
+            appendLabelValue(m_labels, label.value);
+            m_labels += '"';
+            separator = ',';
+        }
+        if (labels.size() != 0) {
+            m_labels += '}';
+        }
+        m_labels += ' ';
+    }
+
+    std::string m_labels;
 };
 
 // One media range of an Accept header: "type/subtype" and its weight.
@@ -293,55 +317,18 @@ void appendLabelValue(std::string& out, std::string_view value) {
 
 void appendExposition(std::string& out, const Readings& readings, Format format) {
     Writer writer(out, format);
-    if (readings.cpuBusyRatio) {
-        writer.begin(kCpuBusy);
-        writer.sample({}, *readings.cpuBusyRatio);
-    }
-    if (!readings.coreBusyRatios.empty()) {
-        writer.begin(kCoreBusy);
-        std::array<char, 24> cpu{};
-        for (std::size_t i = 0; i < readings.coreBusyRatios.size(); ++i) {
-            const auto end = std::to_chars(cpu.data(), cpu.data() + cpu.size(), i).ptr;
-            writer.sample({{"cpu", std::string_view(cpu.data(), end)}}, readings.coreBusyRatios[i]);
+    FamilyText family;
+    for (const monitor::FamilySpec& spec : monitor::families()) {
+        family.samples.clear();
+        spec.samples(readings, family);
+        if (family.samples.empty()) {
+            continue;
         }
-    }
-    if (readings.memory) {
-        writer.begin(kMemoryUsed);
-        writer.sample({}, readings.memory->usedBytes);
-        writer.begin(kMemoryTotal);
-        writer.sample({}, readings.memory->totalBytes);
-    }
-    if (readings.swap) {
-        writer.begin(kSwapUsed);
-        writer.sample({}, readings.swap->usedBytes);
-        writer.begin(kSwapTotal);
-        writer.sample({}, readings.swap->totalBytes);
-    }
-    if (!readings.interfaces.empty()) {
-        writer.begin(kNetReceived);
-        for (const auto& interface : readings.interfaces) {
-            writer.sample({{"device", interface.name}}, interface.received);
-        }
-        writer.begin(kNetTransmitted);
-        for (const auto& interface : readings.interfaces) {
-            writer.sample({{"device", interface.name}}, interface.sent);
-        }
-    }
-    if (!readings.disks.empty()) {
-        writer.begin(kDiskRead);
-        for (const auto& disk : readings.disks) {
-            writer.sample({{"device", disk.device}}, disk.readBytes);
-        }
-        writer.begin(kDiskWritten);
-        for (const auto& disk : readings.disks) {
-            writer.sample({{"device", disk.device}}, disk.writtenBytes);
-        }
-    }
-    if (!readings.temperatures.empty()) {
-        writer.begin(kTemperature);
-        for (const auto& sensor : readings.temperatures) {
-            writer.sample({{"chip", sensor.chip}, {"label", sensor.label}}, sensor.celsius);
-        }
+        const Family described{
+            spec.name, spec.type == monitor::FamilyType::Counter ? Type::Counter : Type::Gauge,
+            spec.unit, spec.help};
+        writer.begin(described);
+        writer.samples(family.samples);
     }
     writer.begin(kBuild);
     writer.sample({{"version", AppVersion}}, std::uint64_t{1});

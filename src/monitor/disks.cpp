@@ -11,6 +11,9 @@
 namespace telvix::monitor {
 namespace {
 
+// /proc/diskstats counts 512-byte sectors whatever the device's own sector size.
+constexpr std::uint64_t kSectorBytes = 512;
+
 std::string_view nextLine(std::string_view& text) {
     const auto end = text.find('\n');
     const auto line = text.substr(0, end);
@@ -143,11 +146,12 @@ std::vector<DiskActivity> DiskRates::update(
     activity.reserve(disks->size());
     for (std::size_t i = 0; i < disks->size(); ++i) {
         const auto& disk = (*disks)[i];
-        constexpr double sectorBytes = 512;
+        constexpr double sectorBytes = kSectorBytes;
         // io ticks are milliseconds per second of wall time: 1000 per second is 100 % busy.
-        activity.push_back(DiskActivity{disk.counters.name, disk.model, rates[i][0] * sectorBytes,
-                                        rates[i][1] * sectorBytes,
-                                        std::clamp(rates[i][2] / 10, 0.0, 100.0)});
+        activity.push_back(DiskActivity{
+            disk.counters.name, disk.model, rates[i][0] * sectorBytes, rates[i][1] * sectorBytes,
+            std::clamp(rates[i][2] / 10, 0.0, 100.0), disk.counters.sectorsRead * kSectorBytes,
+            disk.counters.sectorsWritten * kSectorBytes});
     }
     return activity;
 }

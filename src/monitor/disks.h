@@ -58,9 +58,11 @@ private:
 struct DiskActivity {
     std::string name;
     std::string model;
-    double readBps = 0;      // bytes per second
-    double writeBps = 0;     // bytes per second
-    double busyPercent = 0;  // share of the time with I/O in flight, 0..100
+    double readBps = 0;           // bytes per second
+    double writeBps = 0;          // bytes per second
+    double busyPercent = 0;       // share of the time with I/O in flight, 0..100
+    std::uint64_t readBytes = 0;  // totals since boot
+    std::uint64_t writtenBytes = 0;
 };
 
 // Activity of every disk of a reading against the previous reading. A failed reading gives no

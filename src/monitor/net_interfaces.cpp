@@ -1,6 +1,5 @@
 #include "monitor/net_interfaces.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "monitor/kernel_file.h"
@@ -30,8 +29,6 @@ std::expected<std::vector<NetInterface>, common::Error> NetInterfaceReader::read
         const bool local = isLoopback(c.name);
         interfaces.push_back(NetInterface{std::move(c), std::move(state), local});
     }
-    std::stable_partition(interfaces.begin(), interfaces.end(),
-                          [](const NetInterface& i) { return !i.local; });
     return interfaces;
 }
 

@@ -20,8 +20,8 @@ struct NetInterface {
     bool local = false;  // loopback
 };
 
-// Reads /proc/net/dev and each interface's operstate under a /proc and a /sys root. Loopback
-// comes last, the others keep the kernel's order. Any thread may call.
+// Reads /proc/net/dev and each interface's operstate under a /proc and a /sys root, in the
+// kernel's order. Any thread may call.
 class NetInterfaceReader {
 public:
     explicit NetInterfaceReader(std::filesystem::path procRoot = "/proc",

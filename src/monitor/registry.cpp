@@ -1,14 +1,18 @@
 #include "monitor/registry.h"
 
+#include <array>
+#include <charconv>
+
 #include "common/number_format.h"
 #include "common/units.h"
+#include "monitor/stats.h"
 
 namespace telvix::monitor {
 
 std::string readable(Unit unit, double value) {
     switch (unit) {
         case Unit::Percent:
-            return common::formatFixed(value, 1) + " %";
+            return common::formatFixed(value, 1) + "%";
         case Unit::BytesPerSecond:
             return common::readableBytes(value, common::Per::second);
         case Unit::Celsius:
@@ -17,6 +21,89 @@ std::string readable(Unit unit, double value) {
             break;
     }
     return common::formatFixed(value, 3) + " s/s";
+}
+
+namespace {
+
+void cpuBusy(const Stats& sample, FamilySamples& out) {
+    if (const auto& cpu = sample.values[Metric::Cpu]) {
+        out.add({}, *cpu / 100);
+    }
+}
+
+void coreBusy(const Stats& sample, FamilySamples& out) {
+    std::array<char, 24> cpu{};
+    for (std::size_t i = 0; i < sample.PerCore.size(); ++i) {
+        const auto end = std::to_chars(cpu.data(), cpu.data() + cpu.size(), i).ptr;
+        out.add({{"cpu", std::string_view(cpu.data(), end)}}, sample.PerCore[i] / 100);
+    }
+}
+
+template <std::uint64_t MemoryDetail::*Field>
+void memory(const Stats& sample, FamilySamples& out) {
+    if (sample.devices && sample.devices->memory) {
+        out.add({}, (*sample.devices->memory).*Field);
+    }
+}
+
+template <std::uint64_t InterfaceActivity::*Field>
+void interfaceBytes(const Stats& sample, FamilySamples& out) {
+    if (sample.devices) {
+        for (const InterfaceActivity& i : sample.devices->interfaces) {
+            out.add({{"device", i.name}}, i.*Field);
+        }
+    }
+}
+
+template <std::uint64_t DiskActivity::*Field>
+void diskBytes(const Stats& sample, FamilySamples& out) {
+    if (sample.devices) {
+        for (const DiskActivity& disk : sample.devices->disks) {
+            out.add({{"device", disk.name}}, disk.*Field);
+        }
+    }
+}
+
+void temperatures(const Stats& sample, FamilySamples& out) {
+    if (sample.devices) {
+        for (const TemperatureReading& t : sample.devices->temperatures) {
+            out.add({{"chip", t.chip}, {"label", t.label}}, t.celsius);
+        }
+    }
+}
+
+constexpr std::array kFamilies{
+    FamilySpec{"telvix_cpu_busy_ratio", FamilyType::Gauge, "ratio",
+               "Share of CPU time spent busy over the last sampling period, all CPUs.", cpuBusy},
+    FamilySpec{"telvix_cpu_core_busy_ratio", FamilyType::Gauge, "ratio",
+               "Share of time the CPU spent busy over the last sampling period.", coreBusy},
+    FamilySpec{"telvix_memory_used_bytes", FamilyType::Gauge, "bytes",
+               "Memory in use: total less free, buffers, cache and reclaimable slab.",
+               memory<&MemoryDetail::memUsed>},
+    FamilySpec{"telvix_memory_total_bytes", FamilyType::Gauge, "bytes", "Usable memory.",
+               memory<&MemoryDetail::memTotal>},
+    FamilySpec{"telvix_swap_used_bytes", FamilyType::Gauge, "bytes", "Swap space in use.",
+               memory<&MemoryDetail::swapUsed>},
+    FamilySpec{"telvix_swap_total_bytes", FamilyType::Gauge, "bytes", "Swap space.",
+               memory<&MemoryDetail::swapTotal>},
+    FamilySpec{"telvix_network_receive_bytes", FamilyType::Counter, "bytes",
+               "Bytes received on the network interface.",
+               interfaceBytes<&InterfaceActivity::received>},
+    FamilySpec{"telvix_network_transmit_bytes", FamilyType::Counter, "bytes",
+               "Bytes transmitted on the network interface.",
+               interfaceBytes<&InterfaceActivity::sent>},
+    FamilySpec{"telvix_disk_read_bytes", FamilyType::Counter, "bytes", "Bytes read from the disk.",
+               diskBytes<&DiskActivity::readBytes>},
+    FamilySpec{"telvix_disk_written_bytes", FamilyType::Counter, "bytes",
+               "Bytes written to the disk.", diskBytes<&DiskActivity::writtenBytes>},
+    FamilySpec{"telvix_temperature_celsius", FamilyType::Gauge, "celsius",
+               "Temperature reported by a hardware sensor.", temperatures},
+};
+
+}  // namespace
+
+std::span<const FamilySpec> families() {
+    return kFamilies;
 }
 
 }  // namespace telvix::monitor

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,19 +54,24 @@ struct MetricSpec {
     // The history layout (PRAGMA user_version) that added the column; 0 when not recorded. A
     // column added later comes after every earlier one, so stored rows keep their meaning.
     int sinceLayout;
+    // The tab that lists the value as a line "label: value" under its own views; empty for none.
+    std::string_view tab;
 };
 
 inline constexpr std::array kMetrics{
-    MetricSpec{Metric::Cpu, "cpu_pct", "CPU", Unit::Percent, 3, Missing::Zero, 1},
-    MetricSpec{Metric::Ram, "ram_pct", "RAM", Unit::Percent, 3, Missing::Zero, 1},
-    MetricSpec{Metric::Swap, "swap_pct", "Swap", Unit::Percent, 3, Missing::Empty, 1},
-    MetricSpec{Metric::NetUp, "net_up_bps", "up", Unit::BytesPerSecond, 0, Missing::Zero, 1},
-    MetricSpec{Metric::NetDown, "net_down_bps", "down", Unit::BytesPerSecond, 0, Missing::Zero, 1},
-    MetricSpec{Metric::DiskRead, "disk_read_bps", "read", Unit::BytesPerSecond, 0, Missing::Zero,
-               1},
-    MetricSpec{Metric::DiskWrite, "disk_write_bps", "write", Unit::BytesPerSecond, 0, Missing::Zero,
-               1},
-    MetricSpec{Metric::Temperature, "temp_c", "Temperature", Unit::Celsius, 1, Missing::Empty, 1},
+    MetricSpec{Metric::Cpu, "cpu_pct", "CPU", Unit::Percent, 3, Missing::Zero, 1, ""},
+    MetricSpec{Metric::Ram, "ram_pct", "Memory", Unit::Percent, 3, Missing::Zero, 1, ""},
+    MetricSpec{Metric::Swap, "swap_pct", "Swap", Unit::Percent, 3, Missing::Empty, 1, ""},
+    MetricSpec{Metric::NetUp, "net_up_bps", "Network upload", Unit::BytesPerSecond, 0,
+               Missing::Zero, 1, ""},
+    MetricSpec{Metric::NetDown, "net_down_bps", "Network download", Unit::BytesPerSecond, 0,
+               Missing::Zero, 1, ""},
+    MetricSpec{Metric::DiskRead, "disk_read_bps", "Disk read", Unit::BytesPerSecond, 0,
+               Missing::Zero, 1, ""},
+    MetricSpec{Metric::DiskWrite, "disk_write_bps", "Disk write", Unit::BytesPerSecond, 0,
+               Missing::Zero, 1, ""},
+    MetricSpec{Metric::Temperature, "temp_c", "Hottest processor", Unit::Celsius, 1, Missing::Empty,
+               1, ""},
 };
 
 inline constexpr std::size_t kMetricCount = kMetrics.size();
@@ -168,7 +176,8 @@ static_assert(firstLayoutMatches(), "the first history layout's columns stay as 
 // One line of a History tab graph.
 struct GraphLine {
     Metric metric;
-    bool red;  // drawn in red under a cyan one, or cyan
+    std::string_view name;  // in the graph's readout
+    bool red;               // drawn in red under a cyan one, or cyan
 };
 
 // A graph of the History tab: its lines share one scale, in the unit of their metrics.
@@ -176,7 +185,8 @@ struct GraphSpec {
     std::string_view objectName;
     std::string_view title;
     Unit unit;
-    bool grows;  // the scale grows with the values; otherwise it ends at 100
+    bool grows;  // the scale grows with the values from top on; otherwise it ends at top
+    double top;
     std::array<std::optional<GraphLine>, 2> lines;
 };
 
@@ -185,22 +195,27 @@ inline constexpr std::array kGraphs{
               "CPU",
               Unit::Percent,
               false,
-              {GraphLine{Metric::Cpu, false}, std::nullopt}},
+              100,
+              {GraphLine{Metric::Cpu, "CPU", false}, std::nullopt}},
     GraphSpec{"historyMemGraph",
               "Memory",
               Unit::Percent,
               false,
-              {GraphLine{Metric::Ram, false}, std::nullopt}},
+              100,
+              {GraphLine{Metric::Ram, "RAM", false}, std::nullopt}},
     GraphSpec{"historyNetGraph",
               "Network (down red, up cyan)",
               Unit::BytesPerSecond,
               true,
-              {GraphLine{Metric::NetDown, true}, GraphLine{Metric::NetUp, false}}},
-    GraphSpec{"historyDiskGraph",
-              "Disk (read red, write cyan)",
-              Unit::BytesPerSecond,
-              true,
-              {GraphLine{Metric::DiskRead, true}, GraphLine{Metric::DiskWrite, false}}},
+              100,
+              {GraphLine{Metric::NetDown, "down", true}, GraphLine{Metric::NetUp, "up", false}}},
+    GraphSpec{
+        "historyDiskGraph",
+        "Disk (read red, write cyan)",
+        Unit::BytesPerSecond,
+        true,
+        100,
+        {GraphLine{Metric::DiskRead, "read", true}, GraphLine{Metric::DiskWrite, "write", false}}},
 };
 
 namespace registry_checks {
@@ -221,5 +236,37 @@ static_assert(graphsDrawRecordedMetricsInTheirUnit(),
               "a History graph draws recorded metrics of its own unit");
 
 }  // namespace registry_checks
+
+struct Stats;
+
+enum class FamilyType { Gauge, Counter };
+
+struct Label {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Takes the samples of one metric family. Counters are whole numbers, gauges need not be.
+class FamilySamples {
+public:
+    virtual void add(std::initializer_list<Label> labels, double value) = 0;
+    virtual void add(std::initializer_list<Label> labels, std::uint64_t value) = 0;
+
+protected:
+    ~FamilySamples() = default;
+};
+
+// A metric family a scrape shows. Its sample names are the name, with "_total" for a counter.
+// A family whose reading failed gives no samples and is left out rather than shown as 0.
+struct FamilySpec {
+    std::string_view name;
+    FamilyType type;
+    std::string_view unit;  // the name's unit suffix, for OpenMetrics' # UNIT; empty for none
+    std::string_view help;
+    void (*samples)(const Stats& sample, FamilySamples& out);
+};
+
+// Every family, in the order a scrape shows them.
+std::span<const FamilySpec> families();
 
 }  // namespace telvix::monitor

@@ -1,26 +1,121 @@
 #include "monitor/sampler.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "common/ticker.h"
-#include "monitor/sampling.h"
+#include "monitor/proc_parse.h"
 
 namespace telvix::monitor {
+namespace {
 
-void Start(std::stop_token stop, common::Handoff<Stats>& out, ProcReader& reader,
+std::optional<NetTotals> totalsOf(
+    const std::expected<std::vector<NetInterface>, common::Error>& interfaces) {
+    if (!interfaces) {
+        return std::nullopt;
+    }
+    NetTotals totals;
+    for (const NetInterface& i : *interfaces) {
+        if (!i.local) {
+            totals.received += i.counters.received;
+            totals.sent += i.counters.sent;
+        }
+    }
+    return totals;
+}
+
+std::optional<double> usedShare(std::uint64_t used, std::uint64_t total) {
+    if (total == 0) {
+        return std::nullopt;
+    }
+    return 100.0 * static_cast<double>(used) / static_cast<double>(total);
+}
+
+}  // namespace
+
+Sampler::Sampler(Roots roots, const TemperatureSlot* temperatures)
+    : m_proc(roots.proc),
+      m_interfaces(roots.proc, roots.sys),
+      m_disks(roots.proc, roots.sys),
+      m_readers(metricReaders(roots.proc)),
+      m_temperatures(temperatures) {}
+
+std::vector<std::unique_ptr<MetricReader>> metricReaders(const std::filesystem::path&) {
+    return {};
+}
+
+void Sampler::baseline(Clock::time_point at) {
+    static_cast<void>(m_proc.cpuPercents());
+    const auto interfaces = m_interfaces.read();
+    m_netRates.update(totalsOf(interfaces), at);
+    static_cast<void>(m_interfaceRates.update(interfaces, at));
+    static_cast<void>(m_disks.sample(at));
+    for (const auto& reader : m_readers) {
+        reader->baseline(at);
+    }
+}
+
+Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
+    MetricValues values;
+    auto devices = std::make_shared<Devices>();
+    auto cpu = m_proc.cpuPercents();
+    values[Metric::Cpu] = cpu.machine;
+
+    if (const auto meminfo = m_proc.read("meminfo")) {
+        values[Metric::Ram] = parseMemoryUsedPercent(*meminfo);
+        if (const auto detail = parseMemoryDetail(*meminfo)) {
+            devices->memory = *detail;
+            values[Metric::Swap] = usedShare(detail->swapUsed, detail->swapTotal);
+        }
+    }
+
+    const auto interfaces = m_interfaces.read();
+    const auto net = m_netRates.update(totalsOf(interfaces), at);
+    values[Metric::NetUp] = net.up;
+    values[Metric::NetDown] = net.down;
+    devices->interfaces = m_interfaceRates.update(interfaces, at);
+
+    devices->disks = m_disks.sample(at);
+    double read = 0;
+    double write = 0;
+    for (const DiskActivity& disk : devices->disks) {
+        read += disk.readBps;
+        write += disk.writeBps;
+    }
+    values[Metric::DiskRead] = read;
+    values[Metric::DiskWrite] = write;
+
+    for (const auto& reader : m_readers) {
+        reader->read(values, at);
+    }
+
+    if (m_temperatures) {
+        if (const auto temperatures = m_temperatures->load(at)) {
+            devices->temperatures = *temperatures;
+            values[Metric::Temperature] = hottestCpu(*temperatures);
+        }
+    }
+
+    Stats stats = makeStats(values, ts, std::move(cpu.perCpu).value_or(std::vector<double>{}));
+    stats.devices = std::move(devices);
+    return stats;
+}
+
+void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
            std::chrono::nanoseconds period, common::TickClock& clock) {
-    NetRates rates;
-    DiskSampler disks(reader.root());
-    takeBaseline(reader, rates, disks);
+    sampler.baseline(Sampler::Clock::now());
     common::Ticker ticker(period, clock);
     while (ticker.wait(stop)) {
         // The hand-over is not cut short on stop: a sample read is a sample delivered.
-        out.send(sampleOnce(reader, rates, disks));
+        const auto at = Sampler::Clock::now();
+        out.send(sampler.sample(at, common::Timestamp::now()));
     }
 }
 
 void Start(std::stop_token stop, common::Handoff<Stats>& out) {
-    Start(std::move(stop), out, systemReader());
+    Sampler sampler;
+    Start(std::move(stop), out, sampler);
 }
 
 }  // namespace telvix::monitor

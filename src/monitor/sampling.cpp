@@ -32,32 +32,4 @@ NetRates::Rates NetRates::update(const std::optional<NetTotals>& totals,
     return rates;
 }
 
-void takeBaseline(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
-    const auto at = std::chrono::steady_clock::now();
-    static_cast<void>(reader.cpuPercents());
-    rates.update(reader.netTotals(), at);
-    static_cast<void>(disks.sample(at));
-}
-
-Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks) {
-    const auto at = std::chrono::steady_clock::now();
-    const auto ts = common::Timestamp::now();
-    MetricValues values;
-    auto cpu = reader.cpuPercents();
-    values[Metric::Cpu] = cpu.machine;
-    values[Metric::Ram] = reader.memoryUsedPercent();
-    const auto net = rates.update(reader.netTotals(), at);
-    values[Metric::NetUp] = net.up;
-    values[Metric::NetDown] = net.down;
-    double read = 0;
-    double write = 0;
-    for (const auto& disk : disks.sample(at)) {
-        read += disk.readBps;
-        write += disk.writeBps;
-    }
-    values[Metric::DiskRead] = read;
-    values[Metric::DiskWrite] = write;
-    return makeStats(values, ts, std::move(cpu.perCpu).value_or(std::vector<double>{}));
-}
-
 }  // namespace telvix::monitor

@@ -3,9 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "monitor/disks.h"
-#include "monitor/proc_reader.h"
-#include "monitor/stats.h"
+#include "monitor/readings.h"
 
 namespace telvix::monitor {
 
@@ -26,13 +24,5 @@ private:
     std::optional<NetTotals> m_last;
     std::chrono::steady_clock::time_point m_lastAt;
 };
-
-// Readings taken as a sampling run begins, so that its first record measures only the run's
-// first period, not the pause before it: the whole-machine CPU reading becomes the previous
-// one, the network totals and the disks' counters the baselines of rates.
-void takeBaseline(ProcReader& reader, NetRates& rates, DiskSampler& disks);
-
-// One sampler cycle: reads the kernel's files and builds the record, time-stamped now.
-Stats sampleOnce(ProcReader& reader, NetRates& rates, DiskSampler& disks);
 
 }  // namespace telvix::monitor

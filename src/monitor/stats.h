@@ -2,12 +2,26 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/timestamp.h"
+#include "monitor/disks.h"
+#include "monitor/memory_detail.h"
+#include "monitor/net_interfaces.h"
 #include "monitor/registry.h"
+#include "monitor/temperature_slot.h"
 
 namespace telvix::monitor {
+
+// The per-device tables of one sample, each empty when its reading failed.
+struct Devices {
+    std::vector<DiskActivity> disks;            // the physical disks, in the kernel's order
+    std::vector<InterfaceActivity> interfaces;  // every interface, in the kernel's order
+    std::optional<MemoryDetail> memory;
+    TemperatureList temperatures;  // when their collector ran lately
+};
 
 // One telemetry sample: everything one sampler cycle measures. A zero TS means no sample has
 // arrived yet. The four figures of the snapshot record are values of their metrics too, 0
@@ -21,6 +35,8 @@ struct Stats {
     MetricValues values = {};  // every metric the cycle read
     // Busy percentage of every CPU, in the kernel's order; empty when it could not be read.
     std::vector<double> PerCore = {};
+    // Shared, as the sample is copied to every view; none in a sample made by hand.
+    std::shared_ptr<const Devices> devices = {};
 
     double valueOr0(Metric metric) const { return values[metric].value_or(0); }
 };

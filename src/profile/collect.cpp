@@ -7,10 +7,6 @@
 namespace telvix::profile {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto commandTimeout = 3s;
-
 constexpr std::string_view sudoNoteOn =
     "Sudo mode is ON (commands run via sudo -n). If you see 'sudo required', run `sudo -v` "
     "then Refresh. This works only when Telvix was started from the terminal where you ran "
@@ -28,37 +24,39 @@ bool unreadable(std::string_view osRelease) {
 
 const std::vector<Command>& commandTable() {
     static const std::vector<Command> table{
-        {"os-release", "cat", {"/etc/os-release"}, Feed::Distro},
-        {"uname", "uname", {"-a"}, Feed::Kernel},
-        {"lscpu", "lscpu", {}, Feed::Hardware},
-        {"cpuinfo", "cat", {"/proc/cpuinfo"}, Feed::Hardware},
-        {"meminfo", "cat", {"/proc/meminfo"}, Feed::Hardware},
-        {"dmidecode", "dmidecode", {"-t", "system"}, Feed::Hardware},
-        {"dmidecode", "dmidecode", {"-t", "bios"}, Feed::Hardware},
-        {"dmidecode", "dmidecode", {"-t", "baseboard"}, Feed::Hardware},
-        {"lspci", "lspci", {"-nnk"}, Feed::Hardware},
-        {"lsusb", "lsusb", {}, Feed::Hardware},
+        {"os-release", "os-release", "cat", {"/etc/os-release"}, Feed::Distro},
+        {"uname", "uname", "uname", {"-a"}, Feed::Kernel},
+        {"lscpu", "lscpu", "lscpu", {}, Feed::Hardware},
+        {"cpuinfo", "cpuinfo", "cat", {"/proc/cpuinfo"}, Feed::Hardware},
+        {"meminfo", "meminfo", "cat", {"/proc/meminfo"}, Feed::Hardware},
+        {"dmidecode-system", "dmidecode", "dmidecode", {"-t", "system"}, Feed::Hardware},
+        {"dmidecode-bios", "dmidecode", "dmidecode", {"-t", "bios"}, Feed::Hardware},
+        {"dmidecode-baseboard", "dmidecode", "dmidecode", {"-t", "baseboard"}, Feed::Hardware},
+        {"lspci", "lspci", "lspci", {"-nnk"}, Feed::Hardware},
+        {"lsusb", "lsusb", "lsusb", {}, Feed::Hardware},
         {"lsblk",
+         "lsblk",
          "lsblk",
          {"-a", "-o", "NAME,MODEL,SIZE,TYPE,FSTYPE,MOUNTPOINTS,UUID"},
          Feed::Storage},
-        {"df", "df", {"-hT"}, Feed::Storage},
-        {"mount", "mount", {}, Feed::Storage},
-        {"fstab", "cat", {"/etc/fstab"}, Feed::Storage},
-        {"ip addr", "ip", {"addr"}, Feed::Network},
-        {"ip route", "ip", {"route"}, Feed::Network},
-        {"resolv", "cat", {"/etc/resolv.conf"}, Feed::Network},
-        {"ss", "ss", {"-tulpn"}, Feed::Network},
-        {"who", "who", {}, Feed::Security},
-        {"id", "id", {}, Feed::Security},
-        {"sudo -l", "sudo", {"-n", "-l"}, Feed::Security, true},
-        {"ufw", "ufw", {"status", "verbose"}, Feed::Security},
-        {"iptables", "iptables", {"-S"}, Feed::Security},
+        {"df", "df", "df", {"-hT"}, Feed::Storage},
+        {"mount", "mount", "mount", {}, Feed::Storage},
+        {"fstab", "fstab", "cat", {"/etc/fstab"}, Feed::Storage},
+        {"ip-addr", "ip addr", "ip", {"addr"}, Feed::Network},
+        {"ip-route", "ip route", "ip", {"route"}, Feed::Network},
+        {"resolv", "resolv", "cat", {"/etc/resolv.conf"}, Feed::Network},
+        {"ss", "ss", "ss", {"-tulpn"}, Feed::Network},
+        {"who", "who", "who", {}, Feed::Security},
+        {"id", "id", "id", {}, Feed::Security},
+        {"sudo-l", "sudo -l", "sudo", {"-n", "-l"}, Feed::Security, true},
+        {"ufw", "ufw", "ufw", {"status", "verbose"}, Feed::Security},
+        {"iptables", "iptables", "iptables", {"-S"}, Feed::Security},
         {"systemctl",
+         "systemctl",
          "systemctl",
          {"--no-pager", "--plain", "list-units", "--type=service", "--state=running"},
          Feed::Security},
-        {"tor", "systemctl", {"--no-pager", "--plain", "status", "tor"}, Feed::Security},
+        {"tor", "tor", "systemctl", {"--no-pager", "--plain", "status", "tor"}, Feed::Security},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,14 @@
 
 namespace telvix::profile {
 
+// How long one command of a collection may take.
+inline constexpr std::chrono::seconds commandTimeout{3};
+
 // Where a command's text goes in the report.
 enum class Feed { Distro, Kernel, Hardware, Storage, Network, Security };
 
 struct Command {
+    std::string_view name;  // unique in the table: how a row is asked for by name
     std::string_view title;
     std::string program;
     std::vector<std::string> args;

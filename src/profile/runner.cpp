@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 // What sudo -n writes when it will not run the command without credentials.
 constexpr std::string_view sudoRefusals[] = {"a password is required", "may not run sudo"};
 
-constexpr std::string_view truncatedLine = "[output truncated at 16 MiB]";
 constexpr std::string_view sudoRequiredText =
     "sudo required (run `sudo -v` in a terminal, then Refresh)";
 

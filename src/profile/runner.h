@@ -18,6 +18,9 @@ struct RunError {
     friend bool operator==(const RunError&, const RunError&) = default;
 };
 
+// The last line of a row whose text was cut at 16 MiB.
+inline constexpr std::string_view truncatedLine = "[output truncated at 16 MiB]";
+
 // "sudo required"
 extern const RunError ErrSudoRequired;
 

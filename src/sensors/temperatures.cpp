@@ -22,4 +22,15 @@ std::optional<double> hottestCpu(const std::vector<Temperature>& temperatures) {
     return hottest;
 }
 
+monitor::TemperatureList sampleReadings(const std::vector<Temperature>& temperatures) {
+    monitor::TemperatureList readings;
+    for (const Temperature& t : temperatures) {
+        if (t.current) {
+            readings.push_back(
+                {.chip = t.chip, .label = t.label, .celsius = *t.current, .cpu = t.cpu});
+        }
+    }
+    return readings;
+}
+
 }  // namespace telvix::sensors

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "monitor/temperature_slot.h"
 
 namespace telvix::sensors {
 
@@ -34,5 +35,8 @@ bool isCpuChip(std::string_view prefix);
 
 // The highest current reading of a processor chip.
 std::optional<double> hottestCpu(const std::vector<Temperature>& temperatures);
+
+// The readings a sample carries: those with a current value, in their order.
+monitor::TemperatureList sampleReadings(const std::vector<Temperature>& temperatures);
 
 }  // namespace telvix::sensors

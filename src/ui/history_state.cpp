@@ -2,16 +2,9 @@
 
 #include <cstdio>
 
-#include "monitor/memory_detail.h"
 #include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
-namespace {
-
-// Temperatures are read every 2 s; a reading older than two of those periods has stopped.
-constexpr auto kTemperatureLifetime = std::chrono::seconds(5);
-
-}  // namespace
 
 HistoryState::~HistoryState() {
     shutdown();
@@ -93,26 +86,8 @@ void HistoryState::recordSample(const monitor::Stats& sample) {
         return;
     }
     if (auto r = recorder()) {
-        history::SampleRow row = history::sampleRowOf(sample);
-        // Swap is not part of the sample; one more look at /proc/meminfo is cheap.
-        if (const auto detail = monitor::readMemoryDetail(); detail && detail->swapTotal > 0) {
-            row[history::Value::Swap] = 100.0 * static_cast<double>(detail->swapUsed) /
-                                        static_cast<double>(detail->swapTotal);
-        }
-        {
-            std::lock_guard lock(m_temperatureMutex);
-            if (std::chrono::steady_clock::now() - m_temperatureAt <= kTemperatureLifetime) {
-                row[history::Value::Temperature] = m_temperature;
-            }
-        }
-        r->record(row);
+        r->record(history::sampleRowOf(sample));
     }
-}
-
-void HistoryState::setTemperature(std::optional<double> celsius) {
-    std::lock_guard lock(m_temperatureMutex);
-    m_temperature = celsius;
-    m_temperatureAt = std::chrono::steady_clock::now();
 }
 
 std::optional<std::uint64_t> HistoryState::recordSnapshot(const snapshot::Snapshot& snap) {

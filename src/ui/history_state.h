@@ -49,10 +49,6 @@ public:
 
     // Any thread; never waits for the disk.
     void recordSample(const monitor::Stats& sample);
-    // The hottest processor temperature, in degrees Celsius, that the samples of the next few
-    // seconds carry (a reading older than that is left out); none when nothing reads. Any
-    // thread.
-    void setTemperature(std::optional<double> celsius);
     // A ticket for waitStored; none while not recording.
     std::optional<std::uint64_t> recordSnapshot(const snapshot::Snapshot& snap);
     // Waits up to timeout for the snapshot to be in the file. Never on the GUI thread.
@@ -74,10 +70,6 @@ private:
     StatusHandler m_onStatus;
     NoticeHandler m_onNotice;
     std::atomic<bool> m_on{false};
-
-    std::mutex m_temperatureMutex;  // guards the two below
-    std::optional<double> m_temperature;
-    std::chrono::steady_clock::time_point m_temperatureAt;
 
     mutable std::mutex m_mutex;  // guards the two below
     std::shared_ptr<history::Recorder> m_recorder;

@@ -91,7 +91,8 @@ void requestQuit(WindowContext& ctx, QApplication& app) {
 }
 
 void quitWithoutAsking(QWidget& window) {
-    if (auto* main = qobject_cast<MainWindow*>(&window)) {
+    auto* main = qobject_cast<MainWindow*>(&window);
+    if (main && !main->context().session.quitting) {
         onQuit(main->context(), *qApp);
     }
 }

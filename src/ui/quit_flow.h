@@ -19,8 +19,8 @@ QStringList workQuitWouldStop(WindowContext& ctx);
 // way. GUI thread.
 void requestQuit(WindowContext& ctx, QApplication& app);
 
-// Quits as onQuit does, without asking: for a request from outside the window, such as a
-// signal. GUI thread.
+// Quits as onQuit does, without asking, unless a quit is under way: for a request from outside
+// the window, such as a signal. GUI thread.
 void quitWithoutAsking(QWidget& window);
 
 // Connects the Quit button and Ctrl+Q.

@@ -38,35 +38,42 @@ common::Collector sampler(WindowContext& ctx) {
                         ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
                     }
                 });
-                monitor::Start(stop, samples, monitor::systemReader(), period);
+                monitor::Sampler reader(ctx.roots, &ctx.temperatureSlot);
+                monitor::Start(stop, samples, reader, period);
                 samples.close();
             },
             "sampler"};
 }
 
-// Hands the hottest processor temperature to the history every 2 s while it records. A source
-// finds its chips when it opens, so one without a processor input at the first look has none
-// for the rest of the session: it is let go at once and nothing more is read.
-common::Collector temperatures(HistoryState& history, sensors::SharedSource& shared) {
-    return common::freshEvery(kTemperaturePeriod, [&history, &shared] {
-        std::shared_ptr<sensors::TemperatureSource> source;
-        if (auto opened = shared.acquire()) {
-            source = std::move(*opened);
-        }
-        return [&history, source, looked = false]() mutable {
-            if (!source || !history.recording()) {
-                return;
+// Leaves the temperatures for the samples every 2 s while the history records. A source finds
+// its chips when it opens, so one without a processor input at the first look has none for the
+// rest of the session: it is let go at once and nothing more is read.
+common::Collector temperatures(HistoryState& history, sensors::SharedSource& shared,
+                               monitor::TemperatureSlot& slot) {
+    return common::freshEvery(
+        kTemperaturePeriod,
+        [&history, &shared, &slot] {
+            std::shared_ptr<sensors::TemperatureSource> source;
+            if (auto opened = shared.acquire()) {
+                source = std::move(*opened);
             }
-            const auto readings = source->read();
-            if (!looked && readings &&
-                std::none_of(readings->begin(), readings->end(),
-                             [](const sensors::Temperature& t) { return t.cpu; })) {
-                source.reset();
-            }
-            looked = true;
-            history.setTemperature(readings ? sensors::hottestCpu(*readings) : std::nullopt);
-        };
-    });
+            return [&history, &slot, source, looked = false]() mutable {
+                if (!source || !history.recording()) {
+                    return;
+                }
+                const auto readings = source->read();
+                if (!looked && readings &&
+                    std::none_of(readings->begin(), readings->end(),
+                                 [](const sensors::Temperature& t) { return t.cpu; })) {
+                    source.reset();
+                }
+                looked = true;
+                slot.store(
+                    readings ? sensors::sampleReadings(*readings) : monitor::TemperatureList{},
+                    monitor::TemperatureSlot::Clock::now());
+            };
+        },
+        "temperatures");
 }
 
 bool onScreen(WindowContext& ctx, const SessionCollector& collector) {
@@ -148,7 +155,7 @@ void onStart(WindowContext& ctx) {
     session.perCoreRunning = session.showPerCore;
     session.perCoreAfter = ctx.telemetry.generation();
     session.group.start(sampler(ctx));
-    session.group.start(temperatures(ctx.history, *ctx.temperatures));
+    session.group.start(temperatures(ctx.history, *ctx.temperatures, ctx.temperatureSlot));
     session.pageGroups.clear();
     session.pageGroups.resize(session.collectors.size());
     session.started.assign(session.collectors.size(), false);

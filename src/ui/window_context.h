@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/bounded_queue.h"
+#include "monitor/sampler.h"
+#include "monitor/temperature_slot.h"
 #include "scheduler/engine.h"
 #include "sensors/shared_source.h"
 #include "snapshot/snapshot.h"
@@ -164,6 +166,11 @@ struct WindowContext {
     // Where the Sensors tab and the history read temperatures; tests put a source of their own
     // before the first Start.
     sensors::SharedSource* temperatures = &sensors::SharedSource::system();
+    // Where the sampler reads the kernel's files; tests put fixture folders before the first
+    // Start.
+    monitor::Roots roots;
+    // The temperatures the session's sensor collector leaves for the samples.
+    monitor::TemperatureSlot temperatureSlot;
 };
 
 }  // namespace telvix::ui

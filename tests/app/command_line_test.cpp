@@ -19,13 +19,16 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "history/history_file.h"
 #include "history/reader.h"
+#include "history/writer.h"
 
 namespace {
 
@@ -510,6 +513,117 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         const auto samples = reader->database().queryInt("SELECT count(*) FROM samples");
         ASSERT_TRUE(samples);
         EXPECT_GE(*samples, 3);
+    }
+}
+
+// As `faketime -f +40d telvix serve` sets it: a wall clock 40 days ahead deletes none of the
+// history recorded before, neither its minute rows nor its snapshots.
+TEST(CommandLine, ServeWithTheClockSetForwardDeletesNoHistory) {
+    // The library itself, so the signal reaches telvix, not the faketime wrapper.
+    std::filesystem::path faketime;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+        if (std::filesystem::exists(entry.path() / "faketime/libfaketime.so.1")) {
+            faketime = entry.path() / "faketime/libfaketime.so.1";
+        }
+    }
+    if (faketime.empty()) {
+        GTEST_SKIP() << "libfaketime is not installed";
+    }
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    const std::filesystem::path file =
+        home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+    using namespace std::chrono;
+    {
+        // Three minutes of samples up to now, a snapshot an hour ago and one 20 days ago.
+        auto opened = telvix::history::openForWriting(file, system_clock::now());
+        ASSERT_TRUE(opened);
+        auto writer =
+            telvix::history::Writer::start(std::move(opened->db), telvix::common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        const auto now = floor<seconds>(system_clock::now());
+        std::vector<telvix::history::SampleRow> samples;
+        for (int i = 180; i >= 0; --i) {
+            samples.push_back({.TS = {now - seconds(i), 0s}, .values = {10.0}});
+        }
+        const auto snap = [](system_clock::time_point t) {
+            return telvix::snapshot::Snapshot{.TS = {t, 0s}, .Profile = nullptr, .ProfileText = {}};
+        };
+        ASSERT_TRUE(writer->write(samples, std::vector{snap(now - days(20)), snap(now - 1h)}));
+    }
+    const auto count = [&](const char* table) {
+        auto reader = telvix::history::Reader::open(file);
+        return reader ? reader->database()
+                            .queryInt((std::string("SELECT COUNT(*) FROM ") + table).c_str())
+                            .value_or(-1)
+                      : -1;
+    };
+    const auto samples = count("samples");
+    const auto minuteRows = count("minutes");
+    ASSERT_GE(minuteRows, 2);
+
+    env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(faketime.string()));
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("+40d"));
+    // Only the wall clock: with the monotonic clock moved too, every timed wait would last 40
+    // days, as no real clock set forward does.
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    QProcess serve;
+    ASSERT_NE(startServe(serve, env), 0);
+    // Its first batch written: retention has had its turn.
+    for (int i = 0; i < 300 && count("samples") <= samples; ++i) {
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(terminate(serve));
+    EXPECT_GT(count("samples"), samples);
+    EXPECT_GE(count("minutes"), minuteRows);
+    EXPECT_EQ(count("snapshots"), 2);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the window as Quit does: the history written whole and its
+// write-ahead log folded back into the file, and a normal exit.
+TEST(CommandLine, TheWindowEndsOnAStopSignalAsQuitDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = headlessEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        const std::filesystem::path file =
+            home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+        const auto samples = [&]() -> std::int64_t {
+            auto reader = telvix::history::Reader::open(file);
+            if (!reader) {
+                return 0;
+            }
+            return reader->database().queryInt("SELECT count(*) FROM samples").value_or(0);
+        };
+
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(QStringLiteral(TELVIX_PROGRAM), {QStringLiteral("--start")});
+        ASSERT_TRUE(window.waitForStarted());
+        // Recording, with samples in the write-ahead log.
+        for (int i = 0;
+             i < 600 && !(std::filesystem::exists(file.string() + "-wal") && samples() >= 2); ++i) {
+            QThread::msleep(50);
+        }
+        const std::int64_t before = samples();
+        ASSERT_GE(before, 2) << window.readAllStandardError().data();
+
+        ::kill(static_cast<pid_t>(window.processId()), signal);
+        ASSERT_TRUE(window.waitForFinished(30'000));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().data();
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
+        EXPECT_GE(samples(), before);
     }
 }
 

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         testApp();
         metrics::Readings readings;
-        readings.cpuBusyRatio = 0.25;
+        readings.values[monitor::Metric::Cpu] = 25;
         m_readings = std::make_shared<const metrics::Readings>(readings);
     }
 

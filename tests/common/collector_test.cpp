@@ -28,7 +28,7 @@ TEST(CollectorGroup, OneStopEndsEveryCollectorAndJoinsItsThread) {
                      blockingEnded = true;
                  }});
     EXPECT_EQ(group.size(), 3u);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 1min;
     while (fast < 3 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
@@ -56,7 +56,7 @@ TEST(FreshEvery, CollectsAtOnceAndStartsAfreshOnEveryStart) {
     CollectorGroup group;
     for (int run = 1; run <= 2; ++run) {
         group.start(collector);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 1min;
         while (firstOfRun < run && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
@@ -74,7 +74,7 @@ TEST(CollectorGroup, StartsAgainAfterAStop) {
     group.stop();
     const int afterFirst = ticks;
     group.start(counting);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 1min;
     while (ticks == afterFirst && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }

@@ -4,21 +4,45 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace telvix::metrics {
 namespace {
 
-Readings smallMachine() {
-    Readings r;
-    r.cpuBusyRatio = 0.25;
-    r.coreBusyRatios = {0.5, 0};
-    r.memory = UsedTotal{.usedBytes = 1073741824, .totalBytes = 17179869184};
-    r.swap = UsedTotal{.usedBytes = 0, .totalBytes = 2147483648};
-    r.interfaces = {{"lo", 3267, 3267}, {"eth0", 18446744073709551615u, 12}};
-    r.disks = {{"nvme0n1", 512, 4096}};
-    r.temperatures = {{"coretemp-isa-0000", "Package id 0", 41.5}};
+monitor::InterfaceActivity interface(const char* name, std::uint64_t received, std::uint64_t sent) {
+    monitor::InterfaceActivity i;
+    i.name = name;
+    i.received = received;
+    i.sent = sent;
+    return i;
+}
+
+// A sample of the given tables, the CPU share in percent.
+Readings sampleOf(std::optional<double> cpu, std::vector<double> perCore,
+                  const monitor::Devices& devices) {
+    monitor::MetricValues values;
+    values[monitor::Metric::Cpu] = cpu;
+    Readings r = monitor::makeStats(values, {}, std::move(perCore));
+    r.devices = std::make_shared<const monitor::Devices>(devices);
     return r;
+}
+
+Readings smallMachine() {
+    monitor::Devices devices;
+    devices.memory = monitor::MemoryDetail{
+        .memTotal = 17179869184, .memUsed = 1073741824, .swapTotal = 2147483648, .swapUsed = 0};
+    devices.interfaces = {interface("lo", 3267, 3267),
+                          interface("eth0", 18446744073709551615u, 12)};
+    monitor::DiskActivity disk;
+    disk.name = "nvme0n1";
+    disk.readBytes = 512;
+    disk.writtenBytes = 4096;
+    devices.disks = {disk};
+    devices.temperatures = {{"coretemp-isa-0000", "Package id 0", 41.5, true}};
+    return sampleOf(25, {50, 0}, devices);
 }
 
 std::string expose(const Readings& readings, Format format) {
@@ -73,10 +97,9 @@ telvix_build_info{version="2.1.3"} 1
 }
 
 TEST(Exposition, OpenMetricsNamesFamiliesWithoutSuffixesAddsUnitsAndEnds) {
-    Readings r;
-    r.cpuBusyRatio = 1;
-    r.interfaces = {{"eth0", 7, 9}};
-    EXPECT_EQ(expose(r, Format::OpenMetrics),
+    monitor::Devices devices;
+    devices.interfaces = {interface("eth0", 7, 9)};
+    EXPECT_EQ(expose(sampleOf(100, {}, devices), Format::OpenMetrics),
               R"(# TYPE telvix_cpu_busy_ratio gauge
 # UNIT telvix_cpu_busy_ratio ratio
 # HELP telvix_cpu_busy_ratio Share of CPU time spent busy over the last sampling period, all CPUs.
@@ -121,10 +144,11 @@ TEST(Exposition, GaugeValuesUseTheShortestFormAndTheFormatsSpecialValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        Readings r;
-        r.cpuBusyRatio = c.value;
-        const std::string text = expose(r, Format::Text);
-        EXPECT_NE(text.find(std::string("\ntelvix_cpu_busy_ratio ") + c.expected + "\n"),
+        monitor::Devices devices;
+        devices.temperatures = {{"c", "l", c.value, false}};
+        const std::string text = expose(sampleOf(std::nullopt, {}, devices), Format::Text);
+        EXPECT_NE(text.find(std::string("\ntelvix_temperature_celsius{chip=\"c\",label=\"l\"} ") +
+                            c.expected + "\n"),
                   std::string::npos)
             << text;
     }
@@ -156,9 +180,9 @@ TEST(LabelValue, EscapesBackslashQuoteAndLineFeedAndRepairsUtf8) {
 }
 
 TEST(Exposition, LabelValuesFromDevicesAreEscapedInSamples) {
-    Readings r;
-    r.temperatures = {{"acpi\\tz", "Zone \"1\"\n", 30}};
-    EXPECT_NE(expose(r, Format::OpenMetrics)
+    monitor::Devices devices;
+    devices.temperatures = {{"acpi\\tz", "Zone \"1\"\n", 30, false}};
+    EXPECT_NE(expose(sampleOf(std::nullopt, {}, devices), Format::OpenMetrics)
                   .find("telvix_temperature_celsius{chip=\"acpi\\\\tz\",label=\"Zone "
                         "\\\"1\\\"\\n\"} 30\n"),
               std::string::npos);

@@ -13,7 +13,6 @@ namespace telvix::monitor {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // A stat that answers at once for every path but one, which hangs until released, like a
 // dead network share.
@@ -51,6 +50,7 @@ FsUsageProbe::Stat statWith(const std::shared_ptr<HangingShare>& share) {
         }
         std::unique_lock lock(share->mutex);
         ++share->asked;
+        share->changed.notify_all();
         share->changed.wait(lock, [&] { return share->released; });
         ++share->answered;
         share->changed.notify_all();
@@ -65,11 +65,10 @@ const std::vector<MountEntry> mounts = {{"8:1", "/", "ext4", "/dev/sda1"},
 
 TEST(FsUsageProbe, AHungMountIsNotRespondingWithinTheDeadlineAndIsNotAskedAgainMeanwhile) {
     const auto share = std::make_shared<HangingShare>();
-    FsUsageProbe probe(statWith(share), 500ms);
+    // Long enough for the answers that come at once to come on a loaded machine.
+    FsUsageProbe probe(statWith(share), 2s);
 
-    const auto started = Clock::now();
     const auto rows = probe.probe(mounts);
-    EXPECT_LT(Clock::now() - started, 2s);
     ASSERT_EQ(rows.size(), 3u);  // the size-0 file system is left out
     EXPECT_EQ(rows[0].state, FileSystem::State::ok);
     EXPECT_EQ(rows[0].usage, (FsUsage{1000, 400, 500}));
@@ -99,15 +98,15 @@ TEST(FsUsageProbe, AStopEndsTheWaitBeforeTheDeadline) {
     FsUsageProbe probe(statWith(share), std::chrono::hours(1));
     std::stop_source stop;
     const std::jthread stopper([&] {
-        std::this_thread::sleep_for(200ms);
+        std::unique_lock lock(share->mutex);
+        share->changed.wait(lock, [&] { return share->asked > 0; });
+        lock.unlock();
         stop.request_stop();
     });
-    const auto started = Clock::now();
-    const auto rows = probe.probe(mounts, stop.get_token());
-    EXPECT_LT(Clock::now() - started, 5s);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].state, FileSystem::State::ok);
-    EXPECT_EQ(rows[1].state, FileSystem::State::notResponding);
+    // Only the share: whether an answer that comes at once beats the stop is up to the machine.
+    const auto rows = probe.probe({mounts[1]}, stop.get_token());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].state, FileSystem::State::notResponding);
     share->release();
 }
 

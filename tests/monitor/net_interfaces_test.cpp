@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path fixtures = std::filesystem::path(TELVIX_FIXTURES) / "net";
 
-TEST(NetInterfaceReader, ListsEveryInterfaceWithItsStateAndLoopbackLastAsLocal) {
+TEST(NetInterfaceReader, ListsEveryInterfaceWithItsStateInTheKernelsOrderAndLoopbackAsLocal) {
     const auto interfaces =
         NetInterfaceReader(fixtures / "typical/proc", fixtures / "typical/sys").read();
     ASSERT_TRUE(interfaces) << interfaces.error().message;
@@ -27,10 +27,10 @@ TEST(NetInterfaceReader, ListsEveryInterfaceWithItsStateAndLoopbackLastAsLocal) 
         bool local;
         std::uint64_t received, sent;
     } expected[] = {
+        {"lo", "unknown", true, 5000000, 5000000},
         {"eth0", "up", false, 1234567890, 98765432},
         {"wlan0", "dormant", false, 700000, 300000},
         {"docker0", "down", false, 0, 1000},
-        {"lo", "unknown", true, 5000000, 5000000},
     };
     ASSERT_EQ(interfaces->size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

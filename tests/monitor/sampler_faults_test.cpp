@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 // sending, so the test fails instead of hanging.
 class Sampling {
 public:
-    explicit Sampling(const ProcRoot& root) : m_reader(root.path()) {}
+    explicit Sampling(const ProcRoot& root) : m_reader({root.path(), root.path()}) {}
     ~Sampling() {
         m_sampler.request_stop();
         m_out.close();
@@ -27,7 +27,7 @@ public:
     std::optional<Stats> next() { return m_out.receive(); }
 
 private:
-    ProcReader m_reader;
+    Sampler m_reader;
     common::Handoff<Stats> m_out;
     std::jthread m_watchdog{[this](std::stop_token stop) {
         std::mutex mutex;

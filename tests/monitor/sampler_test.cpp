@@ -30,7 +30,7 @@ public:
     SamplerRun(const ProcRoot& root, std::chrono::nanoseconds period,
                const std::function<void()>& beforeStart = {},
                common::TickClock& clock = common::steadyTickClock())
-        : m_reader(root.path()) {
+        : m_reader({root.path(), root.path()}) {
         if (beforeStart) {
             beforeStart();
         }
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    ProcReader m_reader;
+    Sampler m_reader;
     common::Handoff<Stats> m_out;
     std::promise<void> m_returned;
     std::future<void> m_hasReturned = m_returned.get_future();

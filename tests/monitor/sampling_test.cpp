@@ -1,7 +1,8 @@
-#include "monitor/sampling.h"
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "monitor/sampler.h"
 #include "proc_root.h"
 
 namespace telvix::monitor {
@@ -57,49 +58,102 @@ TEST(NetRates, MeasureFromTheLastGoodTotals) {
     }
 }
 
-TEST(SampleOnce, FailedReadsGiveZeroAndGoodOnesTheirValues) {
+const std::filesystem::path kMachine = std::filesystem::path(TELVIX_FIXTURES) / "metrics/machine";
+
+TEST(Sampler, FailedReadsGiveZeroAndGoodOnesTheirValues) {
     ProcRoot root;
     root.showFixture("typical");
-    ProcReader reader(root.path());
-    NetRates rates;
-    DiskSampler disks(root.path(), root.path());
+    Sampler sampler({root.path(), root.path()});
     root.showFixture("typical_later");
-    const auto before = std::chrono::system_clock::now();
-    const auto good = sampleOnce(reader, rates, disks);
+    const auto ts = common::Timestamp::now();
+    const auto good = sampler.sample(Sampler::Clock::now(), ts);
     EXPECT_DOUBLE_EQ(good.CPU, 395.0 / 800 * 100);
+    EXPECT_EQ(good.values[Metric::Cpu], good.CPU);
     EXPECT_EQ(good.PerCore, (std::vector<double>{37.5, 10, 100, 50}));  // the same read
     EXPECT_DOUBLE_EQ(good.RAM, 2209544.0 / 16318604 * 100);
+    EXPECT_DOUBLE_EQ(good.values[Metric::Swap].value_or(-1), 100.0 * 1024 / 2097148);
     EXPECT_EQ(good.NetUpBps, 0);
     EXPECT_EQ(good.NetDownBps, 0);
-    EXPECT_GE(good.TS.time, before);
-    EXPECT_LE(good.TS.time, std::chrono::system_clock::now());
+    EXPECT_EQ(good.TS, ts);
+    EXPECT_FALSE(good.values[Metric::Temperature]);  // no slot
 
     root.showFixture("garbage");
-    const auto failed = sampleOnce(reader, rates, disks);
+    const auto failed = sampler.sample(Sampler::Clock::now(), common::Timestamp::now());
     EXPECT_EQ(failed.CPU, 0);
+    EXPECT_FALSE(failed.values[Metric::Cpu]);
     EXPECT_TRUE(failed.PerCore.empty());
     EXPECT_EQ(failed.RAM, 0);
+    EXPECT_FALSE(failed.values[Metric::Swap]);
     EXPECT_EQ(failed.NetUpBps, 0);
     EXPECT_EQ(failed.NetDownBps, 0);
-    EXPECT_FALSE(failed.TS.isZero());
+    ASSERT_TRUE(failed.devices);
+    EXPECT_FALSE(failed.devices->memory);
+    EXPECT_TRUE(failed.devices->interfaces.empty());
+    EXPECT_TRUE(failed.devices->disks.empty());
 }
 
-TEST(SampleOnce, DiskRatesAreTheSumOverThePhysicalDisksSinceTheBaseline) {
+TEST(Sampler, OneReadingGivesTheTotalsAndTheTablesOverTheSameInterval) {
     ProcRoot root;
-    root.showFixture("typical");
-    ProcReader reader(root.path());
-    NetRates rates;
+    root.showFixture("lo_eth0");
+    Sampler sampler({root.path(), root.path()});
+    const auto t0 = Sampler::Clock::now();
+    sampler.baseline(t0);
+    root.showFixture("lo_eth0_later");
+    const auto sample = sampler.sample(t0 + 500ms, {});
+    ASSERT_TRUE(sample.devices);
+    const auto& interfaces = sample.devices->interfaces;
+    ASSERT_EQ(interfaces.size(), 2u);
+    EXPECT_EQ(interfaces[0].name, "lo");  // the kernel's order
+    double up = 0;
+    double down = 0;
+    for (const auto& i : interfaces) {
+        if (!i.local) {
+            up += i.upBps;
+            down += i.downBps;
+        }
+    }
+    EXPECT_DOUBLE_EQ(sample.NetUpBps, up);
+    EXPECT_DOUBLE_EQ(sample.NetDownBps, down);
+    // Only loopback moved: its row shows it, the totals leave it out.
+    EXPECT_DOUBLE_EQ(interfaces[0].downBps, 5000000 / 0.5);
+    EXPECT_EQ(sample.NetDownBps, 0);
+}
+
+TEST(Sampler, MemoryDiskAndTemperatureTablesComeWithTheirTotals) {
+    TemperatureSlot slot;
+    const auto t0 = Sampler::Clock::now();
+    slot.store({{.chip = "acpitz-acpi-0", .label = "temp1", .celsius = 71, .cpu = false},
+                {.chip = "coretemp-isa-0000", .label = "Core 0", .celsius = 47.5, .cpu = true},
+                {.chip = "coretemp-isa-0000", .label = "Core 1", .celsius = 52, .cpu = true}},
+               t0);
+    Sampler sampler({kMachine / "proc", kMachine / "sys"}, &slot);
+    const auto sample = sampler.sample(t0 + 1s, {});
+    ASSERT_TRUE(sample.devices);
+    ASSERT_TRUE(sample.devices->memory);
+    EXPECT_EQ(sample.devices->memory->memTotal, std::uint64_t{16318604} * 1024);
+    ASSERT_EQ(sample.devices->disks.size(), 1u);  // sda; loop0 carries another disk's bytes
+    EXPECT_EQ(sample.devices->disks[0].name, "sda");
+    EXPECT_EQ(sample.devices->temperatures.size(), 3u);
+    EXPECT_EQ(sample.values[Metric::Temperature], 52);  // the hottest processor sensor
+    // A reading older than its lifetime has stopped and joins no sample.
+    const auto later = sampler.sample(t0 + TemperatureSlot::kLifetime + 1s, {});
+    EXPECT_TRUE(later.devices->temperatures.empty());
+    EXPECT_FALSE(later.values[Metric::Temperature]);
+}
+
+TEST(Sampler, DiskRatesAreTheSumOverThePhysicalDisksSinceTheBaseline) {
     ProcRoot diskRoot;
     diskRoot.showFixture("../disks/typical");
-    DiskSampler sampler(diskRoot.path() / "proc", diskRoot.path() / "sys");
-    takeBaseline(reader, rates, sampler);
+    Sampler sampler({diskRoot.path() / "proc", diskRoot.path() / "sys"});
+    const auto t0 = Sampler::Clock::now();
+    sampler.baseline(t0);
     // sda read 2048 and wrote 4096 sectors; nvme0n1 was reset and sdb is new, so they add 0
     // however large their counters; loop0's 9599 sectors are the bytes of a file on a disk.
     diskRoot.showFixture("../disks/later");
-    const auto first = sampleOnce(reader, rates, sampler);
-    EXPECT_GT(first.valueOr0(Metric::DiskRead), 0);
-    EXPECT_DOUBLE_EQ(first.valueOr0(Metric::DiskWrite), 2 * first.valueOr0(Metric::DiskRead));
-    const auto still = sampleOnce(reader, rates, sampler);
+    const auto first = sampler.sample(t0 + 1s, {});
+    EXPECT_DOUBLE_EQ(first.valueOr0(Metric::DiskRead), 2048.0 * 512);
+    EXPECT_DOUBLE_EQ(first.valueOr0(Metric::DiskWrite), 4096.0 * 512);
+    const auto still = sampler.sample(t0 + 2s, {});
     EXPECT_EQ(still.valueOr0(Metric::DiskRead), 0);
     EXPECT_EQ(still.valueOr0(Metric::DiskWrite), 0);
 }

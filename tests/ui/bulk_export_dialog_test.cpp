@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "common/timestamp.h"
@@ -215,8 +215,8 @@ TEST_F(BulkExportDialogTest, SelectAllWritesEverySectionOldestFirst) {
     EXPECT_NE(html.find("<div class='accent'>Exported: "), std::string::npos);
 }
 
-// A day of logging every second, and more: one flag per row and one change for the view. The
-// bound is far above what it takes, and far below the minutes one widget per row needed.
+// A day of logging every second, and more: one flag per row and one change for the view, where
+// one widget or one change per row took minutes.
 TEST_F(BulkExportDialogTest, SelectAllAtAHundredThousandIsQuick) {
     constexpr int kCount = 100000;
     setSample(w.ctx, sampleAt(0s));
@@ -227,13 +227,13 @@ TEST_F(BulkExportDialogTest, SelectAllAtAHundredThousandIsQuick) {
     }
     BulkExportDialog dialog(w.widget.get(), std::move(many));
     dialog.show();
-    waitUntil([] { return false; }, 100);
+    const QAbstractItemModel* rows = find<QAbstractItemView>(&dialog, "listBox")->model();
+    QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
 
-    QElapsedTimer took;
-    took.start();
     press(&dialog, "selectAllBtn");
-    QCoreApplication::processEvents();
-    EXPECT_LT(took.elapsed(), 2000);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(changes[0][1].toModelIndex().row(), kCount - 1);
 
     EXPECT_TRUE(ticked(&dialog, 0));
     EXPECT_TRUE(ticked(&dialog, kCount - 1));

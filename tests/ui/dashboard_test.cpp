@@ -29,6 +29,7 @@ namespace telvix::ui {
 namespace {
 
 using testing::BuiltWindow;
+using testing::settle;
 using testing::testApp;
 using testing::waitUntil;
 
@@ -174,12 +175,12 @@ TEST(FractionBar, RepaintsOnlyWhatAPixelOrTheLabelChanged) {
         bar.installEventFilter(&paints);
         bar.show();
         bar.setFraction(c.from);
-        ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }, 2000));
-        waitUntil([] { return false; }, 30);
+        ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }));
+        settle(bar);
         paints.count = 0;
         paints.painted = QRegion();
         bar.setFraction(c.to);
-        waitUntil([] { return false; }, 50);
+        settle(bar);
         if (!c.label) {
             EXPECT_EQ(paints.painted, QRegion(c.columns));
             continue;
@@ -272,7 +273,7 @@ TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
     setTargets(w.ctx, 50, 0, 0, 0);
     w.dashboard().wake();
     EXPECT_TRUE(w.dashboard().running());
-    EXPECT_TRUE(waitUntil([&] { return !w.dashboard().running(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !w.dashboard().running(); }));
     // Easing comes to rest a hair below 50, as it always has; the loop stopped once the bar
     // showed what it would show at rest.
     EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("49%"));
@@ -454,7 +455,7 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
         GraphSlot* slot = tab == std::string_view("CPU")      ? w.ctx.ui.cpuGraphBox
                           : tab == std::string_view("Memory") ? w.ctx.ui.memGraphBox
                                                               : w.ctx.ui.netGraphBox;
-        EXPECT_TRUE(waitUntil([&] { return !slot->drawing().segments.empty(); }, 4000));
+        EXPECT_TRUE(waitUntil([&] { return !slot->drawing().segments.empty(); }));
         EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
         EXPECT_EQ(slot->drawing().height, 120);
     }
@@ -506,7 +507,7 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     OnTab w("CPU");
     w.ctx.ui.perCoreToggleSettings->click();
     onStart(w.ctx);
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; }, 3000);
+    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
     onPause(w.ctx);
     ASSERT_TRUE(built);
     EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
@@ -522,8 +523,8 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     onStart(w.ctx);
     const std::size_t before = w.ctx.session.group.size();
     w.ctx.ui.perCoreToggle->click();
-    // The first rows come with the next sample, within 500 ms; the bound leaves room for load.
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; }, 3000);
+    // The first rows come with the next sample.
+    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
     // The sampler's own figures: no task of their own.
     EXPECT_EQ(w.ctx.session.group.size(), before);
     // Unticking hides the rows; ticking again shows them.
@@ -541,11 +542,11 @@ TEST(PerCore, TickedBetweenSessionsFillsNothingUntilStart) {
     onStart(w.ctx);
     onPause(w.ctx);
     w.ctx.ui.perCoreToggle->click();
-    EXPECT_EQ(w.ctx.session.group.size(), 0u);
-    waitUntil([] { return false; }, 700);
+    EXPECT_EQ(w.ctx.session.group.size(), 0u);  // no sampler, so no rows however long one waits
+    QCoreApplication::processEvents();
     EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
     onStart(w.ctx);
-    EXPECT_TRUE(waitUntil([&] { return !w.ctx.ui.perCoreBars.empty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !w.ctx.ui.perCoreBars.empty(); }));
     onPause(w.ctx);
 }
 

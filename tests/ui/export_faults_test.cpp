@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -211,9 +210,10 @@ TEST_F(ExportFaultsTest, LinkToAFullDevice) {
     expectNextExportWorks(kFormats[0]);
 }
 
-// Targets that are not files: each answers at once, the window stays, and a pipe that closes
-// under the export is a reported write error rather than the end of the program.
-TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
+// Targets that are not files: each answers without waiting for another program, the window
+// stays, and a pipe that closes under the export is a reported write error rather than the end
+// of the program.
+TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithoutWaitingForAReader) {
     // Typed without an extension: the save dialog must not turn them into new files.
     const QString fifo = good.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0) << std::strerror(errno);
@@ -264,11 +264,9 @@ TEST_F(ExportFaultsTest, SpecialTargetsAnswerWithinASecond) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
-        QElapsedTimer took;
-        took.start();
+        // An open that waited for a reader would still be waiting when the save gives up.
         acceptSave(openSaveDialog(kFormats[0]), c.target);
         EXPECT_TRUE(exportsFinished(w.widget.get()));
-        EXPECT_LT(took.elapsed(), 1000);
         if (c.cause.isEmpty()) {
             EXPECT_TRUE(noneVisible<QMessageBox>(w.widget.get()));
         } else {

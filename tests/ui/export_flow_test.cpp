@@ -19,6 +19,9 @@ namespace {
 
 using namespace testing;
 
+// Temporary files are hidden.
+constexpr QDir::Filters kAnyFile = QDir::Files | QDir::Hidden;
+
 // Writes a little at a time until the sink refuses, so only Cancel ends it in time.
 std::optional<common::Error> writeUntilRefused(snapshot::ByteSink& out) {
     const std::string piece(4096, 'x');
@@ -78,9 +81,10 @@ TEST(ExportJob, DeletingAJobCancelsItsExport) {
         QWidget window;
         new ExportJob(&window, QStringLiteral("Export"), dir.filePath(QStringLiteral("out.json")),
                       &writeUntilRefused);
-        waitUntil([] { return false; }, 50);
+        // Under way: its temporary file is there.
+        ASSERT_TRUE(waitUntil([&] { return !QDir(dir.path()).entryList(kAnyFile).isEmpty(); }));
     }
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(kAnyFile).isEmpty());
 }
 
 }  // namespace

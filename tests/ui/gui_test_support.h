@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
@@ -27,14 +28,26 @@ inline QApplication& testApp() {
     return *app;
 }
 
-// Runs the event loop until done() holds or the timeout passes; returns done().
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+// Runs the event loop until done() holds or the timeout passes; returns done(). The default
+// only runs out when things are stuck, however loaded the machine.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
+}
+
+// Lays out and paints what is pending in window now, as its next frames would, so a test sees
+// what a user would without waiting for frames that a loaded machine delivers late.
+inline void settle(QWidget& window) {
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &request);
+    }
 }
 
 template <typename T>

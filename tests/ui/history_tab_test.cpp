@@ -229,7 +229,7 @@ TEST_F(HistoryTabTest, WithoutAProcessorReadingTheTemperatureStaysEmpty) {
         ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
         w.ctx.ui.startBtn->click();
         // Past the temperature's second period.
-        ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c IS NULL") >= 6; }, 8000));
+        ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c IS NULL") >= 6; }));
         EXPECT_EQ(samplesWhere("temp_c IS NOT NULL"), 0);
         if (source) {
             EXPECT_EQ(source->reads, 1);

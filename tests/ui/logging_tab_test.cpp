@@ -134,14 +134,14 @@ TEST_F(LoggingTabTest, WithoutTelemetryEveryJobIsSkippedAndCounted) {
     EXPECT_TRUE(waitUntil([&] { return status() == QStringLiteral("RUNNING (1)"); }));
     EXPECT_TRUE(waitUntil(
         [&] { return logShows(QStringLiteral("snapshot skipped \\(no telemetry yet\\)")); }));
-    EXPECT_TRUE(waitUntil([&] { return status() == QStringLiteral("RUNNING (2)"); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return status() == QStringLiteral("RUNNING (2)"); }));
     EXPECT_EQ(w.ctx.ui.snapCount->text(), QStringLiteral("Snapshots: 0"));
 }
 
 TEST_F(LoggingTabTest, StopAfterEndsTheRunByItself) {
     setSample(w.ctx, sampleAt(0s));
     start(QStringLiteral("1"), QStringLiteral("1"), false);
-    EXPECT_TRUE(waitUntil([&] { return logShows(QStringLiteral("Completed")); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return logShows(QStringLiteral("Completed")); }));
     EXPECT_TRUE(waitUntil([&] { return status() == QStringLiteral("OFF"); }));
     EXPECT_FALSE(logShows(QStringLiteral("Snapshot Captured")));
 }

@@ -172,5 +172,26 @@ TEST(QuitFlow, AnExportUnderWayIsAskedForAndCancelledByTheQuit) {
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+// A signal's way: the question, even one already open, is not asked.
+TEST(QuitFlow, AQuitFromOutsideStopsLoggingAndTheExportWithoutAsking) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        ShownWindow w;
+        w.startLogging();
+        new ExportJob(w.widget.get(), QStringLiteral("Export JSON"),
+                      dir.filePath(QStringLiteral("out.json")), &writeUntilRefused);
+        w.find<QPushButton>("quitBtn")->click();
+        ASSERT_EQ(w.questions(), 1);
+
+        quitWithoutAsking(*w.widget);
+        EXPECT_FALSE(w.logging());
+        EXPECT_TRUE(w.ctx.session.quitting);
+        EXPECT_TRUE(w.closeAccepted());
+        quitWithoutAsking(*w.widget);  // a second signal changes nothing
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
 }  // namespace
 }  // namespace telvix::ui

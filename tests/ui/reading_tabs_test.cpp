@@ -16,10 +16,12 @@
 #include "fixed_temperatures.h"
 #include "graph/sparkline.h"
 #include "monitor/disks.h"
+#include "monitor/memory_detail.h"
 #include "monitor/stats.h"
 #include "ui/dashboard.h"
 #include "ui/session.h"
 #include "ui/tabs/disk_tab.h"
+#include "ui/tabs/memory_tab.h"
 #include "ui/tabs/sensors_tab.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
@@ -129,7 +131,20 @@ TEST(DiskTab, MovesWhileAFileIsWrittenAndSynced) {
 TEST(DiskTab, TablesStayEmptyWhileTheTabIsHidden) {
     ShownWindow w("CPU");
     onStart(w.ctx);
-    waitUntil([] { return false; }, 700);
+    // The tab's collectors have no thread, so nothing can fill the tables, however long one
+    // waits.
+    const Session& session = w.ctx.session;
+    QWidget* tab = w.find<QWidget>("diskTab");
+    int tabCollectors = 0;
+    for (std::size_t i = 0; i < session.collectors.size(); ++i) {
+        if (session.collectors[i].shownWith == tab) {
+            ++tabCollectors;
+            EXPECT_TRUE(i >= session.pageGroups.size() || !session.pageGroups[i] ||
+                        session.pageGroups[i]->size() == 0);
+        }
+    }
+    EXPECT_GT(tabCollectors, 0);  // the file systems' at least
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.find<ReadingTable>("diskTable")->rowCount(), 0);
     EXPECT_EQ(w.find<ReadingTable>("fsTable")->rowCount(), 0);
 }
@@ -254,7 +269,7 @@ TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
     }
     // Two readings, 2 s apart, draw the hotter CPU's 64.5 °C, not the disk's 80.
     auto* graph = s.find<GraphSlot>("tempGraphBox");
-    ASSERT_TRUE(waitUntil([&] { return !graph->drawing().segments.empty(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return !graph->drawing().segments.empty(); }));
     const std::vector<double> twice = {64.5, 64.5};
     const auto expectedDrawing =
         graph::DrawSparkline(twice, graph->drawingWidth(), graph->drawingHeight(), 100);
@@ -274,24 +289,84 @@ TEST(SensorsTab, AMachineWithoutSensorsSaysSoInOneLine) {
     }
 }
 
-TEST(MemoryTab, ShowsMemoryAndSwapInReadableUnits) {
+TEST(MemoryTab, ShowsMemoryAndSwapInReadableUnitsOrThatThereIsNoSwap) {
+    BuiltWindow w;
+    auto* label = w.find<QLabel>("memDetailLabel");
+    QWidget* page = label->parentWidget();
+    auto* swapBox = w.find<QWidget>("swapBox");
+    auto* swapBar = w.find<FractionBar>("swapBar");
+    // Before the first reading nothing is said of swap.
+    EXPECT_EQ(label->text(), q("Memory: 0 B of 0 B"));
+    EXPECT_FALSE(swapBox->isVisibleTo(page));
+    const struct {
+        const char* fixture;
+        const char* text;
+        double swapShare;  // none when there is no swap
+    } cases[] = {
+        {"typical", "Memory: 2.1 GiB of 15.6 GiB \u00b7 Swap: 1.0 MiB of 2.0 GiB",
+         1024.0 / 2097148},
+        {"no_swap", "Memory: 790.1 MiB of 3.8 GiB \u00b7 No swap", -1},
+        {"typical", "Memory: 2.1 GiB of 15.6 GiB \u00b7 Swap: 1.0 MiB of 2.0 GiB",
+         1024.0 / 2097148},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto detail =
+            monitor::readMemoryDetail(std::filesystem::path(TELVIX_FIXTURES) / "proc" / c.fixture);
+        ASSERT_TRUE(detail);
+        showMemoryDetail(page, *detail);
+        EXPECT_EQ(label->text(), q(c.text));
+        EXPECT_EQ(swapBox->isVisibleTo(page), c.swapShare >= 0);
+        if (c.swapShare >= 0) {
+            EXPECT_DOUBLE_EQ(swapBar->fraction(), c.swapShare);
+        }
+    }
+}
+
+TEST(MemoryTab, ShowsThisMachinesReadingWhileMonitoring) {
     ShownWindow w("Memory");
     auto* label = w.find<QLabel>("memDetailLabel");
-    EXPECT_EQ(label->text(), q("Memory: 0 B of 0 B \u00b7 Swap: 0 B of 0 B"));
     onStart(w.ctx);
     const QRegularExpression form(
         q("^Memory: \\d+(\\.\\d)? [KMGT]?i?B of \\d+(\\.\\d)? [KMGT]i?B \u00b7 "
-          "Swap: \\d+(\\.\\d)? [KMGT]?i?B of \\d+(\\.\\d)? [KMGT]?i?B$"));
-    EXPECT_TRUE(waitUntil([&] { return label->text().contains(form); }, 3000))
+          "(Swap: \\d+(\\.\\d)? [KMGT]?i?B of \\d+(\\.\\d)? [KMGT]?i?B|No swap)$"));
+    EXPECT_TRUE(waitUntil([&] { return label->text().contains(form); }))
         << label->text().toStdString();
-    EXPECT_NE(w.find<FractionBar>("swapBar"), nullptr);
+}
+
+TEST(ShowDisks, AModelLessDiskShowsADashAndBusyIsWrittenAsTheBarsDo) {
+    testing::testApp();
+    ReadingTable table({q("Disk"), q("Model"), q("Read"), q("Write"), q("Busy")}, 2);
+    const auto reader = [](const char* fixture) {
+        const auto root = std::filesystem::path(TELVIX_FIXTURES) / "disks" / fixture;
+        return monitor::DiskReader(root / "proc", root / "sys").read();
+    };
+    const auto row = [&](const char* name) {
+        for (int r = 0; r < table.rowCount(); ++r) {
+            if (table.cellText(r, 0) == q(name)) {
+                return QStringList{table.cellText(r, 1), table.cellText(r, 2), table.cellText(r, 3),
+                                   table.cellText(r, 4)};
+            }
+        }
+        return QStringList{};
+    };
+    monitor::DiskRates rates;
+    const auto start = std::chrono::steady_clock::now();
+    // The controller's driver names a vendor but no model.
+    showDisks(&table, rates.update(reader("typical"), start));
+    EXPECT_EQ(row("cciss/c0d0"), (QStringList{q("\u2014"), q("0 B/s"), q("0 B/s"), q("0%")}));
+    EXPECT_EQ(row("sda").value(0), q("Samsung SSD 860"));
+    // Half a second on, sda had I/O in flight for 250 ms.
+    showDisks(&table, rates.update(reader("later"), start + std::chrono::milliseconds(500)));
+    EXPECT_EQ(row("sda"),
+              (QStringList{q("Samsung SSD 860"), q("2.0 MiB/s"), q("4.0 MiB/s"), q("50%")}));
 }
 
 TEST(NetworkTab, ListsTheInterfacesWithLoopbackLastAndLocal) {
     ShownWindow w("Network");
     onStart(w.ctx);
     auto* table = w.find<ReadingTable>("netIfaceTable");
-    ASSERT_TRUE(waitUntil([&] { return table->rowCount() > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return table->rowCount() > 0; }));
     const int last = table->rowCount() - 1;
     if (table->cellText(last, 0) != q("lo (local)")) {
         GTEST_SKIP() << "this network namespace has no loopback interface";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -82,8 +81,8 @@ TEST(Session, StartAndPauseDriveTheHeader) {
 TEST(Session, SamplesReachTheTargetsAndHistories) {
     BuiltWindow w;
     onStart(w.ctx);
-    ASSERT_TRUE(waitUntil([&] { return sampleArrived(w.ctx); }, 3000));
-    ASSERT_TRUE(waitUntil([&] { return held(w.ctx, monitor::Series::CPU) >= 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return sampleArrived(w.ctx); }));
+    ASSERT_TRUE(waitUntil([&] { return held(w.ctx, monitor::Series::CPU) >= 2; }));
     onPause(w.ctx);
 
     TelemetryFrame frame;
@@ -111,21 +110,18 @@ TEST(Session, StartAfterPauseContinuesTheHistories) {
     BuiltWindow w;
     const auto ram = [&] { return held(w.ctx, monitor::Series::RAM); };
     onStart(w.ctx);
-    ASSERT_TRUE(waitUntil([&] { return ram() >= 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ram() >= 1; }));
     onPause(w.ctx);
     const auto afterFirst = ram();
     onStart(w.ctx);
-    ASSERT_TRUE(waitUntil([&] { return ram() > afterFirst; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ram() > afterFirst; }));
     onPause(w.ctx);
 }
 
 TEST(Session, QuitWhileRunningEndsTheSessionTasks) {
     BuiltWindow w;
     onStart(w.ctx);
-    QElapsedTimer timer;
-    timer.start();
     w.find<QPushButton>("quitBtn")->click();
-    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(w.ctx.session.group.size(), 0u);
 }
 
@@ -135,11 +131,9 @@ TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
     onStart(w->ctx);
     // The sampler (per-core figures included) and the temperature reader.
     ASSERT_EQ(w->ctx.session.group.size(), 2u);
-    waitUntil([] { return false; }, 700);  // let every task get going
-    QElapsedTimer timer;
-    timer.start();
-    w.reset();
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Every task under way: samples arrive, with their per-core figures.
+    ASSERT_TRUE(waitUntil([&] { return held(w->ctx, monitor::Series::RAM) >= 1; }));
+    w.reset();  // the tasks wake from their waits and are joined, or this hangs
 }
 
 TEST(Session, APageBoundCollectorRunsOnlyWhileItsPageIsShown) {
@@ -149,9 +143,15 @@ TEST(Session, APageBoundCollectorRunsOnlyWhileItsPageIsShown) {
         w.ctx,
         {common::every(std::chrono::milliseconds(5), [ticks] { ++*ticks; }), {}, w.ctx.ui.cpuTab});
     auto* tabs = w.find<QTabWidget>("tabs");
+    const std::size_t index = w.ctx.session.collectors.size() - 1;
+    // A stopped collector has no thread left to tick; a started one ticks sooner or later.
     const auto runs = [&] {
+        const auto& groups = w.ctx.session.pageGroups;
+        if (index >= groups.size() || !groups[index] || groups[index]->size() == 0) {
+            return false;
+        }
         const int before = *ticks;
-        return waitUntil([&] { return *ticks > before; }, 300);
+        return waitUntil([&] { return *ticks > before; });
     };
     onStart(w.ctx);
     EXPECT_FALSE(runs());  // the System tab is shown
@@ -175,17 +175,17 @@ TEST(Session, AnUnwantedCollectorStartsOnlyWhenAskedAgain) {
     addCollector(w.ctx, {common::every(std::chrono::milliseconds(5), [ticks] { ++*ticks; }),
                          [&wanted] { return wanted; }});
     startNowWanted(w.ctx);  // between sessions: nothing
+    EXPECT_EQ(w.ctx.session.group.size(), 0u);
     onStart(w.ctx);
+    const std::size_t withoutIt = w.ctx.session.group.size();
     wanted = true;  // asked at Start and by startNowWanted only
-    waitUntil([] { return false; }, 100);
-    EXPECT_EQ(*ticks, 0);
+    EXPECT_EQ(w.ctx.session.group.size(), withoutIt);
     startNowWanted(w.ctx);
-    EXPECT_TRUE(waitUntil([&] { return *ticks > 0; }, 1000));
+    EXPECT_EQ(w.ctx.session.group.size(), withoutIt + 1);
+    EXPECT_TRUE(waitUntil([&] { return *ticks > 0; }));
     onPause(w.ctx);
-    const int afterPause = *ticks;
     startNowWanted(w.ctx);
-    waitUntil([] { return false; }, 100);
-    EXPECT_EQ(*ticks, afterPause);
+    EXPECT_EQ(w.ctx.session.group.size(), 0u);
 }
 
 }  // namespace

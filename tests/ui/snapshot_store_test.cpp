@@ -186,14 +186,14 @@ TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
     auto* counting = new CountingDelegate(w.ctx.ui.snapList);
     w.ctx.ui.snapList->setItemDelegate(counting);
     ASSERT_TRUE(waitUntil([&] { return counting->formatted > 0; }));
-    waitUntil([] { return false; }, 100);
+    settle(*w.widget);
     ASSERT_TRUE(w.ctx.ui.snapList->isVisible());
 
     counting->formatted = 0;
     setSample(w.ctx, sampleAt(2000s));
     ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
-    waitUntil([&] { return counting->formatted > 0; }, 1000);
-    waitUntil([] { return false; }, 100);
+    waitUntil([&] { return counting->formatted > 0; });
+    settle(*w.widget);
 
     EXPECT_GT(counting->formatted, 0) << "the new row on top is shown";
     // The rows below only move down; measuring every row would format all 2,001.

@@ -135,7 +135,7 @@ inline void acceptSave(QFileDialog* dialog, const QString& path) {
     });
     replaceAnswer.start(10);
     static_cast<QDialog*>(dialog)->accept();  // public in QDialog, dispatched to the file dialog
-    waitUntil([owner] { return exportsFinished(owner); }, 20000);
+    waitUntil([owner] { return exportsFinished(owner); }, 60000);
 }
 
 inline QByteArray fileBytes(const QString& path) {

@@ -26,7 +26,7 @@ protected:
         view.setModel(&model);
         view.resize(300, 200);
         view.show();
-        waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(waitUntil([&] { return view.verticalScrollBar()->maximum() > 0; }));
     }
 
     void click(const QPoint& at) {

@@ -14,6 +14,7 @@
 #include "ui/session.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
+#include "ui/widgets/metric_rows.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -22,9 +23,11 @@ namespace {
 struct CpuView {
     WindowContext& ctx;
     const EasedValue* curCPU;
+    MetricRows* rows;
     graph::Drawing drawing;
     std::uint64_t drawnGeneration = 0;
     std::uint64_t perCoreShown = 0;  // the generation whose per-core values the rows show
+    std::uint64_t rowsShown = 0;     // the generation the metric rows show
 
     int operator()(const TelemetryFrame& telemetry) {
         Controls& ui = ctx.ui;
@@ -33,6 +36,10 @@ struct CpuView {
             telemetry.generation != perCoreShown && !telemetry.targets.PerCore.empty()) {
             perCoreShown = telemetry.generation;
             showPerCoreValues(ctx, telemetry.targets.PerCore);
+        }
+        if (telemetry.generation != rowsShown) {
+            rowsShown = telemetry.generation;
+            rows->showValues(telemetry.targets);
         }
         ui.cpuBar->setFraction(curCPU->value / 100);
         if (telemetry.generationOf(monitor::Series::CPU) != drawnGeneration ||
@@ -59,17 +66,19 @@ Tab cpuTab(WindowContext& ctx) {
     ui.perCoreLayout = new QVBoxLayout(ui.perCoreBox);
     ui.perCoreLayout->setContentsMargins(0, 0, 0, 0);
     ui.perCoreBox->hide();
+    auto* rows = new MetricRows("CPU");
     ui.cpuTab = verticalScroll("cpuTab", 720, 520,
                                stack({new QLabel(QStringLiteral("CPU")), ui.cpuBar,
                                       new QLabel(QStringLiteral("CPU History")), ui.cpuGraphBox,
-                                      separator(), ui.perCoreToggle, ui.perCoreBox}));
+                                      rows, separator(), ui.perCoreToggle, ui.perCoreBox}));
     ui.cpuTab->setAccessibleName(QStringLiteral("CPU"));
     ui.cpuBar->setAccessibleName(QStringLiteral("CPU load"));
     ui.cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));
     ui.perCoreBox->setAccessibleName(QStringLiteral("Per-core CPU load"));
 
-    ui.dashboard->addView(ui.cpuTab, {monitor::Series::CPU},
-                          CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), {}, 0, 0});
+    ui.dashboard->addView(
+        ui.cpuTab, {monitor::Series::CPU},
+        CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), rows, {}, 0, 0, 0});
     QObject::connect(ui.perCoreToggle, &QCheckBox::toggled, ui.perCoreToggle,
                      [&ctx](bool checked) { setShowPerCore(ctx, checked); });
     return {ui.cpuTab, QStringLiteral("CPU")};

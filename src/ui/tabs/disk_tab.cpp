@@ -27,7 +27,6 @@
 namespace telvix::ui {
 namespace {
 
-constexpr auto kDiskPeriod = std::chrono::milliseconds(500);
 constexpr auto kFileSystemPeriod = std::chrono::seconds(5);
 
 QString rate(double bytesPerSecond) {
@@ -44,6 +43,7 @@ QString bytes(std::uint64_t count) {
 struct DiskView {
     QLabel* label;
     GraphSlot* graphBox;
+    ReadingTable* table;
     std::uint64_t drawnGeneration = 0;
     graph::Drawing drawing;
     std::string text;
@@ -55,6 +55,9 @@ struct DiskView {
         }
         drawnGeneration = generation;
         const auto& sample = telemetry.targets;
+        if (sample.devices) {
+            showDisks(table, sample.devices->disks);
+        }
         std::string next = "Disk: ";
         next +=
             common::readableBytes(sample.valueOr0(monitor::Metric::DiskRead), common::Per::second);
@@ -83,32 +86,6 @@ struct DiskView {
     }
 };
 
-std::vector<QStringList> diskRows(const std::vector<monitor::DiskActivity>& disks) {
-    std::vector<QStringList> rows;
-    rows.reserve(disks.size());
-    for (const auto& disk : disks) {
-        rows.push_back({QString::fromStdString(disk.name), QString::fromStdString(disk.model),
-                        rate(disk.readBps), rate(disk.writeBps),
-                        QString::fromStdString(common::formatFixed(disk.busyPercent, 0) + " %")});
-    }
-    return rows;
-}
-
-// The disks' activity since the tab was shown, with every sample.
-SessionCollector diskCollector(WindowContext& ctx, ReadingTable* table, QWidget* page) {
-    return {common::freshEvery(
-                kDiskPeriod,
-                [&ctx, table] {
-                    return [&ctx, table, sampler = std::make_shared<monitor::DiskSampler>()] {
-                        auto rows = diskRows(sampler->sample(std::chrono::steady_clock::now()));
-                        ctx.ui.dispatcher->post(
-                            [table, rows = std::move(rows)] { table->setRows(rows); });
-                    };
-                }),
-            {},
-            page};
-}
-
 // The file systems when the tab is shown and every 5 s while it stays shown. A hung mount
 // costs this thread at most the probe's deadline, and hiding the tab cuts even that short.
 SessionCollector fileSystemCollector(WindowContext& ctx, ReadingTable* table, QWidget* page) {
@@ -117,7 +94,7 @@ SessionCollector fileSystemCollector(WindowContext& ctx, ReadingTable* table, QW
                  common::Ticker ticker(period);
                  monitor::FsUsageProbe probe;
                  do {
-                     const auto mounts = monitor::readRealFileSystems();
+                     const auto mounts = monitor::readRealFileSystems(ctx.roots.proc);
                      auto systems =
                          probe.probe(mounts.value_or(std::vector<monitor::MountEntry>{}), stop);
                      if (stop.stop_requested()) {
@@ -133,6 +110,19 @@ SessionCollector fileSystemCollector(WindowContext& ctx, ReadingTable* table, QW
 }
 
 }  // namespace
+
+void showDisks(ReadingTable* table, const std::vector<monitor::DiskActivity>& disks) {
+    std::vector<QStringList> rows;
+    rows.reserve(disks.size());
+    for (const auto& disk : disks) {
+        rows.push_back(
+            {QString::fromStdString(disk.name),
+             disk.model.empty() ? QStringLiteral("\u2014") : QString::fromStdString(disk.model),
+             rate(disk.readBps), rate(disk.writeBps),
+             QString::fromStdString(common::formatFixed(disk.busyPercent, 0) + "%")});
+    }
+    table->setRows(rows);
+}
 
 void showFileSystems(ReadingTable* table, const std::vector<monitor::FileSystem>& systems) {
     std::vector<QStringList> rows;
@@ -201,8 +191,7 @@ Tab diskTab(WindowContext& ctx) {
                separator(), new QLabel(QStringLiteral("File Systems")), systems}));
     page->setAccessibleName(QStringLiteral("Disks"));
     ui.dashboard->addView(page, {monitor::Series::DiskReadBps, monitor::Series::DiskWriteBps},
-                          DiskView{label, graphBox, 0, {}, {}});
-    addCollector(ctx, diskCollector(ctx, disks, page));
+                          DiskView{label, graphBox, disks, 0, {}, {}});
     addCollector(ctx, fileSystemCollector(ctx, systems, page));
     return {page, QStringLiteral("Disks")};
 }

@@ -320,7 +320,7 @@ Tab historyTab(WindowContext& ctx) {
         auto* graph = new HistoryGraph(
             QString::fromUtf8(spec.title),
             [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
-            spec.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, 100);
+            spec.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, spec.top);
         graph->setObjectName(QString::fromUtf8(spec.objectName));
         graphsLayout->addWidget(graph);
         ui.historyGraphs.push_back(graph);

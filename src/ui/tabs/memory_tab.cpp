@@ -1,30 +1,55 @@
 #include "ui/tabs/memory_tab.h"
 
 #include <QLabel>
-#include <chrono>
+#include <QLayout>
 #include <cstdint>
+#include <string>
 
 #include "common/units.h"
 #include "graph/sparkline.h"
 #include "monitor/memory_detail.h"
 #include "ui/dashboard.h"
-#include "ui/gui_dispatcher.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
+#include "ui/widgets/metric_rows.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
 namespace {
 
-constexpr auto kDetailPeriod = std::chrono::milliseconds(500);
+std::string bytes(std::uint64_t count) {
+    return common::readableBytes(static_cast<double>(count));
+}
+
+std::string memoryText(const monitor::MemoryDetail& detail) {
+    return "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal);
+}
 
 struct MemoryView {
     Controls& ui;
     const EasedValue* curRAM;
+    QWidget* page;
+    MetricRows* rows;
     graph::Drawing drawing;
     std::uint64_t drawnGeneration = 0;
+    std::uint64_t detailGeneration = 0;
+
+    // Memory and swap in bytes, as the latest sample read them.
+    void showDetail(const TelemetryFrame& telemetry) {
+        if (telemetry.generation == detailGeneration) {
+            return;
+        }
+        detailGeneration = telemetry.generation;
+        rows->showValues(telemetry.targets);
+        const auto& devices = telemetry.targets.devices;
+        if (!devices || !devices->memory) {
+            return;
+        }
+        showMemoryDetail(page, *devices->memory);
+    }
 
     int operator()(const TelemetryFrame& telemetry) {
+        showDetail(telemetry);
         ui.ramBar->setFraction(curRAM->value / 100);
         if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration ||
             !ui.memGraphBox->drawnAtItsSize()) {
@@ -39,40 +64,21 @@ struct MemoryView {
     }
 };
 
-QString detailText(const monitor::MemoryDetail& detail) {
-    const auto bytes = [](std::uint64_t count) {
-        return common::readableBytes(static_cast<double>(count));
-    };
-    return QString::fromStdString(
-        "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal) +
-        " \u00b7 Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal));
-}
-
-// Memory and swap in bytes with every sample while the tab is shown.
-SessionCollector detailCollector(WindowContext& ctx, QLabel* label, FractionBar* swapBar,
-                                 QWidget* page) {
-    return {common::freshEvery(kDetailPeriod,
-                               [&ctx, label, swapBar] {
-                                   return [&ctx, label, swapBar] {
-                                       const auto detail = monitor::readMemoryDetail();
-                                       if (!detail) {
-                                           return;
-                                       }
-                                       ctx.ui.dispatcher->post([label, swapBar, detail = *detail] {
-                                           label->setText(detailText(detail));
-                                           swapBar->setFraction(
-                                               detail.swapTotal > 0
-                                                   ? static_cast<double>(detail.swapUsed) /
-                                                         static_cast<double>(detail.swapTotal)
-                                                   : 0);
-                                       });
-                                   };
-                               }),
-            {},
-            page};
-}
-
 }  // namespace
+
+void showMemoryDetail(QWidget* page, const monitor::MemoryDetail& detail) {
+    auto* label = page->findChild<QLabel*>(QStringLiteral("memDetailLabel"));
+    auto* swapBox = page->findChild<QWidget*>(QStringLiteral("swapBox"));
+    auto* swapBar = page->findChild<FractionBar*>(QStringLiteral("swapBar"));
+    const bool swap = detail.swapTotal > 0;
+    label->setText(QString::fromStdString(
+        memoryText(detail) + " \u00b7 " +
+        (swap ? "Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal)
+              : std::string("No swap"))));
+    swapBox->setVisible(swap);
+    swapBar->setFraction(
+        swap ? static_cast<double>(detail.swapUsed) / static_cast<double>(detail.swapTotal) : 0);
+}
 
 Tab memoryTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
@@ -80,15 +86,22 @@ Tab memoryTab(WindowContext& ctx) {
     ui.memGraphBox = named(new GraphSlot, "memGraphBox");
     ui.ramBar->setAccessibleName(QStringLiteral("Memory use"));
     ui.memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
-    auto* detail = named(new QLabel(detailText({})), "memDetailLabel");
+    // Swap is left out until a reading says whether there is any.
+    auto* detail = named(new QLabel(QString::fromStdString(memoryText({}))), "memDetailLabel");
     auto* swapBar = named(new FractionBar, "swapBar");
     swapBar->setAccessibleName(QStringLiteral("Swap use"));
+    auto* rows = new MetricRows("Memory");
+    QWidget* swapBox = stack({new QLabel(QStringLiteral("Swap")), swapBar});
+    swapBox->setObjectName(QStringLiteral("swapBox"));
+    swapBox->setAccessibleName(QStringLiteral("Swap"));
+    swapBox->layout()->setContentsMargins(0, 0, 0, 0);
+    swapBox->hide();
     QWidget* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
                            new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
-                           new QLabel(QStringLiteral("Swap")), swapBar});
-    ui.dashboard->addView(page, {monitor::Series::RAM},
-                          MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), {}, 0});
-    addCollector(ctx, detailCollector(ctx, detail, swapBar, page));
+                           swapBox, rows});
+    ui.dashboard->addView(
+        page, {monitor::Series::RAM},
+        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, rows, {}, 0, 0});
     return {page, QStringLiteral("Memory")};
 }
 

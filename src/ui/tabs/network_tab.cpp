@@ -23,7 +23,6 @@
 namespace telvix::ui {
 namespace {
 
-constexpr auto kInterfacePeriod = std::chrono::milliseconds(500);
 void netText(std::string& out, double downBps, double upBps) {
     out.assign("Net: ");
     common::appendFixed(out, downBps, 0);
@@ -32,10 +31,34 @@ void netText(std::string& out, double downBps, double upBps) {
     out.append(" B/s up");
 }
 
+std::vector<QStringList> interfaceRows(const std::vector<monitor::InterfaceActivity>& list) {
+    const auto bytes = [](double count, common::Per per = common::Per::none) {
+        return QString::fromStdString(common::readableBytes(count, per));
+    };
+    std::vector<QStringList> rows;
+    rows.reserve(list.size());
+    // Loopback last, the others in the kernel's order.
+    std::vector<const monitor::InterfaceActivity*> shown;
+    for (const auto& i : list) {
+        shown.push_back(&i);
+    }
+    std::stable_partition(shown.begin(), shown.end(),
+                          [](const monitor::InterfaceActivity* i) { return !i->local; });
+    for (const monitor::InterfaceActivity* i : shown) {
+        const auto name = QString::fromStdString(i->name);
+        rows.push_back(
+            {i->local ? name + QStringLiteral(" (local)") : name, QString::fromStdString(i->state),
+             bytes(i->downBps, common::Per::second), bytes(i->upBps, common::Per::second),
+             bytes(static_cast<double>(i->received)), bytes(static_cast<double>(i->sent))});
+    }
+    return rows;
+}
+
 struct NetworkView {
     Controls& ui;
     const EasedValue* curUpBps;
     const EasedValue* curDownBps;
+    ReadingTable* table;
     graph::Drawing drawing;
     std::uint64_t drawnGeneration = 0;
     // Kept across frames so that a frame reuses their storage instead of allocating.
@@ -48,6 +71,9 @@ struct NetworkView {
             ui.netLabel->setText(QString::fromStdString(shown));
         }
         const std::uint64_t generation = telemetry.generationOf(monitor::Series::NetDownBps);
+        if (generation != drawnGeneration && telemetry.targets.devices) {
+            table->setRows(interfaceRows(telemetry.targets.devices->interfaces));
+        }
         if (generation != drawnGeneration || !ui.netGraphBox->drawnAtItsSize()) {
             drawnGeneration = generation;
             if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
@@ -68,39 +94,6 @@ struct NetworkView {
         return down == 0 || up == 0 ? std::max(down, up) : std::min(down, up);
     }
 };
-
-std::vector<QStringList> interfaceRows(const std::vector<monitor::InterfaceActivity>& list) {
-    const auto bytes = [](double count, common::Per per = common::Per::none) {
-        return QString::fromStdString(common::readableBytes(count, per));
-    };
-    std::vector<QStringList> rows;
-    rows.reserve(list.size());
-    for (const auto& i : list) {
-        const auto name = QString::fromStdString(i.name);
-        rows.push_back({i.local ? name + QStringLiteral(" (local)") : name,
-                        QString::fromStdString(i.state), bytes(i.downBps, common::Per::second),
-                        bytes(i.upBps, common::Per::second), bytes(static_cast<double>(i.received)),
-                        bytes(static_cast<double>(i.sent))});
-    }
-    return rows;
-}
-
-// Every interface's rates since the tab was shown, with every sample.
-SessionCollector interfaceCollector(WindowContext& ctx, ReadingTable* table, QWidget* page) {
-    return {common::freshEvery(
-                kInterfacePeriod,
-                [&ctx, table] {
-                    return [&ctx, table, rates = std::make_shared<monitor::InterfaceRates>()] {
-                        const auto at = std::chrono::steady_clock::now();
-                        auto rows =
-                            interfaceRows(rates->update(monitor::NetInterfaceReader().read(), at));
-                        ctx.ui.dispatcher->post(
-                            [table, rows = std::move(rows)] { table->setRows(rows); });
-                    };
-                }),
-            {},
-            page};
-}
 
 }  // namespace
 
@@ -123,13 +116,13 @@ Tab networkTab(WindowContext& ctx) {
     NetworkView view{ui,
                      ui.dashboard->eased(&monitor::Stats::NetUpBps),
                      ui.dashboard->eased(&monitor::Stats::NetDownBps),
+                     interfaces,
                      {},
                      0,
                      {},
                      {}};
     ui.dashboard->addView(page, {monitor::Series::NetDownBps, monitor::Series::NetUpBps},
                           std::move(view));
-    addCollector(ctx, interfaceCollector(ctx, interfaces, page));
     return {page, QStringLiteral("Network")};
 }
 

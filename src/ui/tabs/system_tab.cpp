@@ -13,6 +13,7 @@
 
 #include "common/app_info.h"
 #include "common/collector.h"
+#include "privileged/profile_collection.h"
 #include "profile/profile.h"
 #include "theme/sith_theme.h"
 #include "ui/gui_dispatcher.h"
@@ -53,7 +54,7 @@ void refreshProfile(WindowContext& ctx) {
         common::nameThisThread("profile");
         const profile::Options options{.UseSudo = ctx.profile.useSudo.load(),
                                        .Security = ctx.profile.useSecurity.load()};
-        const snapshot::SharedText text(profile::Collect(options, stop).String());
+        const snapshot::SharedText text(privileged::collectProfile(options, stop).String());
         if (stop.stop_requested()) {
             return;  // the window is going away
         }

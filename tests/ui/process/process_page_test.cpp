@@ -69,11 +69,11 @@ TEST_F(ProcessPageTest, EscapeCancelsAndTheProcessRuns) {
     QTest::mouseClick(find<QPushButton>(&page, "procKillBtn"), Qt::LeftButton);
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("procConfirm: Kill sleep (")));
-    ::usleep(50'000);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child.pid(), &status, WNOHANG), 0);
     refresh();
     EXPECT_EQ(rows(), 1);
+    // A kill sent on the way would have decided the end already: this later signal's is its own.
+    ::kill(child.pid(), SIGTERM);
+    EXPECT_EQ(child.endedBy(), SIGTERM);
 }
 
 TEST_F(ProcessPageTest, AProcessThatEndedBeforeTheConfirmationGetsAMessage) {

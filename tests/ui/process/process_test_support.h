@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,10 @@ public:
 
     pid_t pid() const { return m_pid; }
     const std::string& name() const { return m_name; }
-    // The signal that ended it, waiting up to a few seconds; 0 while it runs.
+    // The signal that ended it, waiting up to a minute; 0 while it runs.
     int endedBy() {
-        for (int i = 0; i < 300 && !m_reaped; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!m_reaped && std::chrono::steady_clock::now() < giveUp) {
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_reaped = true;

@@ -96,8 +96,9 @@ TEST(ProcessesTab, EndProcessEndsTheChildFoundThroughTheFilterAndItLeavesTheList
 TEST(ProcessesTab, CollectsOnlyWhileTheTabIsShown) {
     ProcessesWindow pw(false);
     pw.tabs->setCurrentWidget(pw.w.find<QWidget>("cpuTab"));
-    QTest::qWait(1500);
+    // No thread, so no list, however long one waits.
     EXPECT_EQ(pw.collectorThreads(), 0u);
+    QCoreApplication::processEvents();
     EXPECT_EQ(pw.rows(), 0);
 
     pw.showTab();
@@ -105,9 +106,9 @@ TEST(ProcessesTab, CollectsOnlyWhileTheTabIsShown) {
     ASSERT_TRUE(waitUntil([&] { return pw.rows() > 0; }));
 
     pw.tabs->setCurrentWidget(pw.w.find<QWidget>("cpuTab"));
-    EXPECT_EQ(pw.collectorThreads(), 0u);
+    EXPECT_EQ(pw.collectorThreads(), 0u);  // joined: what it read came before the child
     NamedChild hiddenFrom;
-    QTest::qWait(1500);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(pw.lists(hiddenFrom.pid()));
 
     pw.showTab();

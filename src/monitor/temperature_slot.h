@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvix::monitor {
+
+// One temperature input as a sample carries it, in degrees Celsius.
+struct TemperatureReading {
+    std::string chip;   // "coretemp-isa-0000"
+    std::string label;  // "Package id 0"
+    double celsius = 0;
+    bool cpu = false;  // the chip measures a processor
+
+    friend bool operator==(const TemperatureReading&, const TemperatureReading&) = default;
+};
+
+using TemperatureList = std::vector<TemperatureReading>;
+
+// The hottest processor reading.
+std::optional<double> hottestCpu(const TemperatureList& readings);
+
+// The latest temperatures of a collector that reads the sensors on a slower period of its own,
+// for the samples taken meanwhile: a reading joins the samples of the next few seconds. Any
+// thread.
+class TemperatureSlot {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Readings come every 2 s; one older than two of those periods has stopped.
+    static constexpr auto kLifetime = std::chrono::seconds(5);
+
+    void store(TemperatureList readings, Clock::time_point at);
+    // The readings stored within kLifetime before at; none otherwise.
+    std::shared_ptr<const TemperatureList> load(Clock::time_point at) const;
+
+private:
+    mutable std::mutex m_mutex;  // guards the two below
+    std::shared_ptr<const TemperatureList> m_readings;
+    Clock::time_point m_at;
+};
+
+}  // namespace telvix::monitor

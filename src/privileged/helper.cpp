@@ -1,0 +1,137 @@
+#include "privileged/helper.h"
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "privileged/answer.h"
+#include "process/display_text.h"
+#include "process/pid_parse.h"
+#include "profile/runner.h"
+#include "profile/tool_path.h"
+
+namespace telvix::privileged {
+namespace {
+
+// A frame's tag, length and line ends.
+constexpr std::size_t frameOverhead = maxTagSize + 12;
+
+std::string_view tagOf(process::SignalError::Kind kind) {
+    using Kind = process::SignalError::Kind;
+    switch (kind) {
+        case Kind::Gone:
+            return "gone";
+        case Kind::Protected:
+            return "protected";
+        case Kind::NotAllowed:
+            return "not-allowed";
+        default:
+            return "failed";
+    }
+}
+
+// The row's text cut to fit room bytes, ending with the line that says so.
+std::string fitted(std::string text, std::size_t room) {
+    if (text.size() <= room) {
+        return text;
+    }
+    const std::size_t keep =
+        room > profile::truncatedLine.size() + 1 ? room - profile::truncatedLine.size() - 1 : 0;
+    text.resize(process::leadingCharacters(text, keep).size());
+    if (!text.ends_with(profile::truncatedLine)) {
+        text += '\n';
+        text += profile::truncatedLine;
+    }
+    return text;
+}
+
+void answerProfile(const ProfileRequest& request, const FrameSink& sink, std::stop_token stop) {
+    const profile::Runner runner{.UseSudo = false,
+                                 .Timeout = profile::commandTimeout,
+                                 .Stop = stop,
+                                 .SystemFolders = profile::searchFolders(safePath, {})};
+    std::size_t left = maxFrameBody - request.rows.size() * frameOverhead;
+    for (const profile::Command* row : request.rows) {
+        const std::string text = fitted(profile::runCommand(runner, *row), left);
+        left -= text.size();
+        std::string frame;
+        appendFrame(frame, row->name, text);
+        if (!sink(frame) || stop.stop_requested()) {
+            return;
+        }
+    }
+}
+
+std::optional<process::StatFields> statOf(const char* procRoot, pid_t pid) {
+    std::ifstream in(std::string(procRoot) + "/" + std::to_string(pid) + "/stat", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    auto stat = in || in.eof() ? process::parseStat(text) : std::nullopt;
+    return stat && stat->pid == pid ? stat : std::nullopt;
+}
+
+// The kernel's name of the process, for the messages: the caller's own is never taken.
+std::string nameOf(const char* procRoot, pid_t pid) {
+    const auto stat = statOf(procRoot, pid);
+    return stat ? process::escapeForDisplay(stat->comm) : "process";
+}
+
+std::string processFrame(const std::expected<void, process::SignalError>& done) {
+    std::string frame;
+    if (done) {
+        appendFrame(frame, "done", "");
+    } else {
+        appendFrame(frame, tagOf(done.error().kind), done.error().message);
+    }
+    return frame;
+}
+
+// setpriority() has no descriptor to pin the process by: the start time read after the call
+// shows whether the PID still named the same process all along.
+std::expected<void, process::SignalError> setNice(const char* procRoot, const NiceRequest& request,
+                                                  const std::string& name) {
+    const auto who = name + " (" + std::to_string(request.key.pid) + ")";
+    const auto same = [&] {
+        const auto stat = statOf(procRoot, request.key.pid);
+        return stat && stat->startTicks == request.key.startTicks;
+    };
+    using Kind = process::SignalError::Kind;
+    if (request.key.pid == 1) {
+        return std::unexpected(
+            process::SignalError{Kind::Protected, who + " starts and ends the system"});
+    }
+    if (!same()) {
+        return std::unexpected(process::SignalError{Kind::Gone, who + " has already ended"});
+    }
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(request.key.pid), request.nice) != 0) {
+        const char* reason = ::strerrordesc_np(errno);
+        return std::unexpected(
+            process::SignalError{Kind::Failed, "Could not change the priority of " + who + ": " +
+                                                   (reason ? reason : "unknown error")});
+    }
+    if (!same()) {
+        return std::unexpected(process::SignalError{Kind::Gone, who + " has already ended"});
+    }
+    return {};
+}
+
+}  // namespace
+
+void carryOut(const Request& request, const FrameSink& sink, std::stop_token stop,
+              const char* procRoot) {
+    if (const auto* profileRequest = std::get_if<ProfileRequest>(&request)) {
+        answerProfile(*profileRequest, sink, stop);
+    } else if (const auto* signalRequest = std::get_if<SignalRequest>(&request)) {
+        const pid_t pid = signalRequest->key.pid;
+        sink(processFrame(process::sendSignal(procRoot, signalRequest->key, nameOf(procRoot, pid),
+                                              signalRequest->signal)));
+    } else if (const auto* niceRequest = std::get_if<NiceRequest>(&request)) {
+        sink(processFrame(setNice(procRoot, *niceRequest, nameOf(procRoot, niceRequest->key.pid))));
+    }
+}
+
+}  // namespace telvix::privileged

@@ -47,3 +47,12 @@ install(CODE "
   configure_file(\"${TELVIX_DATA_DIR}/telvix-serve.service.in\" \"${TELVIX_SERVICE_FILE}\" @ONLY)
 ")
 install(FILES ${TELVIX_SERVICE_FILE} DESTINATION lib/systemd/user)
+
+# pkexec picks the action whose path names the program it is asked to run, so the actions are
+# made at install time too.
+set(TELVIX_POLKIT_POLICY_FILE ${PROJECT_BINARY_DIR}/io.telvix.telvix.policy)
+install(CODE "
+  set(TELVIX_HELPER_PATH \"\${CMAKE_INSTALL_PREFIX}/${TELVIX_HELPER_DIR}/telvix-privileged\")
+  configure_file(\"${TELVIX_POLKIT_POLICY_IN}\" \"${TELVIX_POLKIT_POLICY_FILE}\" @ONLY)
+")
+install(FILES ${TELVIX_POLKIT_POLICY_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)

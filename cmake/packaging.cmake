@@ -24,5 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the linked-library scan cannot see them: the window-system plugins and
 # the SVG icon engine.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# Without them the privileged rows and actions say that no password can be asked for.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, polkitd")
 
 include(CPack)

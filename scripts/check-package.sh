@@ -26,8 +26,12 @@ echo "== Install into a scratch root"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr
 share=$stage/usr/share
+helper=usr/libexec/telvix/telvix-privileged
+policy=usr/share/polkit-1/actions/io.telvix.telvix.policy
+polkitActions=(io.telvix.telvix.collect-profile io.telvix.telvix.manage-process)
 for f in "$stage/usr/bin/telvix" "$share/applications/$appId.desktop" "$share/metainfo/$appId.metainfo.xml" \
-  "$share/icons/hicolor/scalable/apps/$appId.svg" "$stage/usr/lib/systemd/user/telvix-serve.service"; do
+  "$share/icons/hicolor/scalable/apps/$appId.svg" "$stage/usr/lib/systemd/user/telvix-serve.service" \
+  "$stage/$helper" "$stage/$policy"; do
   [ -f "$f" ] || fail "cmake --install did not install ${f#"$stage"}"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -37,6 +41,18 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 grep -qx 'ExecStart=/usr/bin/telvix serve' "$stage/usr/lib/systemd/user/telvix-serve.service" \
   || fail "the user unit does not start /usr/bin/telvix serve"
+
+echo "== The privileged helper and its polkit actions"
+# pkexec picks an action by the path it runs, so both actions must name the installed helper.
+[ "$(grep -c "<annotate key=\"org.freedesktop.policykit.exec.path\">/$helper</annotate>" "$stage/$policy")" = 2 ] \
+  || fail "the polkit actions do not both name /$helper"
+xmllint --noout --nonet "$stage/$policy" || fail "the polkit actions are not well-formed XML"
+if readelf -d "$stage/$helper" | grep -q 'NEEDED.*libQt'; then
+  fail "the helper runs as root and must not link Qt"
+fi
+status=0
+"$stage/$helper" shell >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "the helper did not refuse an unknown request with exit status 2 (got $status)"
 
 echo "== Validate the desktop entry and the metainfo"
 desktop-file-validate "$share/applications/$appId.desktop" || fail "desktop-file-validate rejected the desktop entry"
@@ -56,7 +72,7 @@ echo "$deb"
 contents=$(dpkg-deb -c "$deb")
 for f in usr/bin/telvix "usr/share/applications/$appId.desktop" "usr/share/metainfo/$appId.metainfo.xml" \
   "usr/share/icons/hicolor/scalable/apps/$appId.svg" usr/lib/systemd/user/telvix-serve.service \
-  usr/share/doc/telvix/telvix-alerts.yml usr/share/doc/telvix/telvix-dashboard.json; do
+  usr/share/doc/telvix/telvix-alerts.yml usr/share/doc/telvix/telvix-dashboard.json "$helper" "$policy"; do
   grep -q " \./$f\$" <<<"$contents" || fail "$deb does not contain /$f"
 done
 
@@ -67,15 +83,37 @@ for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins li
   grep -Eq "(^|, )$p(t64)?( |,|$)" <<<"$depends" || fail "the package does not depend on $p"
 done
 
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for p in pkexec polkitd; do
+  grep -Eq "(^|, )$p( |,|$)" <<<"$recommends" || fail "the package does not recommend $p"
+done
+
 # The newest release listed for software centres must be the one being packaged.
 version=$(dpkg-deb -f "$deb" Version)
 version=${version%-*}
 grep -q "<release version=\"$version\"" "$share/metainfo/$appId.metainfo.xml" \
   || fail "the metainfo lists no release $version"
 
-echo "== Start the packaged program offscreen"
 rm -rf "$unpacked"
 dpkg -x "$deb" "$unpacked"
+
+echo "== polkit lists the packaged actions"
+# A polkit daemon of its own reads the package's actions as an installed system's would.
+rules=$build/polkit-rules
+mkdir -p "$rules"
+listing=$build/pkaction.log
+scripts/private-polkit.sh "$unpacked/usr/share/polkit-1/actions" "$rules" bash -c '
+  if [ -n "${TELVIX_POLKIT_SKIP:-}" ]; then echo "skipped: $TELVIX_POLKIT_SKIP"; exit 0; fi
+  for action in "$@"; do pkaction --action-id "$action" --verbose || exit 1; done' _ "${polkitActions[@]}" >"$listing" 2>&1 \
+  || { cat "$listing" >&2; fail "pkaction does not list the packaged actions"; }
+cat "$listing"
+if ! grep -q '^skipped: ' "$listing"; then
+  [ "$(grep -c "org.freedesktop.policykit.exec.path -> /$helper\$" "$listing")" = 2 ] \
+    || fail "pkaction does not show both actions running /$helper"
+fi
+
+echo "== Start the packaged program offscreen"
 log=$build/offscreen-run.log
 QT_QPA_PLATFORM=offscreen "$unpacked/usr/bin/telvix" >"$log" 2>&1 &
 pid=$!

@@ -14,6 +14,7 @@ packages=(
   locales clang-format
   prometheus curl jq
   libsqlite3-dev
+  polkitd pkexec dbus-daemon libxml2-utils
   libcrypt-dev openssl
   faketime
 )

@@ -189,6 +189,7 @@ void Recorder::loop(std::stop_token stop) {
 
         // Writes into a deleted file would reach no disk: the file at the path must be ours.
         if (writer && identityOf(m_options.file) != identity) {
+            // SQLite closes a moved file without touching the log and index now at the path.
             writer.reset();
             lock = FileLock();
             fileLost = true;

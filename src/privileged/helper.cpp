@@ -30,10 +30,9 @@ std::string_view tagOf(process::SignalError::Kind kind) {
             return "protected";
         case Kind::NotAllowed:
             return "not-allowed";
-        case Kind::Failed:
-            break;
+        default:
+            return "failed";
     }
-    return "failed";
 }
 
 // The row's text cut to fit room bytes, ending with the line that says so.

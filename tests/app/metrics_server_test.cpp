@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 #include <string>
 
@@ -111,23 +110,25 @@ TEST_F(MetricsServerTest, ClosesTheConnectionAfterTheReplyWhenAskedTo) {
 }
 
 TEST_F(MetricsServerTest, ClosesIdleAndSlowConnectionsAtTheDeadline) {
-    const quint16 port = start({.deadline = 300ms});
+    constexpr auto deadline = 1s;
+    const quint16 port = start({.deadline = deadline});
     Client idle(port);
     Client slow(port);
     ASSERT_TRUE(slow.connected());
     const QByteArray request = get("/metrics");
-    QElapsedTimer timer;
-    timer.start();
-    for (qsizetype i = 0; i < request.size() - 1 && !slow.closedByServer(50ms); ++i) {
-        slow.send(request.mid(i, 1));
+    // A byte at most every 50 ms: the deadline comes long before the whole request, and bytes
+    // that trickle in do not renew it.
+    qsizetype sent = 0;
+    while (sent < request.size() - 1 && !slow.closedByServer(50ms)) {
+        slow.send(request.mid(sent++, 1));
     }
     EXPECT_TRUE(slow.closedByServer());
+    EXPECT_LE(sent, deadline / 50ms + 1);
     EXPECT_TRUE(idle.closedByServer());
-    EXPECT_LT(timer.elapsed(), 3000);
-    // Each answer renews the deadline.
+    // Each answer renews the deadline: three waits of most of it outlast it.
     Client steady(port);
     for (int scrape = 0; scrape < 3; ++scrape) {
-        waitUntil([] { return false; }, 200ms);
+        waitUntil([] { return false; }, deadline * 6 / 10);
         steady.send(get("/metrics"));
         ASSERT_TRUE(steady.reply()) << "scrape " << scrape;
     }

@@ -15,8 +15,12 @@ using namespace std::chrono_literals;
 // The one application object of the test program, made on first use.
 QCoreApplication& testApp();
 
+// The default wait of a client: a server that has not answered by then is stuck, however
+// loaded the machine.
+inline constexpr std::chrono::milliseconds kStuck = 1min;
+
 // Runs the event loop until done or timeout; whether done.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kStuck);
 
 struct Reply {
     int status = 0;
@@ -38,13 +42,13 @@ public:
 
     // The next whole answer; withBody false for the answer to HEAD, which announces a length
     // but sends no body.
-    std::optional<Reply> reply(std::chrono::milliseconds timeout = 5s, bool withBody = true);
+    std::optional<Reply> reply(std::chrono::milliseconds timeout = kStuck, bool withBody = true);
 
     // Whether the first byte of an answer arrived within timeout; reads nothing.
-    bool answerStarted(std::chrono::milliseconds timeout = 5s);
+    bool answerStarted(std::chrono::milliseconds timeout = kStuck);
 
     // Whether the server closed or reset the connection within timeout.
-    bool closedByServer(std::chrono::milliseconds timeout = 5s);
+    bool closedByServer(std::chrono::milliseconds timeout = kStuck);
 
     // Every byte received so far and not yet taken by reply.
     const QByteArray& received() const { return m_received; }

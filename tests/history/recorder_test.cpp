@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,11 +154,33 @@ TEST_F(RecorderTest, AFileDeletedOrReplacedWhileRecordingIsNoticedAndWrittenAnew
         }
         fs::rename(other, file);
     };
+    // The same with its last writes still in its log, beside it.
+    const auto replaceWithLog = [&](const fs::path& file) {
+        const fs::path other = dir() / "backup" / "history.sqlite";
+        {
+            auto opened = openForWriting(other, system_clock::now());
+            ASSERT_TRUE(opened);
+            auto writer = Writer::start(std::move(opened->db), common::Timestamp::now());
+            ASSERT_TRUE(writer);
+            ASSERT_TRUE(writer->write(std::vector{now(9)}, {}));
+            sqlite3* db = writer->database().handle();
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            int keepLog = 1;
+            sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::remove(file.string() + suffix);
+        }
+        fs::rename(other.string() + "-wal", file.string() + "-wal");
+        fs::rename(other, file);
+    };
     const struct {
         const char* name;
         std::function<void(const fs::path&)> change;
         std::int64_t samplesAfter;  // the one recorded after the change, and any kept
-    } cases[] = {{"deleted", deleteAll, 1}, {"replaced", replace, 2}};
+    } cases[] = {{"deleted", deleteAll, 1},
+                 {"replaced", replace, 2},
+                 {"replaced, with its log", replaceWithLog, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir());

@@ -25,8 +25,12 @@ start_serve || fail "telvix serve did not start"
 target=127.0.0.1:$port
 echo "telvix serve on $target"
 
-sleep 1  # the first sample
-curl -sf "http://$target/metrics" >"$workdir/metrics.txt" || fail "GET /metrics failed"
+# The first sample comes half a second after the start, later on a loaded machine.
+for _ in $(seq 120); do
+  curl -sf "http://$target/metrics" >"$workdir/metrics.txt" && grep -q '^telvix_cpu_busy_ratio' "$workdir/metrics.txt" && break
+  sleep 0.5
+done
+grep -q '^telvix_cpu_busy_ratio' "$workdir/metrics.txt" || fail "GET /metrics gave no sample"
 promtool check metrics <"$workdir/metrics.txt" || fail "promtool check metrics found problems"
 echo "promtool check metrics: no problems"
 
@@ -44,7 +48,7 @@ start_prometheus "$workdir/prometheus.yml" || fail "Prometheus did not start"
 echo "Prometheus on ${api#http://}"
 
 scrapes=0
-for _ in $(seq 60); do
+for _ in $(seq 120); do
   scrapes=$(query 'count_over_time(telvix_cpu_busy_ratio{job="telvix"}[5m])' |
     jq -r '.data.result[0].value[1] // 0')
   [ "$scrapes" -ge 2 ] && break

@@ -14,7 +14,7 @@ trap cleanup EXIT
 
 # Starts "$program" serve [ARGUMENTS...] on a port it chooses and names, with settings and
 # history of its own, never the user's. Sets server and port; fails when no port is named within
-# 10 s. The first one logs to serve.log, the next to serve-2.log and so on.
+# a minute. The first one logs to serve.log, the next to serve-2.log and so on.
 serves=0
 start_serve() {
   serves=$((serves + 1))
@@ -25,7 +25,7 @@ start_serve() {
   server=$!
   pids+=("$server")
   port=
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     port=$(sed -n 's|^telvix: serving metrics at https\{0,1\}://127\.0\.0\.1:\([0-9]*\)/metrics$|\1|p' "$log")
     [ -n "$port" ] && return 0
     sleep 0.1

@@ -2,8 +2,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -167,8 +169,10 @@ private:
 // While the Disks, Network and Memory tabs show, each kernel file is read once per period:
 // their tables come from the sample that the totals come from.
 TEST_F(OneSampleTest, EachKernelFileIsReadOncePerPeriodWhileTheTablesShow) {
-    const auto root = std::filesystem::temp_directory_path() / "telvix-one-sample-root";
-    std::filesystem::remove_all(root);
+    // A folder of this run's own: another run of this test on the machine must not share it.
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/telvix-one-sample-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path root = folder.path().toStdString();
     std::filesystem::copy(kMachine, root, std::filesystem::copy_options::recursive);
     const std::vector<std::filesystem::path> files = {
         root / "proc/stat", root / "proc/meminfo", root / "proc/net/dev", root / "proc/diskstats"};
@@ -201,7 +205,6 @@ TEST_F(OneSampleTest, EachKernelFileIsReadOncePerPeriodWhileTheTablesShow) {
                                                      {"diskstats", samples + 1}};
         EXPECT_EQ(counter.counts(), expected);
     }
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

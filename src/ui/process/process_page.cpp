@@ -527,8 +527,11 @@ void ProcessPage::setTree(bool tree) {
     m_view->setRootIsDecorated(tree);
     showColumns(columns);
     if (tree) {
+        // expandAll() reports each node as expanded, which would forget what was collapsed.
+        const auto collapsed = m_collapsed;
         m_view->expandAll();
-        for (const auto& key : m_collapsed) {
+        m_collapsed = collapsed;
+        for (const auto& key : collapsed) {
             m_view->collapse(m_proxy->mapFromSource(m_treeModel->indexOfKey(key)));
         }
     }
@@ -537,7 +540,14 @@ void ProcessPage::setTree(bool tree) {
         if (row.isValid()) {
             m_view->selectionModel()->select(
                 row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_view->scrollTo(row);
+            // Scrolling to a row would expand what hides it; the collapsed stay so.
+            QModelIndex shown = row;
+            for (QModelIndex above = row.parent(); above.isValid(); above = above.parent()) {
+                if (!m_view->isExpanded(above)) {
+                    shown = above;
+                }
+            }
+            m_view->scrollTo(shown);
         }
     }
     updateActions();

@@ -471,7 +471,7 @@ TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
             boxes[clicked]->click();
             EXPECT_EQ(boxes[clicked]->isChecked(), want);
             EXPECT_EQ(other->isChecked(), want) << "clicked box " << clicked;
-            EXPECT_EQ(w.ctx.session.showPerCore, want);
+            EXPECT_EQ(w.ctx.shared.showPerCore(), want);
             EXPECT_EQ(w.ctx.ui.perCoreBox->isHidden(), !want);
         }
     }

@@ -89,7 +89,8 @@ SessionCollector sensorCollector(WindowContext& ctx, std::shared_ptr<SensorsView
                         ctx.ui.dispatcher->post(
                             [view, readings = std::move(readings)] { view->show(readings); });
                     };
-                }),
+                },
+                "sensors"),
             {},
             page};
 }

@@ -574,6 +574,10 @@ TEST(CommandLine, ServeWithTheClockSetForwardDeletesNoHistory) {
     // Only the wall clock: with the monotonic clock moved too, every timed wait would last 40
     // days, as no real clock set forward does.
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    // A sanitizer's runtime wants to be the first library loaded; the preloaded clock comes
+    // first, and intercepts nothing the sanitizer does.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                   QStringLiteral(":verify_asan_link_order=0"));
     QProcess serve;
     ASSERT_NE(startServe(serve, env), 0);
     // Its first batch written: retention has had its turn.

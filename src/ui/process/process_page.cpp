@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/process/process_details_window.h"
 #include "ui/process/process_item_delegate.h"
 #include "ui/process/process_table_model.h"
 #include "ui/process/process_tree_model.h"
@@ -149,6 +150,8 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
       m_continueAction(action(m_view, QStringLiteral("Continue"))),
       m_priorityAction(action(m_view, QStringLiteral("Change Priority…"))),
       m_copyAction(action(m_view, QStringLiteral("Copy Command Line"))),
+      m_detailsAction(action(m_view, QStringLiteral("Details"), QKeySequence(Qt::Key_Return))),
+      m_detailsButton(named(new QPushButton(QStringLiteral("Details")), "procDetailsBtn")),
       m_timer([this](std::chrono::milliseconds delay, std::function<void()> then) {
           QTimer::singleShot(delay, this, std::move(then));
       }) {
@@ -202,6 +205,14 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     m_menu->addAction(m_priorityAction);
     m_menu->addSeparator();
     m_menu->addAction(m_copyAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_detailsAction);
+    // Enter on the keypad too.
+    auto* enter = new QAction(m_view);
+    enter->setShortcut(Qt::Key_Enter);
+    enter->setShortcutContext(Qt::WidgetShortcut);
+    m_view->addAction(enter);
+    connect(enter, &QAction::triggered, m_detailsAction, &QAction::trigger);
     connect(m_columnsMenu, &QMenu::aboutToShow, this, [this] { fillColumnsMenu(); });
     fillColumnsMenu();
 
@@ -233,6 +244,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     m_treeToggle->setAccessibleName(QStringLiteral("Tree view"));
     m_endButton->setEnabled(false);
     m_killButton->setEnabled(false);
+    m_detailsButton->setAccessibleName(QStringLiteral("Details of the process"));
 
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
@@ -246,6 +258,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     buttons->addSpacing(12);
     buttons->addWidget(m_status, 1);
     buttons->addWidget(m_statusKill);
+    buttons->addWidget(m_detailsButton);
     buttons->addWidget(m_endButton);
     buttons->addWidget(m_killButton);
     auto* layout = new QVBoxLayout(this);
@@ -306,6 +319,9 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     connect(m_continueAction, &QAction::triggered, this, signalling(process::Signal::Continue));
     connect(m_priorityAction, &QAction::triggered, this, [this] { changePriority(); });
     connect(m_copyAction, &QAction::triggered, this, [this] { copyCommandLine(); });
+    connect(m_detailsAction, &QAction::triggered, this, [this] { showDetails(); });
+    connect(m_detailsButton, &QPushButton::clicked, this, [this] { showDetails(); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { showDetails(); });
     connect(m_statusKill, &QPushButton::clicked, this, [this] {
         if (!m_stillRunning) {
             return;
@@ -409,7 +425,8 @@ void ProcessPage::updateActions() {
     // Left to itself the focus would pass from a button being disabled to the next in the tab
     // order, which a Space would then press; the list is where the user goes on from.
     const QWidget* focus = window()->focusWidget();
-    if (!alive && (focus == m_endButton || focus == m_killButton)) {
+    if ((!alive && (focus == m_endButton || focus == m_killButton)) ||
+        (!selected && focus == m_detailsButton)) {
         m_view->setFocus(Qt::OtherFocusReason);
     }
     for (QPushButton* button : {m_endButton, m_killButton}) {
@@ -421,6 +438,8 @@ void ProcessPage::updateActions() {
     m_continueAction->setEnabled(stopped);
     m_priorityAction->setEnabled(alive);
     m_copyAction->setEnabled(selected.has_value());
+    m_detailsAction->setEnabled(selected.has_value());
+    m_detailsButton->setEnabled(selected.has_value());
 }
 
 void ProcessPage::reportFailure(const QString& title, const process::SignalError& error) {
@@ -509,6 +528,21 @@ void ProcessPage::copyCommandLine() {
     if (const auto target = selectedProcess()) {
         QApplication::clipboard()->setText(QString::fromStdString(target->commandLine));
     }
+}
+
+void ProcessPage::showDetails() {
+    const auto target = selectedProcess();
+    if (!target) {
+        return;
+    }
+    auto& window = m_details[target->key];
+    if (window.isNull()) {
+        window = new ProcessDetailsWindow(m_root, *target, this);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    std::erase_if(m_details, [](const auto& entry) { return entry.second.isNull(); });
 }
 
 void ProcessPage::setTree(bool tree) {

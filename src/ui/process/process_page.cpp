@@ -192,8 +192,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     // Wide enough for a typical value (names and command lines are elided), so the command
     // line keeps a good share of the width.
     for (int column = 0; column < ProcessColumn::Count; ++column) {
-        m_view->setColumnWidth(column,
-                               m_view->fontMetrics().horizontalAdvance(columnSample(column)) + 12);
+        m_view->setColumnWidth(column, sampleWidth(column));
     }
     showColumns(defaultColumns());
 
@@ -298,6 +297,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
             [this](const QModelIndex& parent, int first, int last) {
                 expandArrivals(parent, first, last);
             });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { expandAllButCollapsed(); });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (const auto* p = m_proxy->source().processOf(m_proxy->mapToSource(index))) {
             m_collapsed.insert(p->key);
@@ -560,15 +560,6 @@ void ProcessPage::setTree(bool tree) {
     }
     m_view->setRootIsDecorated(tree);
     showColumns(columns);
-    if (tree) {
-        // expandAll() reports each node as expanded, which would forget what was collapsed.
-        const auto collapsed = m_collapsed;
-        m_view->expandAll();
-        m_collapsed = collapsed;
-        for (const auto& key : collapsed) {
-            m_view->collapse(m_proxy->mapFromSource(m_treeModel->indexOfKey(key)));
-        }
-    }
     if (selected) {
         const QModelIndex row = m_proxy->mapFromSource(m_proxy->source().indexOfKey(selected->key));
         if (row.isValid()) {
@@ -585,6 +576,20 @@ void ProcessPage::setTree(bool tree) {
         }
     }
     updateActions();
+}
+
+// A tree filled afresh shows expanded, but what the user collapsed.
+void ProcessPage::expandAllButCollapsed() {
+    if (!m_treeToggle->isChecked()) {
+        return;
+    }
+    // expandAll() reports each node as expanded, which would forget what was collapsed.
+    const auto collapsed = m_collapsed;
+    m_view->expandAll();
+    m_collapsed = collapsed;
+    for (const auto& key : collapsed) {
+        m_view->collapse(m_proxy->mapFromSource(m_treeModel->indexOfKey(key)));
+    }
 }
 
 // Everything that arrives in the tree shows expanded, but what the user collapsed.
@@ -609,6 +614,15 @@ void ProcessPage::expandArrivals(const QModelIndex& parent, int first, int last)
             pending.push_back(m_proxy->index(row, 0, index));
         }
     }
+}
+
+// Room for a typical value or the title with the sort arrow beside it, whichever is wider.
+int ProcessPage::sampleWidth(int column) const {
+    const QFontMetrics metrics = m_view->fontMetrics();
+    const int title =
+        metrics.horizontalAdvance(columnTitle(column, m_cpuScale)) + metrics.height() + 12;
+    return std::max(metrics.horizontalAdvance(columnSample(column)) + 12,
+                    column == ProcessColumn::CommandLine ? 0 : title);
 }
 
 void ProcessPage::setCpuScale(CpuScale scale) {
@@ -664,8 +678,7 @@ void ProcessPage::fillColumnsMenu() {
         connect(choice, &QAction::toggled, this, [this, column](bool checked) {
             m_view->header()->setSectionHidden(column, !checked);
             if (checked && m_view->columnWidth(column) < 20) {
-                m_view->setColumnWidth(
-                    column, m_view->fontMetrics().horizontalAdvance(columnSample(column)) + 12);
+                m_view->setColumnWidth(column, sampleWidth(column));
             }
             noteExtras();
         });

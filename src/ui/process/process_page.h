@@ -105,6 +105,8 @@ private:
     std::vector<int> shownColumns() const;
     void showColumns(const std::vector<int>& columns);
     void fillColumnsMenu();
+    void expandAllButCollapsed();
+    int sampleWidth(int column) const;
     void expandArrivals(const QModelIndex& parent, int first, int last);
     void noteExtras();
 

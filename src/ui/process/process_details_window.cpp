@@ -56,7 +56,8 @@ QTreeWidget* table(const char* name, const QStringList& titles) {
 }
 
 // Fills tree with rows, keeping its scroll position: the window refreshes every second.
-void fill(QTreeWidget* tree, const QList<QStringList>& rows, const QString& unreadable = {}) {
+void fill(QTreeWidget* tree, const QList<QStringList>& rows, const QString& unreadable,
+          std::initializer_list<int> rightAligned = {}) {
     const int scrolled = tree->verticalScrollBar()->value();
     tree->clear();
     QList<QTreeWidgetItem*> items;
@@ -64,7 +65,11 @@ void fill(QTreeWidget* tree, const QList<QStringList>& rows, const QString& unre
         items << new QTreeWidgetItem(QStringList{unreadable});
     }
     for (const auto& row : rows) {
-        items << new QTreeWidgetItem(row);
+        auto* item = new QTreeWidgetItem(row);
+        for (const int column : rightAligned) {
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        items << item;
     }
     tree->addTopLevelItems(items);
     tree->verticalScrollBar()->setValue(scrolled);
@@ -159,7 +164,7 @@ void ProcessDetailsWindow::present(const process::ProcessDetails& details) {
             return;  // what it last showed stays
         }
     } else {
-        m_status->setText(QStringLiteral("Refreshed every second."));
+        m_status->setText(m_who + QStringLiteral(", refreshed every second."));
     }
     if (details.name.empty()) {
         return;
@@ -181,7 +186,7 @@ void ProcessDetailsWindow::present(const process::ProcessDetails& details) {
                                 text(common::readableBytes(static_cast<double>(map.sizeBytes)))};
         }
     }
-    fill(m_maps, maps, details.mappings ? QString() : whyUnreadable(details.mappings));
+    fill(m_maps, maps, details.mappings ? QString() : whyUnreadable(details.mappings), {1, 2});
     QList<QStringList> limits;
     if (details.limits) {
         for (const auto& limit : *details.limits) {

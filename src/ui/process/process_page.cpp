@@ -559,6 +559,9 @@ void ProcessPage::setTree(bool tree) {
         m_proxy->useSource(*m_table);
     }
     m_view->setRootIsDecorated(tree);
+    // The branches indent the name, which has the room, rather than the narrow PID.
+    m_view->setTreePosition(tree ? ProcessColumn::Name : 0);
+    m_view->setIndentation(m_view->fontMetrics().height() * 3 / 4);
     showColumns(columns);
     if (selected) {
         const QModelIndex row = m_proxy->mapFromSource(m_proxy->source().indexOfKey(selected->key));

@@ -78,15 +78,42 @@ std::optional<StatFields> parseStat(std::string_view stat) {
     const auto threads = toNumber<long>(tokens[17]);
     const auto start = toNumber<std::uint64_t>(tokens[19]);
     const auto rss = toNumber<long long>(tokens[21]);
-    if (!utime || !stime || !threads || !start || !rss || *threads < 0 || *rss < 0 ||
+    // Signed in the kernel; never negative in practice.
+    const auto cutime = toNumber<long long>(tokens[13]);
+    const auto cstime = toNumber<long long>(tokens[14]);
+    if (!utime || !stime || !threads || !start || !rss || !cutime || !cstime || *threads < 0 ||
+        *rss < 0 || *cutime < 0 || *cstime < 0 ||
         *utime > std::numeric_limits<std::uint64_t>::max() - *stime) {
         return std::nullopt;
     }
     fields.cpuTicks = *utime + *stime;
+    fields.childCpuTicks =
+        static_cast<std::uint64_t>(*cutime) + static_cast<std::uint64_t>(*cstime);
     fields.threads = *threads;
     fields.startTicks = *start;
     fields.residentPages = static_cast<std::uint64_t>(*rss);
     return fields;
+}
+
+// /proc/<pid>/io: "key: value" lines, among them
+//   read_bytes: 4096
+//   write_bytes: 0
+std::optional<IoCounters> parseIo(std::string_view io) {
+    std::optional<std::uint64_t> read;
+    std::optional<std::uint64_t> written;
+    while (!io.empty()) {
+        auto line = nextLine(io);
+        const auto key = nextToken(line);
+        if (key == "read_bytes:") {
+            read = toNumber<std::uint64_t>(nextToken(line));
+        } else if (key == "write_bytes:") {
+            written = toNumber<std::uint64_t>(nextToken(line));
+        }
+    }
+    if (!read || !written) {
+        return std::nullopt;
+    }
+    return IoCounters{*read, *written};
 }
 
 // /proc/<pid>/status: "Key:\tvalue" lines; Uid lists the real, effective, saved and file

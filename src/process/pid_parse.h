@@ -17,7 +17,8 @@ struct StatFields {
     pid_t pid = 0;
     std::string comm;  // raw bytes, at most 64 in practice, any byte but NUL allowed
     char state = '?';
-    std::uint64_t cpuTicks = 0;  // utime + stime, in clock ticks
+    std::uint64_t cpuTicks = 0;       // utime + stime, in clock ticks
+    std::uint64_t childCpuTicks = 0;  // cutime + cstime: of the children it has waited for
     long threads = 0;
     std::uint64_t startTicks = 0;  // clock ticks after boot
     std::uint64_t residentPages = 0;
@@ -26,6 +27,16 @@ struct StatFields {
 };
 
 std::optional<StatFields> parseStat(std::string_view stat);
+
+// Bytes the process had read from and written to storage, from /proc/<pid>/io.
+struct IoCounters {
+    std::uint64_t readBytes = 0;
+    std::uint64_t writtenBytes = 0;
+
+    friend bool operator==(const IoCounters&, const IoCounters&) = default;
+};
+
+std::optional<IoCounters> parseIo(std::string_view io);
 
 // The effective UID from the "Uid:" line of /proc/<pid>/status.
 std::optional<uid_t> parseEffectiveUid(std::string_view status);

@@ -217,8 +217,23 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
         Process& process = processes.emplace_back();
         process.key = key;
         process.name = escapeForDisplay(stat->comm);
+        process.uid = entry.uid;
         process.user = m_users.name(entry.uid);
         process.commandLine = entry.commandLine;
+        process.cpuTicks = stat->cpuTicks;
+        process.childCpuTicks = stat->childCpuTicks;
+        if (m_readsIo) {
+            // A process that has not run since has read and written nothing since.
+            if (known && previous->ioRead && previous->cpuTicks == stat->cpuTicks) {
+                entry.ioBytes = previous->ioBytes;
+            } else {
+                std::copy_n("/io", 4, pidEnd);
+                const auto io = readFile(folderFd, path) ? parseIo(m_buffer) : std::nullopt;
+                entry.ioBytes = io ? std::optional(io->readBytes + io->writtenBytes) : std::nullopt;
+            }
+            entry.ioRead = true;
+            process.ioBytes = entry.ioBytes;
+        }
         process.residentBytes = stat->residentPages * static_cast<std::uint64_t>(m_units.pageSize);
         process.threads = stat->threads;
         process.state = stat->state;

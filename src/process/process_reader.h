@@ -41,6 +41,8 @@ public:
     std::vector<Process> read(std::chrono::steady_clock::time_point now);
 
     const std::filesystem::path& root() const { return m_root; }
+    // Whether a refresh also reads each process's io file: it adds a third to the cost.
+    void setReadsIo(bool on) { m_readsIo = on; }
     std::size_t tracked() const { return m_entries.size(); }
     std::size_t heldFiles() const { return m_held; }
 
@@ -78,6 +80,8 @@ private:
         std::string comm;
         uid_t uid = 0;
         std::string commandLine;
+        std::optional<std::uint64_t> ioBytes;
+        bool ioRead = false;
         File stat;
     };
 
@@ -89,6 +93,7 @@ private:
     const std::filesystem::path m_root;
     UserNames m_users;
     const KernelUnits m_units;
+    bool m_readsIo = false;
     std::optional<std::chrono::system_clock::time_point> m_bootTime;
 
     std::vector<Entry> m_entries;  // sorted by PID

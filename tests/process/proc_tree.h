@@ -16,6 +16,8 @@ struct FakeProcess {
     char state = 'S';
     std::uint64_t utime = 0;
     std::uint64_t stime = 0;
+    std::uint64_t cutime = 0;  // of the children it has waited for
+    std::uint64_t cstime = 0;
     long threads = 1;
     std::uint64_t startTicks = 1000;
     std::uint64_t residentPages = 256;

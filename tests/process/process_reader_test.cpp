@@ -53,6 +53,7 @@ TEST(ProcessReader, FixtureTreesOfNoneAndOneProcess) {
     expected.name = "sleep";
     expected.user = "root";
     expected.commandLine = "sleep 3600";
+    expected.cpuTicks = 5;
     expected.residentBytes = 130 * 4096;
     expected.threads = 1;
     expected.state = 'S';

@@ -1,5 +1,7 @@
 #include "app/http_connection.h"
 
+#include <sys/ioctl.h>
+
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <string_view>
@@ -17,8 +19,6 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Limits limits, Answer answer,
       m_onIdle(std::move(onIdle)),
       m_onClosed(std::move(onClosed)) {
     m_socket->setParent(this);
-    // Unread bytes wait in the socket while an answer is being sent.
-    m_socket->setReadBufferSize(m_limits.maxRequestBytes);
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(m_limits.deadline);
     connect(&m_deadline, &QTimer::timeout, this, &HttpConnection::abort);
@@ -36,6 +36,16 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Limits limits, Answer answer,
         connect(tls, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::checkSent);
     }
     m_deadline.start();
+    QMetaObject::invokeMethod(this, &HttpConnection::readRequests, Qt::QueuedConnection);
+}
+
+bool HttpConnection::canGiveWay() const {
+    if (m_answering || m_socket->bytesAvailable() > 0) {
+        return false;
+    }
+    int unread = 0;
+    return ::ioctl(static_cast<int>(m_socket->socketDescriptor()), FIONREAD, &unread) != 0 ||
+           unread == 0;
 }
 
 void HttpConnection::abort() {

@@ -28,13 +28,15 @@ public:
     using Answer = std::function<Response(const RequestHead&)>;
     using Notify = std::function<void(HttpConnection*)>;
 
-    // Takes socket, connected or (for TLS) encrypting. onIdle: an answer has been sent in full.
+    // Takes socket, connected or (for TLS) encrypting; bytes it holds already are read from the
+    // event loop. onIdle: an answer has been sent in full.
     // onClosed, once: the connection is gone and its owner may delete it later.
     HttpConnection(QTcpSocket* socket, Limits limits, Answer answer, Notify onIdle, Notify onClosed,
                    QObject* parent);
 
-    // Whether a whole request has arrived whose answer is not all sent yet.
-    bool answering() const { return m_answering; }
+    // Whether it may be closed to make room: no answer is being sent and no bytes of a request
+    // wait unread.
+    bool canGiveWay() const;
 
     // Drops the connection at once, unanswered.
     void abort();

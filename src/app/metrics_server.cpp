@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 
@@ -15,11 +16,17 @@
 
 namespace telvix::app {
 
-// Hands each accepted connection's descriptor to the server.
+// Accepts connections for the server. One connection the server has no place for yet waits
+// here, set up but not served, and while it does the listener accepts no more: later ones wait
+// in the kernel's backlog.
 class Listener final : public QTcpServer {
 public:
     Listener(std::function<void(qintptr)> accepted, QObject* parent)
-        : QTcpServer(parent), m_accepted(std::move(accepted)) {}
+        : QTcpServer(parent), m_accepted(std::move(accepted)) {
+        setMaxPendingConnections(1);
+    }
+
+    void park(QTcpSocket* socket) { addPendingConnection(socket); }
 
 protected:
     void incomingConnection(qintptr descriptor) override { m_accepted(descriptor); }
@@ -57,43 +64,75 @@ MetricsServer::~MetricsServer() = default;
 
 std::expected<quint16, common::Error> MetricsServer::start(const QHostAddress& address,
                                                            quint16 port) {
-    auto* listener = new Listener([this](qintptr descriptor) { admit(descriptor); }, this);
+    auto* listener = new Listener([this](qintptr descriptor) { accepted(descriptor); }, this);
     if (!listener->listen(address, port)) {
         common::Error error{listener->errorString().toStdString()};
         delete listener;
         return std::unexpected(std::move(error));
     }
+    m_listener = listener;
     return listener->serverPort();
 }
 
-void MetricsServer::admit(qintptr descriptor) {
-    if (static_cast<int>(m_open.size()) >= m_limits.maxConnections) {
-        // A connection whose request is being answered keeps its place: only one still waiting
-        // for a whole request gives way, and when there is none, the newcomer does.
-        const auto idle = std::find_if(m_open.begin(), m_open.end(),
-                                       [](const HttpConnection* c) { return !c->answering(); });
-        if (idle == m_open.end()) {
-            ::close(static_cast<int>(descriptor));
-            return;
-        }
-        (*idle)->abort();
-    }
+void MetricsServer::accepted(qintptr descriptor) {
     QTcpSocket* socket = nullptr;
     if (m_tls) {
-        auto* tls = new QSslSocket;
+        auto* tls = new QSslSocket(m_listener);
         tls->setSslConfiguration(*m_tls);
         socket = tls;
     } else {
-        socket = new QTcpSocket;
+        socket = new QTcpSocket(m_listener);
     }
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         ::close(static_cast<int>(descriptor));
         return;
     }
+    // Unread bytes wait in the socket while an answer is being sent or the connection waits.
+    socket->setReadBufferSize(m_limits.maxRequestBytes);
     if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
         tls->startServerEncryption();
     }
+    if (static_cast<int>(m_open.size()) < m_limits.maxConnections) {
+        open(socket);
+        return;
+    }
+    // Full: the newcomer waits for the event loop's next pass, which reads what the open
+    // connections have sent, before anyone is closed for it.
+    m_listener->park(socket);
+    scheduleAdmission();
+}
+
+void MetricsServer::scheduleAdmission() {
+    if (!m_admissionScheduled && m_listener->hasPendingConnections()) {
+        m_admissionScheduled = true;
+        QTimer::singleShot(0, this, &MetricsServer::admitWaiting);
+    }
+}
+
+void MetricsServer::admitWaiting() {
+    m_admissionScheduled = false;
+    while (m_listener->hasPendingConnections()) {
+        if (static_cast<int>(m_open.size()) >= m_limits.maxConnections) {
+            // Only a connection that has no request being answered and none waiting unread gives
+            // way; when there is none, the newcomer waits for a place.
+            const auto idle = std::find_if(m_open.begin(), m_open.end(),
+                                           [](const HttpConnection* c) { return c->canGiveWay(); });
+            if (idle == m_open.end()) {
+                return;
+            }
+            (*idle)->abort();
+        }
+        QTcpSocket* socket = m_listener->nextPendingConnection();
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            open(socket);
+        } else {
+            delete socket;
+        }
+    }
+}
+
+void MetricsServer::open(QTcpSocket* socket) {
     m_open.push_back(new HttpConnection(
         socket, {.deadline = m_limits.deadline, .maxRequestBytes = m_limits.maxRequestBytes},
         [this](const RequestHead& head) { return answer(head); },
@@ -132,11 +171,13 @@ void MetricsServer::moveToBack(HttpConnection* connection) {
     if (it != m_open.end()) {
         std::rotate(it, it + 1, m_open.end());
     }
+    scheduleAdmission();
 }
 
 void MetricsServer::forget(HttpConnection* connection) {
     std::erase(m_open, connection);
     connection->deleteLater();
+    scheduleAdmission();
 }
 
 }  // namespace telvix::app

@@ -15,9 +15,12 @@
 #include "common/error.h"
 #include "metrics/readings.h"
 
+class QTcpSocket;
+
 namespace telvix::app {
 
 class HttpConnection;
+class Listener;
 struct RequestHead;
 
 struct ServerLimits {
@@ -39,7 +42,8 @@ struct ServerAccess {
 // Serves GET and HEAD of /metrics (the latest readings, in the format the Accept header asks
 // for) and of / (a page linking to it) over HTTP/1.x; other paths are 404, other methods 405.
 // At most maxConnections at once: a new one closes the longest idle connection that has no
-// request being answered. Lives on the thread of its event loop.
+// request being answered or waiting to be read; while there is none, the new one waits. Lives on
+// the thread of its event loop.
 //
 // With users, a request without a user's password is answered 401 and nothing else. With TLS,
 // a connection that does not complete a TLS handshake is closed without an answer.
@@ -56,7 +60,10 @@ public:
     std::expected<quint16, common::Error> start(const QHostAddress& address, quint16 port);
 
 private:
-    void admit(qintptr descriptor);
+    void accepted(qintptr descriptor);
+    void scheduleAdmission();
+    void admitWaiting();
+    void open(QTcpSocket* socket);
     Response answer(const RequestHead& head);
     void moveToBack(HttpConnection* connection);
     void forget(HttpConnection* connection);
@@ -65,7 +72,9 @@ private:
     const ServerLimits m_limits;
     const std::optional<QSslConfiguration> m_tls;
     BasicAuth m_auth;
+    Listener* m_listener = nullptr;
     std::vector<HttpConnection*> m_open;  // least recently active first
+    bool m_admissionScheduled = false;
 };
 
 }  // namespace telvix::app

@@ -17,6 +17,8 @@ std::string readable(Unit unit, double value) {
             return common::readableBytes(value, common::Per::second);
         case Unit::Celsius:
             return common::readableCelsius(value);
+        case Unit::Seconds:
+            return common::formatFixed(value, 3) + " s";
         case Unit::SecondsPerSecond:
             break;
     }
@@ -72,6 +74,14 @@ void temperatures(const Stats& sample, FamilySamples& out) {
     }
 }
 
+void pressureStalled(const Stats& sample, FamilySamples& out) {
+    for (const PressureMetrics& pressure : kPressureMetrics) {
+        if (const auto& seconds = sample.values[pressure.stalled]) {
+            out.add({{"resource", pressure.resource}, {"kind", pressure.kind}}, *seconds);
+        }
+    }
+}
+
 constexpr std::array kFamilies{
     FamilySpec{"telvix_cpu_busy_ratio", FamilyType::Gauge, "ratio",
                "Share of CPU time spent busy over the last sampling period, all CPUs.", cpuBusy},
@@ -98,6 +108,9 @@ constexpr std::array kFamilies{
                "Bytes written to the disk.", diskBytes<&DiskActivity::writtenBytes>},
     FamilySpec{"telvix_temperature_celsius", FamilyType::Gauge, "celsius",
                "Temperature reported by a hardware sensor.", temperatures},
+    FamilySpec{"telvix_pressure_stalled_seconds", FamilyType::Counter, "seconds",
+               "Time in which some or all non-idle tasks stalled on the resource.",
+               pressureStalled},
 };
 
 }  // namespace

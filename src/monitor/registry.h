@@ -19,6 +19,7 @@ enum class Unit {
     BytesPerSecond,    // a byte rate
     Celsius,           // degrees
     SecondsPerSecond,  // time spent in a state per second of wall time, 0..1 per resource
+    Seconds,           // a length of time
 };
 
 // A value in the unit's form a person reads: "12.5 %", "1.5 MiB/s", "45.5 °C", "0.012 s/s".
@@ -35,6 +36,27 @@ enum class Metric : std::size_t {
     DiskRead,     // bytes read per second, every physical disk
     DiskWrite,    // bytes written per second, every physical disk
     Temperature,  // hottest processor sensor
+    // Pressure stall information: the share of the last 10 s in which some (or all non-idle)
+    // tasks stalled on the resource; the stalled time per second since the previous sample;
+    // the stalled time since boot.
+    CpuSomeShare,
+    CpuFullShare,
+    MemorySomeShare,
+    MemoryFullShare,
+    IoSomeShare,
+    IoFullShare,
+    CpuSomeStall,
+    CpuFullStall,
+    MemorySomeStall,
+    MemoryFullStall,
+    IoSomeStall,
+    IoFullStall,
+    CpuSomeStalled,
+    CpuFullStalled,
+    MemorySomeStalled,
+    MemoryFullStalled,
+    IoSomeStalled,
+    IoFullStalled,
 };
 
 // What the history records for a sample that lacks the value.
@@ -72,6 +94,42 @@ inline constexpr std::array kMetrics{
                Missing::Zero, 1, ""},
     MetricSpec{Metric::Temperature, "temp_c", "Hottest processor", Unit::Celsius, 1, Missing::Empty,
                1, ""},
+    MetricSpec{Metric::CpuSomeShare, "", "CPU pressure, some, last 10 s", Unit::Percent, 2,
+               Missing::Empty, 0, "CPU"},
+    MetricSpec{Metric::CpuFullShare, "", "CPU pressure, full, last 10 s", Unit::Percent, 2,
+               Missing::Empty, 0, "CPU"},
+    MetricSpec{Metric::MemorySomeShare, "", "Memory pressure, some, last 10 s", Unit::Percent, 2,
+               Missing::Empty, 0, "Memory"},
+    MetricSpec{Metric::MemoryFullShare, "", "Memory pressure, full, last 10 s", Unit::Percent, 2,
+               Missing::Empty, 0, "Memory"},
+    MetricSpec{Metric::IoSomeShare, "", "I/O pressure, some, last 10 s", Unit::Percent, 2,
+               Missing::Empty, 0, "Memory"},
+    MetricSpec{Metric::IoFullShare, "", "I/O pressure, full, last 10 s", Unit::Percent, 2,
+               Missing::Empty, 0, "Memory"},
+    MetricSpec{Metric::CpuSomeStall, "cpu_some_stall_sps", "CPU stalled, some",
+               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "CPU"},
+    MetricSpec{Metric::CpuFullStall, "cpu_full_stall_sps", "CPU stalled, full",
+               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "CPU"},
+    MetricSpec{Metric::MemorySomeStall, "mem_some_stall_sps", "Memory stalled, some",
+               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
+    MetricSpec{Metric::MemoryFullStall, "mem_full_stall_sps", "Memory stalled, full",
+               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
+    MetricSpec{Metric::IoSomeStall, "io_some_stall_sps", "I/O stalled, some",
+               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
+    MetricSpec{Metric::IoFullStall, "io_full_stall_sps", "I/O stalled, full",
+               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
+    MetricSpec{Metric::CpuSomeStalled, "", "CPU stalled since boot, some", Unit::Seconds, 6,
+               Missing::Empty, 0, ""},
+    MetricSpec{Metric::CpuFullStalled, "", "CPU stalled since boot, full", Unit::Seconds, 6,
+               Missing::Empty, 0, ""},
+    MetricSpec{Metric::MemorySomeStalled, "", "Memory stalled since boot, some", Unit::Seconds, 6,
+               Missing::Empty, 0, ""},
+    MetricSpec{Metric::MemoryFullStalled, "", "Memory stalled since boot, full", Unit::Seconds, 6,
+               Missing::Empty, 0, ""},
+    MetricSpec{Metric::IoSomeStalled, "", "I/O stalled since boot, some", Unit::Seconds, 6,
+               Missing::Empty, 0, ""},
+    MetricSpec{Metric::IoFullStalled, "", "I/O stalled since boot, full", Unit::Seconds, 6,
+               Missing::Empty, 0, ""},
 };
 
 inline constexpr std::size_t kMetricCount = kMetrics.size();
@@ -124,6 +182,28 @@ constexpr std::size_t recordedIndex(Metric metric) {
     }
     return kRecordedCount;
 }
+
+// The metrics of one line of a /proc/pressure file.
+struct PressureMetrics {
+    std::string_view resource;  // the file: "cpu", "memory", "io"
+    std::string_view kind;      // the line: "some", "full"
+    Metric share;
+    Metric stall;
+    Metric stalled;
+};
+
+inline constexpr std::array kPressureMetrics{
+    PressureMetrics{"cpu", "some", Metric::CpuSomeShare, Metric::CpuSomeStall,
+                    Metric::CpuSomeStalled},
+    PressureMetrics{"cpu", "full", Metric::CpuFullShare, Metric::CpuFullStall,
+                    Metric::CpuFullStalled},
+    PressureMetrics{"memory", "some", Metric::MemorySomeShare, Metric::MemorySomeStall,
+                    Metric::MemorySomeStalled},
+    PressureMetrics{"memory", "full", Metric::MemoryFullShare, Metric::MemoryFullStall,
+                    Metric::MemoryFullStalled},
+    PressureMetrics{"io", "some", Metric::IoSomeShare, Metric::IoSomeStall, Metric::IoSomeStalled},
+    PressureMetrics{"io", "full", Metric::IoFullShare, Metric::IoFullStall, Metric::IoFullStalled},
+};
 
 namespace registry_checks {
 
@@ -216,6 +296,27 @@ inline constexpr std::array kGraphs{
         true,
         100,
         {GraphLine{Metric::DiskRead, "read", true}, GraphLine{Metric::DiskWrite, "write", false}}},
+    GraphSpec{"historyCpuPressureGraph",
+              "CPU stalled time (some red, full cyan)",
+              Unit::SecondsPerSecond,
+              true,
+              0.01,
+              {GraphLine{Metric::CpuSomeStall, "some", true},
+               GraphLine{Metric::CpuFullStall, "full", false}}},
+    GraphSpec{"historyMemPressureGraph",
+              "Memory stalled time (some red, full cyan)",
+              Unit::SecondsPerSecond,
+              true,
+              0.01,
+              {GraphLine{Metric::MemorySomeStall, "some", true},
+               GraphLine{Metric::MemoryFullStall, "full", false}}},
+    GraphSpec{"historyIoPressureGraph",
+              "I/O stalled time (some red, full cyan)",
+              Unit::SecondsPerSecond,
+              true,
+              0.01,
+              {GraphLine{Metric::IoSomeStall, "some", true},
+               GraphLine{Metric::IoFullStall, "full", false}}},
 };
 
 namespace registry_checks {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/ticker.h"
+#include "monitor/pressure.h"
 #include "monitor/proc_parse.h"
 
 namespace telvix::monitor {
@@ -41,8 +42,10 @@ Sampler::Sampler(Roots roots, const TemperatureSlot* temperatures)
       m_readers(metricReaders(roots.proc)),
       m_temperatures(temperatures) {}
 
-std::vector<std::unique_ptr<MetricReader>> metricReaders(const std::filesystem::path&) {
-    return {};
+std::vector<std::unique_ptr<MetricReader>> metricReaders(const std::filesystem::path& procRoot) {
+    std::vector<std::unique_ptr<MetricReader>> readers;
+    readers.push_back(std::make_unique<PressureReader>(procRoot));
+    return readers;
 }
 
 void Sampler::baseline(Clock::time_point at) {

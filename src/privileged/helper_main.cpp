@@ -6,6 +6,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -124,6 +125,8 @@ bool writeAll(std::string_view bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No core file of root's memory, whatever limits the caller set.
+    ::prctl(PR_SET_DUMPABLE, 0);
     settleDescriptors();
     if (!plausibleCaller()) {
         std::fputs("refused: not started by pkexec\n", stderr);

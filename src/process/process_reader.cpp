@@ -62,22 +62,6 @@ KernelUnits KernelUnits::system() {
     return units;
 }
 
-ProcessReader::File& ProcessReader::File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-ProcessReader::File::~File() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
 ProcessReader::ProcessReader(std::filesystem::path root, UserNames users, KernelUnits units)
     : m_root(std::move(root)), m_users(std::move(users)), m_units(units) {
     rlimit limit{};

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "process/process.h"
 #include "process/user_names.h"
 
@@ -59,20 +60,7 @@ public:
     static constexpr std::size_t kCommandLineLimit = 4096;
 
 private:
-    class File {
-    public:
-        File() = default;
-        explicit File(int fd) : m_fd(fd) {}
-        File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-        File& operator=(File&& other) noexcept;
-        ~File();
-
-        int get() const { return m_fd; }
-        explicit operator bool() const { return m_fd >= 0; }
-
-    private:
-        int m_fd = -1;
-    };
+    using File = common::UniqueFd;
 
     struct Entry {
         ProcessKey key;

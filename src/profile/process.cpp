@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "common/unique_fd.h"
+#include "profile/run_processes.h"
 #include "profile/tool_path.h"
 
 extern char** environ;
@@ -166,16 +168,47 @@ int pollTimeout(steady_clock::time_point deadline, bool canWakeOnExit) {
     return static_cast<int>(std::clamp<long long>(left, 0, cap));
 }
 
+// The inodes of the pipes whose read ends are still open: what holds their write ends belongs
+// to the run.
+std::vector<ino_t> openPipes(std::initializer_list<const UniqueFd*> readEnds) {
+    std::vector<ino_t> inodes;
+    for (const UniqueFd* fd : readEnds) {
+        struct stat info {};
+        if (*fd && ::fstat(fd->get(), &info) == 0) {
+            inodes.push_back(info.st_ino);
+        }
+    }
+    return inodes;
+}
+
+void signalAll(const std::vector<ProcessHandle>& processes, int number) {
+    for (const auto& process : processes) {
+        process.signal(number);
+    }
+}
+
 // sudo passes SIGTERM on to the command it runs, which may be in a session of its own (use_pty)
-// or belong to root, where our SIGKILL of the group cannot reach it.
-void endGroup(pid_t pid, const UniqueFd& exitFd, int& status) {
+// or belong to root, where our SIGKILL of the group cannot reach it. What the tool moved out of
+// the group with setsid is found while the child still runs, and ended with the group.
+void endGroup(pid_t pid, const UniqueFd& exitFd, const std::vector<ino_t>& pipes, int& status) {
+    const auto escaped = escapedProcesses(pid, pipes);
     ::kill(-pid, SIGTERM);
+    signalAll(escaped, SIGTERM);
     const auto until = steady_clock::now() + killGrace;
     while (!hasExited(pid) && steady_clock::now() < until) {
         pollfd fd{exitFd.get(), POLLIN, 0};
         ::poll(&fd, exitFd ? 1 : 0, pollTimeout(until, static_cast<bool>(exitFd)));
     }
     killGroupAndReap(pid, status);
+    signalAll(escaped, SIGKILL);
+}
+
+// The child is gone, but something it started outside its group still holds the pipes.
+void endPipeHolders(const std::vector<ino_t>& pipes) {
+    const auto holders = escapedProcesses(std::nullopt, pipes);
+    signalAll(holders, SIGTERM);
+    waitForEnd(holders, steady_clock::now() + killGrace);
+    signalAll(holders, SIGKILL);
 }
 
 }  // namespace
@@ -257,10 +290,13 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv,
         }
     }
     if (!reaped) {
+        const auto pipes = openPipes({&out, &err});
         // A child we may not signal (one that became root) still sees its reader go away.
         out.reset();
         err.reset();
-        endGroup(pid, exitFd, status);
+        endGroup(pid, exitFd, pipes, status);
+    } else if (out || err) {
+        endPipeHolders(openPipes({&out, &err}));
     }
     if (result.end == ProcessOutcome::End::Exited) {
         if (WIFSIGNALED(status)) {

@@ -29,6 +29,8 @@ struct ProcessOutcome {
 // a stop request, whichever comes first. Whatever is left of the group is killed on every way out,
 // so neither the child nor a grandchild outlives the call; at the deadline or a stop the group
 // first gets SIGTERM and a short grace, which lets sudo end the command it runs as another user.
+// Processes the child moved out of its group (setsid) end there too: its descendants, and what
+// still holds its output pipes.
 // argv must not be empty. Blocks the calling thread; any thread may call.
 ProcessOutcome runProcess(const std::vector<std::string>& argv,
                           const std::vector<std::string>& folders,

@@ -152,7 +152,7 @@ void onStart(WindowContext& ctx) {
     disableMovingFocus(ui.startBtn, ui.pauseBtn);
     setStatus(ctx, QStringLiteral("RUNNING"));
 
-    session.perCoreRunning = session.showPerCore;
+    session.perCoreRunning = ctx.shared.showPerCore();
     session.perCoreAfter = ctx.telemetry.generation();
     session.group.start(sampler(ctx));
     session.group.start(temperatures(ctx.history, *ctx.temperatures, ctx.temperatureSlot));

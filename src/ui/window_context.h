@@ -15,6 +15,7 @@
 #include "snapshot/snapshot.h"
 #include "ui/history_state.h"
 #include "ui/session.h"
+#include "ui/shared_settings.h"
 #include "ui/telemetry.h"
 
 class QCheckBox;
@@ -159,6 +160,7 @@ struct WindowContext {
     Controls ui;
     Telemetry telemetry;
     Session session;
+    SharedSettings shared;
     ProfileState profile;
     SnapshotStore store;
     Logging logging;

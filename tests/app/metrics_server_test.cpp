@@ -271,18 +271,35 @@ TEST_F(MetricsServerTest, AFloodOfConnectionsNeverCutsAnAnswerBeingSent) {
     EXPECT_TRUE(reply->body.contains("{cpu=\"299999\"} 0.5\n"));
 }
 
-TEST_F(MetricsServerTest, TurnsANewcomerAwayWhileEveryPlaceIsAnswering) {
+TEST_F(MetricsServerTest, ANewcomerWaitsWhileEveryPlaceIsAnswering) {
     serveALargeScrape();
     const quint16 port = start({.maxConnections = 1});
     Client slow(port, 4096);
     slow.send(get("/metrics"));
     ASSERT_TRUE(slow.answerStarted());
-    Client turnedAway(port);
-    EXPECT_TRUE(turnedAway.closedByServer());
+    Client waiting(port);
+    waiting.send(get("/"));
+    EXPECT_FALSE(waiting.reply(100ms));
     ASSERT_TRUE(slow.reply(60s));
-    Client next(port);
-    next.send(get("/"));
-    ASSERT_TRUE(next.reply());
+    const auto reply = waiting.reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+}
+
+// Requests that arrive together, more than there are places: the ones already sent are read
+// before anyone is closed for a newcomer, so every one is answered.
+TEST_F(MetricsServerTest, ABurstBeyondTheLimitIsAnsweredInFull) {
+    const quint16 port = start({.maxConnections = 2});
+    std::vector<std::unique_ptr<Client>> burst;
+    for (int i = 0; i < 12; ++i) {
+        burst.push_back(std::make_unique<Client>(port));
+        burst.back()->send("GET /metrics HTTP/1.0\r\n\r\n");
+    }
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        const auto reply = burst[i]->reply();
+        ASSERT_TRUE(reply) << "request " << i;
+        EXPECT_EQ(reply->status, 200);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -100,6 +101,24 @@ TEST(CollectorGroup, EachThreadCarriesItsCollectorsName) {
         }
         EXPECT_EQ(seen, c.listed);
     }
+}
+
+TEST(FreshEvery, ItsThreadCarriesTheNameGiven) {
+    std::promise<std::string> seen;
+    {
+        CollectorGroup group;
+        group.start(freshEvery(
+            1h,
+            [&seen] {
+                return [&seen] {
+                    char name[16] = {};
+                    pthread_getname_np(pthread_self(), name, sizeof name);
+                    seen.set_value(name);
+                };
+            },
+            "temperatures"));
+    }
+    EXPECT_EQ(seen.get_future().get(), "temperatures");
 }
 
 TEST(CollectorGroup, DestructionStopsAndJoins) {

@@ -5,6 +5,7 @@
 
 #include "history/schema.h"
 #include "history_test_support.h"
+#include "monitor/registry.h"
 
 namespace telvix::history {
 namespace {
@@ -82,6 +83,43 @@ TEST_F(HistoryFileTest, ANewFileIsCreatedWithTheCurrentSchema) {
     EXPECT_EQ(opened->db.queryInt("PRAGMA user_version"), kSchemaVersion);
     EXPECT_EQ(opened->db.queryText("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(opened->db.queryInt("PRAGMA auto_vacuum"), 2);  // incremental
+}
+
+// A file of the first layout, with a sample and a minute, reads on after the columns of later
+// metrics are added: its rows keep their values and lack the new ones.
+TEST_F(HistoryFileTest, AFileOfTheFirstLayoutGainsTheLaterColumnsAndKeepsItsRows) {
+    {
+        Writer writer = openWriter();
+        ASSERT_TRUE(writer.write(
+            std::vector{sample(kMinute0 + 1s, 10, 20), sample(kMinute0 + 61s, 30, 40)}, {}));
+        sql::Database& db = writer.database();
+        for (const Value v : monitor::kRecorded) {
+            if (monitor::specOf(v).sinceLayout > 1) {
+                const std::string drop =
+                    "ALTER TABLE samples DROP COLUMN " + std::string(monitor::specOf(v).key);
+                ASSERT_TRUE(db.exec(drop.c_str()));
+            }
+        }
+        ASSERT_TRUE(db.exec("PRAGMA user_version = 1"));
+    }
+    releaseLock();
+    {
+        Writer writer = openWriter();
+        EXPECT_EQ(writer.database().queryInt("PRAGMA user_version"), kSchemaVersion);
+        SampleRow row = sample(kMinute0 + 121s, 50, 60);
+        row[Value::IoSomeStall] = 0.25;
+        ASSERT_TRUE(writer.write(std::vector{row}, {}));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM samples WHERE io_some_stall_sps IS NULL"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM samples WHERE io_some_stall_sps = 0.25 AND cpu_pct = 50"),
+              1);
+    Reader reader = openReader();
+    const auto from = time_point_cast<system_clock::duration>(kMinute0);
+    const auto points = reader.series(from, from + 180s, minutes(1));
+    ASSERT_TRUE(points);
+    ASSERT_GE(points->size(), 2u);
+    EXPECT_EQ((*points)[0][Value::Cpu]->avg, 10);
+    EXPECT_FALSE((*points)[0][Value::IoSomeStall]);
 }
 
 TEST_F(HistoryFileTest, DamagedFilesAreSetAsideAndANewOneStarted) {

@@ -221,12 +221,14 @@ protected:
 TEST_F(SampleCsvTest, PerSampleBytes) {
     EXPECT_EQ(csv(Resolution::PerSample),
               "time,cpu_pct,ram_pct,swap_pct,net_up_bps,net_down_bps,disk_read_bps,"
-              "disk_write_bps,temp_c\n"
+              "disk_write_bps,temp_c,cpu_some_stall_sps,cpu_full_stall_sps,mem_some_stall_sps,"
+              "mem_full_stall_sps,io_some_stall_sps,io_full_stall_sps\n"
               "2026-03-05T08:08:01.234+01:00,0.500,1000.500,2000.500,3000,4000,5000,6000,"
-              "7000.5\n"
-              "2026-03-05T07:08:02.000Z,12.346,,,,,,,\n"
-              "2026-03-05T07:07:30.000Z,100.000,0.000,,,,,,\n"
-              "2026-03-05T07:09:01.000Z,1.000,2.000,,,,,,\n");
+              "7000.5,8000.500000,9000.500000,10000.500000,11000.500000,12000.500000,"
+              "13000.500000\n"
+              "2026-03-05T07:08:02.000Z,12.346,,,,,,,,,,,,,\n"
+              "2026-03-05T07:07:30.000Z,100.000,0.000,,,,,,,,,,,,\n"
+              "2026-03-05T07:09:01.000Z,1.000,2.000,,,,,,,,,,,,\n");
 }
 
 TEST_F(SampleCsvTest, PerMinuteBytesAndRange) {
@@ -235,19 +237,30 @@ TEST_F(SampleCsvTest, PerMinuteBytesAndRange) {
               "swap_pct_avg,swap_pct_min,swap_pct_max,net_up_bps_avg,net_up_bps_min,"
               "net_up_bps_max,net_down_bps_avg,net_down_bps_min,net_down_bps_max,"
               "disk_read_bps_avg,disk_read_bps_min,disk_read_bps_max,disk_write_bps_avg,"
-              "disk_write_bps_min,disk_write_bps_max,temp_c_avg,temp_c_min,temp_c_max\n"
+              "disk_write_bps_min,disk_write_bps_max,temp_c_avg,temp_c_min,temp_c_max,"
+              "cpu_some_stall_sps_avg,cpu_some_stall_sps_min,cpu_some_stall_sps_max,"
+              "cpu_full_stall_sps_avg,cpu_full_stall_sps_min,cpu_full_stall_sps_max,"
+              "mem_some_stall_sps_avg,mem_some_stall_sps_min,mem_some_stall_sps_max,"
+              "mem_full_stall_sps_avg,mem_full_stall_sps_min,mem_full_stall_sps_max,"
+              "io_some_stall_sps_avg,io_some_stall_sps_min,io_some_stall_sps_max,"
+              "io_full_stall_sps_avg,io_full_stall_sps_min,io_full_stall_sps_max\n"
               "2026-03-05T08:08:00+01:00,6.423,0.500,12.346,1000.500,1000.500,1000.500,"
               "2000.500,2000.500,2000.500,3000,3000,3000,4000,4000,4000,5000,5000,5000,"
-              "6000,6000,6000,7000.5,7000.5,7000.5\n"
+              "6000,6000,6000,7000.5,7000.5,7000.5,8000.500000,8000.500000,8000.500000,"
+              "9000.500000,9000.500000,9000.500000,10000.500000,10000.500000,10000.500000,"
+              "11000.500000,11000.500000,11000.500000,12000.500000,12000.500000,12000.500000,"
+              "13000.500000,13000.500000,13000.500000\n"
               "2026-03-05T07:07:00Z,100.000,100.000,100.000,0.000,0.000,0.000" +
-                  std::string(18, ',') + "\n");
+                  std::string(36, ',') + "\n");
     // Only rows whose time lies in the range; the header always.
     EXPECT_EQ(csv(Resolution::PerSample, 1s, 61s),
               "time,cpu_pct,ram_pct,swap_pct,net_up_bps,net_down_bps,disk_read_bps,"
-              "disk_write_bps,temp_c\n"
+              "disk_write_bps,temp_c,cpu_some_stall_sps,cpu_full_stall_sps,mem_some_stall_sps,"
+              "mem_full_stall_sps,io_some_stall_sps,io_full_stall_sps\n"
               "2026-03-05T08:08:01.234+01:00,0.500,1000.500,2000.500,3000,4000,5000,6000,"
-              "7000.5\n"
-              "2026-03-05T07:08:02.000Z,12.346,,,,,,,\n");
+              "7000.5,8000.500000,9000.500000,10000.500000,11000.500000,12000.500000,"
+              "13000.500000\n"
+              "2026-03-05T07:08:02.000Z,12.346,,,,,,,,,,,,,\n");
 }
 
 TEST_F(SampleCsvTest, FullStopsUnderAGermanLocale) {

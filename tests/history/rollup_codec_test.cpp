@@ -130,7 +130,7 @@ TEST(ProfileCodecTest, RefusesDamagedBytes) {
 TEST(SpreadCodecTest, ReadsBackExactlyAndRefusesDamage) {
     Spreads spreads{};
     spreads[0] = Spread{1.5, -0.0, 1e300};
-    spreads[7] = Spread{std::numeric_limits<double>::denorm_min(), 2, 3};
+    spreads[kValueCount - 1] = Spread{std::numeric_limits<double>::denorm_min(), 2, 3};
     const std::string bytes = encodeSpreads(spreads);
     EXPECT_EQ(bytes.size(), kValueCount + 2 * 24);
     const auto decoded = decodeSpreads(bytes);

@@ -179,6 +179,24 @@ TEST(LabelValue, EscapesBackslashQuoteAndLineFeedAndRepairsUtf8) {
     }
 }
 
+TEST(Exposition, PressureIsTheStalledTimeOfEachResourceAndKind) {
+    monitor::MetricValues values;
+    values[monitor::Metric::CpuSomeStalled] = 1.034572;
+    values[monitor::Metric::IoFullStalled] = 8;
+    const std::string text = expose(monitor::makeStats(values, {}), Format::Text);
+    EXPECT_NE(text.find("# HELP telvix_pressure_stalled_seconds_total Time in which some or all "
+                        "non-idle tasks stalled on the resource.\n"
+                        "# TYPE telvix_pressure_stalled_seconds_total counter\n"
+                        "telvix_pressure_stalled_seconds_total{resource=\"cpu\",kind=\"some\"} "
+                        "1.034572\n"
+                        "telvix_pressure_stalled_seconds_total{resource=\"io\",kind=\"full\"} 8\n"
+                        "# HELP telvix_build_info"),
+              std::string::npos)
+        << text;
+    // A kernel without the files: no family at all.
+    EXPECT_EQ(expose(Readings{}, Format::Text).find("pressure"), std::string::npos);
+}
+
 TEST(Exposition, LabelValuesFromDevicesAreEscapedInSamples) {
     monitor::Devices devices;
     devices.temperatures = {{"acpi\\tz", "Zone \"1\"\n", 30, false}};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,44 @@ TEST(Request, ArgumentsReadBackAsTheSameRequest) {
         } else {
             EXPECT_EQ(std::get<NiceRequest>(*back).key, std::get<NiceRequest>(request).key);
             EXPECT_EQ(std::get<NiceRequest>(*back).nice, std::get<NiceRequest>(request).nice);
+        }
+    }
+}
+
+// Whatever is accepted has one spelling only: the one the client writes. Mutations of good
+// requests, byte by byte, are either refused or read as exactly what was written.
+TEST(Request, AnAcceptedRequestHasOneSpelling) {
+    const Args seeds[] = {
+        {"profile", "uname", "dmidecode-bios"},
+        {"process", "signal", "4321", "98765", "TERM"},
+        {"process", "nice", "7", "0", "-20"},
+    };
+    constexpr std::string_view bytes = "0123456789-+ \t\nabcdefgKILTERMx/.\0";
+    std::mt19937 random(25);
+    for (int round = 0; round < 20000; ++round) {
+        Args args = seeds[random() % std::size(seeds)];
+        for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+            std::string& arg = args[random() % args.size()];
+            const std::size_t at = arg.empty() ? 0 : random() % (arg.size() + 1);
+            const char byte = bytes[random() % bytes.size()];
+            switch (random() % 3) {
+                case 0:
+                    arg.insert(at, 1, byte);
+                    break;
+                case 1:
+                    if (at < arg.size()) {
+                        arg.erase(at, 1);
+                    }
+                    break;
+                default:
+                    if (at < arg.size()) {
+                        arg[at] = byte;
+                    }
+            }
+        }
+        const auto request = parseRequest(args);
+        if (request) {
+            EXPECT_EQ(requestArguments(*request), args);
         }
     }
 }

@@ -182,18 +182,53 @@ TEST_F(RunnerTest, LeftoverChildIsKilledWhenTheCommandExits) {
     EXPECT_TRUE(endsSoon(child));
 }
 
-TEST_F(RunnerTest, EscapedGrandchildHoldsThePipesOnlyUntilTheDeadline) {
-    // The pid file appears only once the grandchild has left the group.
-    script("escapes",
-           "setsid sh -c 'echo $$ > \"$1\"; exec sleep 600' sh \"$DIR/child.pid\" &\n"
-           "while [ ! -s \"$DIR/child.pid\" ]; do sleep 0.01; done\n"
-           "echo done");
-    // Without the deadline the call would wait the grandchild's ten minutes.
-    EXPECT_EQ(makeRunner(false, 2s).tryRun("escapes", "escapes", {}),
-              "done\nescapes: ERROR: context deadline exceeded");
-    const pid_t child = readPid(file("child.pid"));
-    ASSERT_GT(child, 0);
-    ::kill(child, SIGKILL);
+// A tool that moves a process into a session of its own (setsid) does not take it out of the
+// run: at the deadline or a stop it ends with the tool, whether the tool still runs or has
+// left it holding the output pipes.
+TEST_F(RunnerTest, WhatAToolMovesOutOfItsGroupEndsWithTheRun) {
+    // The pid file appears only once the process has left the group; a grandchild of the tool
+    // when it sleeps itself, a great-grandchild through a shell that waits.
+    const std::string escapes =
+        "setsid sh -c 'echo $$ > \"$1\"; exec sleep 600' sh \"$DIR/child.pid\"";
+    const std::string escapesDeeper =
+        "setsid sh -c 'sleep 600 & echo $! > \"$1\"; wait' sh \"$DIR/child.pid\"";
+    const std::string quiet = " </dev/null >/dev/null 2>&1";
+    const std::string waitForIt = "while [ ! -s \"$DIR/child.pid\" ]; do sleep 0.01; done\n";
+    const struct {
+        const char* name;
+        std::string body;
+        bool stop;  // a stop rather than the deadline
+        const char* expected;
+    } cases[] = {
+        {"holds the pipes after the tool", escapes + " &\n" + waitForIt + "echo done", false,
+         "done\nescapes: ERROR: context deadline exceeded"},
+        {"quiet while the tool runs", escapes + quiet + " &\n" + waitForIt + "exec sleep 600",
+         false, "escapes: ERROR: context deadline exceeded"},
+        {"deeper while the tool runs", escapesDeeper + quiet + " &\n" + waitForIt + "sleep 600",
+         false, "escapes: ERROR: context deadline exceeded"},
+        {"stopped while the tool runs", escapes + quiet + " &\n" + waitForIt + "sleep 600", true,
+         "escapes: ERROR: context canceled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file("child.pid"));
+        script("escapes", c.body);
+        std::stop_source source;
+        std::jthread stopper;
+        if (c.stop) {
+            stopper = std::jthread([&] {
+                testing::eventually([&] { return readPid(file("child.pid")) > 0; });
+                source.request_stop();
+            });
+        }
+        EXPECT_EQ(makeRunner(false, c.stop ? 10min : 2s, source.get_token())
+                      .tryRun("escapes", "escapes", {}),
+                  c.expected);
+        const pid_t child = readPid(file("child.pid"));
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(endsSoon(child));
+        ::kill(child, SIGKILL);
+    }
 }
 
 TEST_F(RunnerTest, StopKillsTheRunningCommand) {

@@ -55,6 +55,21 @@ struct CpuView {
     }
 };
 
+// Setting the box to its own state again emits nothing, so this settles at once.
+void followShowPerCore(WindowContext& ctx, bool show) {
+    ctx.ui.perCoreBox->setVisible(show);
+    ctx.ui.perCoreToggle->setChecked(show);
+    // Ticked during a session, the rows show for the rest of it, from the next sample on.
+    Session& session = ctx.session;
+    if (show && session.running && !session.perCoreRunning) {
+        session.perCoreRunning = true;
+        session.perCoreAfter = ctx.telemetry.generation();
+    }
+    if (show) {
+        startNowWanted(ctx);
+    }
+}
+
 }  // namespace
 
 Tab cpuTab(WindowContext& ctx) {
@@ -70,7 +85,8 @@ Tab cpuTab(WindowContext& ctx) {
     ui.cpuTab = verticalScroll("cpuTab", 720, 520,
                                stack({new QLabel(QStringLiteral("CPU")), ui.cpuBar,
                                       new QLabel(QStringLiteral("CPU History")), ui.cpuGraphBox,
-                                      rows, separator(), ui.perCoreToggle, ui.perCoreBox}));
+                                      rows, separator(), ui.perCoreToggle, ui.perCoreBox},
+                                     ui.cpuGraphBox));
     ui.cpuTab->setAccessibleName(QStringLiteral("CPU"));
     ui.cpuBar->setAccessibleName(QStringLiteral("CPU load"));
     ui.cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));
@@ -80,25 +96,10 @@ Tab cpuTab(WindowContext& ctx) {
         ui.cpuTab, {monitor::Series::CPU},
         CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), rows, {}, 0, 0, 0});
     QObject::connect(ui.perCoreToggle, &QCheckBox::toggled, ui.perCoreToggle,
-                     [&ctx](bool checked) { setShowPerCore(ctx, checked); });
+                     [&ctx](bool checked) { ctx.shared.setShowPerCore(checked); });
+    QObject::connect(&ctx.shared, &SharedSettings::showPerCoreChanged, ui.perCoreToggle,
+                     [&ctx](bool show) { followShowPerCore(ctx, show); });
     return {ui.cpuTab, QStringLiteral("CPU")};
-}
-
-void setShowPerCore(WindowContext& ctx, bool show) {
-    // Setting the other box to its own state again emits nothing, so this settles at once.
-    ctx.session.showPerCore = show;
-    ctx.ui.perCoreBox->setVisible(show);
-    ctx.ui.perCoreToggle->setChecked(show);
-    ctx.ui.perCoreToggleSettings->setChecked(show);
-    // Ticked during a session, the rows show for the rest of it, from the next sample on.
-    Session& session = ctx.session;
-    if (show && session.running && !session.perCoreRunning) {
-        session.perCoreRunning = true;
-        session.perCoreAfter = ctx.telemetry.generation();
-    }
-    if (show) {
-        startNowWanted(ctx);
-    }
 }
 
 void rebuildPerCoreBars(WindowContext& ctx, int count) {

@@ -9,13 +9,10 @@ namespace telvix::ui {
 struct WindowContext;
 
 // The CPU tab: the load bar and its history graph, eased by the refresh loop, and the per-core
-// rows with their toggle; the rows show each new sample's per-core figures in sessions started
+// rows with their toggle, which follows the shared setting (ticked during a session, the rows
+// show for the rest of it); the rows show each new sample's per-core figures in sessions started
 // with the toggle ticked. GUI thread, once.
 Tab cpuTab(WindowContext& ctx);
-
-// Ticks or clears both per-core check boxes and shows or hides the per-core rows. Ticked
-// during a session, it starts the per-core collector for the rest of the session.
-void setShowPerCore(WindowContext& ctx, bool show);
 
 // Replaces the per-core rows by count rows "Core 0", "Core 1", ... each above its bar.
 void rebuildPerCoreBars(WindowContext& ctx, int count);

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/window_context.h"
 
@@ -42,8 +41,11 @@ Tab settingsTab(WindowContext& ctx) {
         ctx.ui.sysEntry->setLineWrapMode(checked ? QPlainTextEdit::WidgetWidth
                                                  : QPlainTextEdit::NoWrap);
     });
-    QObject::connect(ui.perCoreToggleSettings, &QCheckBox::toggled, ui.perCoreToggleSettings,
-                     [&ctx](bool checked) { setShowPerCore(ctx, checked); });
+    QCheckBox* perCore = ui.perCoreToggleSettings;
+    QObject::connect(perCore, &QCheckBox::toggled, perCore,
+                     [&ctx](bool checked) { ctx.shared.setShowPerCore(checked); });
+    QObject::connect(&ctx.shared, &SharedSettings::showPerCoreChanged, perCore,
+                     [perCore](bool show) { perCore->setChecked(show); });
     return {page, QStringLiteral("Settings")};
 }
 

@@ -1,0 +1,13 @@
+#include "ui/shared_settings.h"
+
+namespace telvix::ui {
+
+void SharedSettings::setShowPerCore(bool show) {
+    if (show == m_showPerCore) {
+        return;
+    }
+    m_showPerCore = show;
+    Q_EMIT showPerCoreChanged(show);
+}
+
+}  // namespace telvix::ui

@@ -1,12 +1,23 @@
 #include "history/top_sampler.h"
 
+#include <cmath>
+
 namespace telvix::history {
 
 TopSampler::TopSampler(std::filesystem::path procRoot, uid_t self, process::KernelUnits units)
     : m_reader(std::move(procRoot), process::UserNames(), units),
       m_minutes(units.ticksPerSecond),
-      m_self(self) {
-    m_reader.setReadsIo(true);
+      m_self(self),
+      m_ticksPerSecond(units.ticksPerSecond) {
+    m_reader.setExtras({.sharedMemory = false,
+                        .diskIo = true,
+                        .controlGroup = false,
+                        .diskIoOfRunningOnly = true});
+}
+
+std::uint64_t TopSampler::ticksOf(double seconds) const {
+    return static_cast<std::uint64_t>(
+        std::llround(seconds * static_cast<double>(m_ticksPerSecond)));
 }
 
 std::optional<TopMinute> TopSampler::collect(const common::Timestamp& at) {
@@ -20,10 +31,10 @@ std::optional<TopMinute> TopSampler::collect(const common::Timestamp& at) {
                          .name = std::move(p.name),
                          .user = std::move(p.user),
                          .commandLine = own ? std::move(p.commandLine) : std::string(),
-                         .cpuTicks = p.cpuTicks,
-                         .childCpuTicks = p.childCpuTicks,
+                         .cpuTicks = ticksOf(p.cpuSeconds),
+                         .childCpuTicks = ticksOf(p.childCpuSeconds),
                          .residentBytes = p.residentBytes,
-                         .ioBytes = p.ioBytes});
+                         .ioBytes = p.diskBytes});
     }
     return m_minutes.add(at, std::move(usage));
 }

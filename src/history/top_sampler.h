@@ -34,7 +34,11 @@ public:
 private:
     process::ProcessReader m_reader;
     TopAggregator m_minutes;
+    // The reader gives seconds; whole clock ticks again, so nothing is lost summing them.
+    std::uint64_t ticksOf(double seconds) const;
+
     const uid_t m_self;
+    const long m_ticksPerSecond;
     bool m_recordOthers = false;
 };
 

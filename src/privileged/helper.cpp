@@ -26,6 +26,8 @@ std::string_view tagOf(process::SignalError::Kind kind) {
     switch (kind) {
         case Kind::Gone:
             return "gone";
+        case Kind::Exited:
+            return "exited";
         case Kind::Protected:
             return "protected";
         case Kind::NotAllowed:

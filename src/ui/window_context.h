@@ -79,7 +79,7 @@ struct Controls {
     QScrollArea* schedScroll = nullptr;
     QPlainTextEdit* schedLog = nullptr;
 
-    // CPU, Memory, Network
+    // CPU
     QScrollArea* cpuTab = nullptr;
     FractionBar* cpuBar = nullptr;
     GraphSlot* cpuGraphBox = nullptr;
@@ -87,10 +87,6 @@ struct Controls {
     QWidget* perCoreBox = nullptr;
     QVBoxLayout* perCoreLayout = nullptr;
     std::vector<FractionBar*> perCoreBars;  // one per CPU, in the rows of perCoreBox
-    FractionBar* ramBar = nullptr;
-    GraphSlot* memGraphBox = nullptr;
-    QLabel* netLabel = nullptr;
-    GraphSlot* netGraphBox = nullptr;
 
     // Snapshots
     QPushButton* snapBtn = nullptr;

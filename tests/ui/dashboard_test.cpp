@@ -240,16 +240,18 @@ TEST(Dashboard, FramesEaseBarsAndLabelTowardTheTargets) {
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
+        EXPECT_DOUBLE_EQ(w.find<FractionBar>("ramBar")->fraction(), 0.09);
     }
     {
         OnTab w("Network");
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
+        EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+                  QStringLiteral("Net: 360 B/s down | 180 B/s up"));
         w.step();
-        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
+        EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+                  QStringLiteral("Net: 655 B/s down | 328 B/s up"));
     }
 }
 
@@ -263,9 +265,10 @@ TEST(Dashboard, SettlesOnTheTargetsWithoutGroupingOrRounding) {
     EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("99%"));
     // The other tabs' values eased along while hidden and show once their tab does.
     w.showTab("Memory");
-    EXPECT_EQ(w.ctx.ui.ramBar->text(), QStringLiteral("12%"));
+    EXPECT_EQ(w.find<FractionBar>("ramBar")->text(), QStringLiteral("12%"));
     w.showTab("Network");
-    EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
+    EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+              QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
 }
 
 TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
@@ -304,23 +307,24 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     expectPoint(cpu[0].to, width(w.ctx.ui.cpuGraphBox), 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
     // The hidden tabs' graphs wait until their tab shows.
-    EXPECT_TRUE(w.ctx.ui.memGraphBox->drawing().segments.empty());
-    EXPECT_TRUE(w.ctx.ui.netGraphBox->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("memGraphBox")->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("netGraphBox")->drawing().segments.empty());
 
     w.showTab("Memory");
-    const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
+    const auto& ram = w.find<GraphSlot>("memGraphBox")->drawing().segments;
     ASSERT_TRUE(waitUntil([&] { return !ram.empty(); }));
     ASSERT_EQ(ram.size(), 1u);
-    expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), height(w.ctx.ui.memGraphBox));
+    expectPoint(ram[0].to, width(w.find<GraphSlot>("memGraphBox")),
+                height(w.find<GraphSlot>("memGraphBox")));
     w.showTab("Network");
     // Download first in red, upload over it in cyan, each on its own scale.
-    const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
+    const auto& net = w.find<GraphSlot>("netGraphBox")->drawing().segments;
     ASSERT_TRUE(waitUntil([&] { return !net.empty(); }));
     ASSERT_EQ(net.size(), 2u);
     EXPECT_EQ(net[0].color, graph::kSeriesAColor);
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
-    expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
+    expectPoint(net[1].to, width(w.find<GraphSlot>("netGraphBox")), 0);
 }
 
 long areaOf(const QRegion& region) {
@@ -339,27 +343,27 @@ TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
     QCoreApplication::processEvents();
     auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
     ASSERT_NE(area, nullptr);
-    ASSERT_TRUE(area->isAncestorOf(w.ctx.ui.netLabel));
+    ASSERT_TRUE(area->isAncestorOf(w.find<QLabel>("netLabel")));
     // Only the hand-moved clock eases: a frame of the real timer between two steps changes
     // no text, so it paints nothing of its own.
     w.stepByHand();
     QCoreApplication::processEvents();
     PaintCounter label, page, tabs;
-    w.ctx.ui.netLabel->installEventFilter(&label);
+    w.find<QLabel>("netLabel")->installEventFilter(&label);
     area->widget()->installEventFilter(&page);
     w.ctx.ui.tabs->installEventFilter(&tabs);
     constexpr int kFrames = 10;
     for (int i = 1; i <= kFrames; ++i) {
-        const QString before = w.ctx.ui.netLabel->text();
+        const QString before = w.find<QLabel>("netLabel")->text();
         setTargets(w.ctx, 0, 0, 100.0 * i * i, 1e6 * i * i);
         w.step();
-        ASSERT_NE(w.ctx.ui.netLabel->text(), before);
+        ASSERT_NE(w.find<QLabel>("netLabel")->text(), before);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(label.count, kFrames);
-    const long labelArea =
-        static_cast<long>(w.ctx.ui.netLabel->width()) * w.ctx.ui.netLabel->height();
+    const long labelArea = static_cast<long>(w.find<QLabel>("netLabel")->width()) *
+                           w.find<QLabel>("netLabel")->height();
     EXPECT_LE(areaOf(page.painted), kFrames * labelArea);
     EXPECT_LE(areaOf(tabs.painted), kFrames * labelArea);
 }
@@ -372,7 +376,8 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
     setTargets(w.ctx, 100, 0, 30, 0);
     for (const QSize size : {QSize(1400, 700), QSize(640, 480)}) {
         w.widget->resize(size);
-        for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
+        for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.find<GraphSlot>("memGraphBox"),
+                                w.find<GraphSlot>("netGraphBox")}) {
             SCOPED_TRACE(slot->objectName().toStdString() + " at " + std::to_string(size.width()));
             for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
                 if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(slot)) {
@@ -398,7 +403,8 @@ TEST(Dashboard, GraphsGrowWithTheWindow) {
     OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
     setTargets(w.ctx, 100, 0, 30, 0);
-    const GraphSlot* slots[] = {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox,
+    const GraphSlot* slots[] = {w.ctx.ui.cpuGraphBox, w.find<GraphSlot>("memGraphBox"),
+                                w.find<GraphSlot>("netGraphBox"),
                                 w.find<GraphSlot>("diskGraphBox")};
     std::map<const GraphSlot*, int> heightAt768;
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
@@ -472,9 +478,10 @@ TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
         }
         ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }));
         // Frames of the restarted timer before the look find the hand-held clock unmoved.
-        const double shown = c.tab == std::string_view("CPU")
-                                 ? w.ctx.ui.cpuBar->fraction() * 100
-                                 : w.ctx.ui.netLabel->text().section(u' ', 1, 1).toDouble();
+        const double shown =
+            c.tab == std::string_view("CPU")
+                ? w.ctx.ui.cpuBar->fraction() * 100
+                : w.find<QLabel>("netLabel")->text().section(u' ', 1, 1).toDouble();
         const double tolerance = c.tab == std::string_view("CPU") ? 1e-9 : 0.5;
         EXPECT_NEAR(shown, expected, tolerance);
     }
@@ -487,8 +494,8 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
         SCOPED_TRACE(tab);
         w.showTab(tab);
         GraphSlot* slot = tab == std::string_view("CPU")      ? w.ctx.ui.cpuGraphBox
-                          : tab == std::string_view("Memory") ? w.ctx.ui.memGraphBox
-                                                              : w.ctx.ui.netGraphBox;
+                          : tab == std::string_view("Memory") ? w.find<GraphSlot>("memGraphBox")
+                                                              : w.find<GraphSlot>("netGraphBox");
         // Drawn at the size the page gives the slot once it is laid out.
         EXPECT_TRUE(
             waitUntil([&] { return !slot->drawing().segments.empty() && slot->drawnAtItsSize(); }));

@@ -79,15 +79,6 @@ struct Controls {
     QScrollArea* schedScroll = nullptr;
     QPlainTextEdit* schedLog = nullptr;
 
-    // CPU
-    QScrollArea* cpuTab = nullptr;
-    FractionBar* cpuBar = nullptr;
-    GraphSlot* cpuGraphBox = nullptr;
-    QCheckBox* perCoreToggle = nullptr;
-    QWidget* perCoreBox = nullptr;
-    QVBoxLayout* perCoreLayout = nullptr;
-    std::vector<FractionBar*> perCoreBars;  // one per CPU, in the rows of perCoreBox
-
     // Snapshots
     QPushButton* snapBtn = nullptr;
     QPushButton* exportJSONBtn = nullptr;

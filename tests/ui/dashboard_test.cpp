@@ -296,8 +296,8 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     w.dashboard().frame();
 
     // Each graph is drawn at its slot's size.
-    const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
-    const auto height = [](const GraphSlot* slot) { return static_cast<float>(slot->height()); };
+    const auto width = [](const GraphSlot* slot) { return slot->drawingWidth(); };
+    const auto height = [](const GraphSlot* slot) { return slot->drawingHeight(); };
     const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
     expectPoint(cpu[0].from, 0, 0.9F * height(w.ctx.ui.cpuGraphBox));
@@ -321,6 +321,26 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
     expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
+}
+
+// The view hands the slot what it drew: each line's peak beside the legend, a readout of the
+// newest sample at the right edge.
+TEST(Dashboard, TheNetworkGraphWritesEachLinesPeakAndReadsOut) {
+    OnTab w("Network");
+    setTargets(w.ctx, 10, 20, 3, 900);
+    setTargets(w.ctx, 100, 0, 30, 0);
+    w.dashboard().frame();
+    const GraphSlot* slot = w.ctx.ui.netGraphBox;
+    QStringList peaks;
+    for (const GraphSlot::Label& label : slot->labels()) {
+        if (label.kind == GraphSlot::Label::Kind::Peaks) {
+            peaks << label.text;
+        }
+    }
+    EXPECT_EQ(peaks,
+              QStringList{QString::fromUtf8("\u2193 peak 900 B/s \u00b7 \u2191 peak 30 B/s")});
+    EXPECT_TRUE(slot->readoutAt(slot->plotArea().right())
+                    .endsWith(QString::fromUtf8("\u2193 0 B/s   \u2191 30 B/s")));
 }
 
 long areaOf(const QRegion& region) {
@@ -387,8 +407,8 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
             // Only the page's margins are left beside the graph.
             EXPECT_GE(slot->width(), area->viewport()->width() - 2 * 12);
             EXPECT_LE(slot->width(), area->viewport()->width());
-            EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
-            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+            EXPECT_EQ(slot->drawing().width, slot->drawingWidth());
+            EXPECT_EQ(slot->drawing().height, slot->drawingHeight());
         }
     }
 }
@@ -412,8 +432,8 @@ TEST(Dashboard, GraphsGrowWithTheWindow) {
             }
             QCoreApplication::processEvents();
             w.dashboard().frame();
-            EXPECT_GE(slot->height(), GraphSlot::kHeight);
-            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+            EXPECT_GE(slot->drawingHeight(), GraphSlot::kHeight);
+            EXPECT_EQ(slot->drawing().height, slot->drawingHeight());
             if (size.height() == 768) {
                 heightAt768[slot] = slot->height();
             } else {

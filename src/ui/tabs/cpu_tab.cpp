@@ -25,6 +25,7 @@ struct CpuView {
     const EasedValue* curCPU;
     MetricRows* rows;
     graph::Drawing drawing;
+    GraphValues values;
     std::uint64_t drawnGeneration = 0;
     std::uint64_t perCoreShown = 0;  // the generation whose per-core values the rows show
     std::uint64_t rowsShown = 0;     // the generation the metric rows show
@@ -45,10 +46,11 @@ struct CpuView {
         if (telemetry.generationOf(monitor::Series::CPU) != drawnGeneration ||
             !ui.cpuGraphBox->drawnAtItsSize()) {
             drawnGeneration = telemetry.generationOf(monitor::Series::CPU);
-            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU),
-                                         ui.cpuGraphBox->drawingWidth(),
+            const auto& history = telemetry.of(monitor::Series::CPU);
+            if (graph::DrawSparklineInto(drawing, history, ui.cpuGraphBox->drawingWidth(),
                                          ui.cpuGraphBox->drawingHeight(), 100)) {
-                ui.cpuGraphBox->setDrawing(drawing);
+                values.assign(history, {}, {100, 0}, telemetry.targets.TS);
+                ui.cpuGraphBox->setDrawing(drawing, values);
             }
         }
         return framesUntil(*curCPU, [&](double cpu) { return !ui.cpuBar->shows(cpu / 100); });
@@ -76,6 +78,7 @@ Tab cpuTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     ui.cpuBar = named(new FractionBar, "cpuBar");
     ui.cpuGraphBox = named(new GraphSlot, "cpuGraphBox");
+    ui.cpuGraphBox->setAxes({monitor::Unit::Percent, {QStringLiteral("CPU"), {}}});
     ui.perCoreToggle = checkBox("perCoreToggle", "Show Per-Core CPU", false);
     ui.perCoreBox = named(new QWidget, "perCoreBox");
     ui.perCoreLayout = new QVBoxLayout(ui.perCoreBox);
@@ -94,7 +97,7 @@ Tab cpuTab(WindowContext& ctx) {
 
     ui.dashboard->addView(
         ui.cpuTab, {monitor::Series::CPU},
-        CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), rows, {}, 0, 0, 0});
+        CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), rows, {}, {}, 0, 0, 0});
     QObject::connect(ui.perCoreToggle, &QCheckBox::toggled, ui.perCoreToggle,
                      [&ctx](bool checked) { ctx.shared.setShowPerCore(checked); });
     QObject::connect(&ctx.shared, &SharedSettings::showPerCoreChanged, ui.perCoreToggle,

@@ -31,6 +31,7 @@ struct MemoryView {
     QWidget* page;
     MetricRows* rows;
     graph::Drawing drawing;
+    GraphValues values;
     std::uint64_t drawnGeneration = 0;
     std::uint64_t detailGeneration = 0;
 
@@ -54,10 +55,11 @@ struct MemoryView {
         if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration ||
             !ui.memGraphBox->drawnAtItsSize()) {
             drawnGeneration = telemetry.generationOf(monitor::Series::RAM);
-            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM),
-                                         ui.memGraphBox->drawingWidth(),
+            const auto& history = telemetry.of(monitor::Series::RAM);
+            if (graph::DrawSparklineInto(drawing, history, ui.memGraphBox->drawingWidth(),
                                          ui.memGraphBox->drawingHeight(), 100)) {
-                ui.memGraphBox->setDrawing(drawing);
+                values.assign(history, {}, {100, 0}, telemetry.targets.TS);
+                ui.memGraphBox->setDrawing(drawing, values);
             }
         }
         return framesUntil(*curRAM, [&](double ram) { return !ui.ramBar->shows(ram / 100); });
@@ -84,6 +86,7 @@ Tab memoryTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     ui.ramBar = named(new FractionBar, "ramBar");
     ui.memGraphBox = named(new GraphSlot, "memGraphBox");
+    ui.memGraphBox->setAxes({monitor::Unit::Percent, {QStringLiteral("Memory"), {}}});
     ui.ramBar->setAccessibleName(QStringLiteral("Memory use"));
     ui.memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
     // Swap is left out until a reading says whether there is any.
@@ -102,7 +105,7 @@ Tab memoryTab(WindowContext& ctx) {
               ui.memGraphBox);
     ui.dashboard->addView(
         page, {monitor::Series::RAM},
-        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, rows, {}, 0, 0});
+        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, rows, {}, {}, 0, 0});
     return {page, QStringLiteral("Memory")};
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,7 @@ struct NetworkView {
     const EasedValue* curDownBps;
     ReadingTable* table;
     graph::Drawing drawing;
+    GraphValues values;
     std::uint64_t drawnGeneration = 0;
     // Kept across frames so that a frame reuses their storage instead of allocating.
     std::string shown, scratch;
@@ -76,11 +78,16 @@ struct NetworkView {
         }
         if (generation != drawnGeneration || !ui.netGraphBox->drawnAtItsSize()) {
             drawnGeneration = generation;
-            if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
-                                             telemetry.of(monitor::Series::NetUpBps),
-                                             ui.netGraphBox->drawingWidth(),
+            const auto& down = telemetry.of(monitor::Series::NetDownBps);
+            const auto& up = telemetry.of(monitor::Series::NetUpBps);
+            if (graph::DrawDualSparklineInto(drawing, down, up, ui.netGraphBox->drawingWidth(),
                                              ui.netGraphBox->drawingHeight(), 0, 0)) {
-                ui.netGraphBox->setDrawing(drawing);
+                const std::size_t n = std::min(down.size(), up.size());
+                const std::span<const double> drawnDown(down.data(), n), drawnUp(up.data(), n);
+                values.assign(drawnDown, drawnUp,
+                              {graph::OwnScale(drawnDown), graph::OwnScale(drawnUp)},
+                              telemetry.targets.TS);
+                ui.netGraphBox->setDrawing(drawing, values);
             }
         }
         // The label prints whole numbers, rounded to nearest (ties to even) like printf.
@@ -101,6 +108,9 @@ Tab networkTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     ui.netLabel = named(new QLabel(QStringLiteral("Net: 0 B/s down | 0 B/s up")), "netLabel");
     ui.netGraphBox = named(new GraphSlot, "netGraphBox");
+    ui.netGraphBox->setAxes({monitor::Unit::BytesPerSecond,
+                             {QStringLiteral("\u2193"), QStringLiteral("\u2191")},
+                             true});
     ui.netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
     ui.netGraphBox->setAccessibleName(
         QStringLiteral("Network history graph, download in red, upload in cyan"));
@@ -118,6 +128,7 @@ Tab networkTab(WindowContext& ctx) {
                      ui.dashboard->eased(&monitor::Stats::NetUpBps),
                      ui.dashboard->eased(&monitor::Stats::NetDownBps),
                      interfaces,
+                     {},
                      {},
                      0,
                      {},

@@ -158,6 +158,11 @@ Settings changedSettings() {
     changed.rawRetentionHours = 6;
     changed.minuteRetentionDays = 90;
     changed.snapshotRetentionDays = 365;
+    changed.processTree = true;
+    changed.processKernelThreads = true;
+    changed.processView = QStringLiteral("active");
+    changed.processColumns = QStringLiteral("pid,name,diskRead,cgroup");
+    changed.processCpuOfWholeMachine = true;
     return changed;
 }
 
@@ -273,6 +278,13 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "\n"
               "[monitoring]\n"
               "startOnOpen=true\n"
+              "\n"
+              "[processes]\n"
+              "columns=\"pid,name,diskRead,cgroup\"\n"
+              "cpuOfWholeMachine=true\n"
+              "kernelThreads=true\n"
+              "tree=true\n"
+              "view=active\n"
               "\n"
               "[snapshots]\n"
               "includeProfileText=false\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -40,6 +41,11 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.rawRetentionHours = 48;
     settings.minuteRetentionDays = 7;
     settings.snapshotRetentionDays = 90;
+    settings.processTree = true;
+    settings.processKernelThreads = true;
+    settings.processView = QStringLiteral("mine");
+    settings.processColumns = QStringLiteral("name,pid,diskRead,cgroup,command");
+    settings.processCpuOfWholeMachine = true;
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -52,11 +58,25 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "askBeforeQuitCheck")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
     EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "procTreeToggle")->isChecked());
+    EXPECT_EQ(find<QComboBox>(w.widget.get(), "procViewCombo")->currentText(),
+              QStringLiteral("My processes"));
 
     const Settings captured = captureSettings(*w.widget, settings);
     Settings expected = settings;
     expected.geometry = captured.geometry;
     EXPECT_EQ(captured, expected);
+}
+
+TEST(WindowSettings, ProcessSettingsThatCannotBeUsedStartAtTheirDefaults) {
+    Window w;
+    Settings settings;
+    settings.processView = QStringLiteral("everything");
+    settings.processColumns = QStringLiteral("nonsense,,also");
+    applySettings(*w.widget, settings);
+    const Settings captured = captureSettings(*w.widget, settings);
+    EXPECT_EQ(captured.processView, QStringLiteral("all"));
+    EXPECT_EQ(captured.processColumns, QString());
 }
 
 TEST(WindowSettings, AnUnknownTabLeavesTheFirstShown) {

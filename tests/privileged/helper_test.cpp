@@ -157,6 +157,34 @@ TEST(Helper, SignalsOnlyTheProcessWhoseStartTimeMatches) {
     EXPECT_EQ(frames[0].tag, "protected");
 }
 
+char stateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = process::parseStat(std::string{std::istreambuf_iterator<char>(in), {}});
+    return stat ? stat->state : '?';
+}
+
+TEST(Helper, StopsAndContinuesAndNamesAZombieAsExited) {
+    Child child;
+    const std::string pid = std::to_string(child.pid());
+    const std::string start = std::to_string(child.startTicks());
+    EXPECT_EQ(framesOf(runHelper({"process", "signal", pid, start, "STOP"})),
+              (std::vector<Frame>{{"done", ""}}));
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WSTOPPED | WNOWAIT), 0);
+    EXPECT_EQ(info.si_code, CLD_STOPPED);
+    EXPECT_EQ(framesOf(runHelper({"process", "signal", pid, start, "CONT"})),
+              (std::vector<Frame>{{"done", ""}}));
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WCONTINUED | WNOWAIT), 0);
+    EXPECT_EQ(info.si_code, CLD_CONTINUED);
+
+    ::kill(child.pid(), SIGKILL);
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(stateOf(child.pid()), 'Z');
+    const auto frames = framesOf(runHelper({"process", "signal", pid, start, "TERM"}));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].tag, "exited");
+}
+
 TEST(Helper, SetsTheNiceValueOnlyOfTheProcessWhoseStartTimeMatches) {
     Child child;
     const std::string pid = std::to_string(child.pid());

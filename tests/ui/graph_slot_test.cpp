@@ -136,10 +136,10 @@ const common::Timestamp kNewest{std::chrono::sys_days{std::chrono::December / 25
 
 // A slot of the given size showing the series drawn for it.
 struct ShownSlot {
+    QApplication& app = testApp();
     GraphSlot slot;
     ShownSlot(const GraphAxes& axes, QSize size, const std::vector<double>& first,
               const std::vector<double>& second, std::array<double, 2> tops) {
-        testApp();
         slot.setAxes(axes);
         slot.resize(size);
         slot.show();  // a hidden widget hears of its resizes only when it shows

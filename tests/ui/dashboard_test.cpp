@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@
 #include "theme/sith_theme.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
+#include "ui/widgets/core_grid.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 
@@ -76,8 +79,15 @@ void setTargets(WindowContext& ctx, double cpu, double ram, double up, double do
     ctx.telemetry.record(sampleOf(cpu, ram, up, down));
 }
 
-QStringList perCoreLabels(WindowContext& ctx) {
+// The labels of the rows, or the names of the grid's cells.
+QStringList perCoreNames(WindowContext& ctx) {
     QStringList texts;
+    if (const auto* grid = ctx.ui.perCoreBox->findChild<CoreGrid*>()) {
+        for (const FractionBar* cell : grid->cells()) {
+            texts << cell->accessibleName();
+        }
+        return texts;
+    }
     for (const QLabel* label : ctx.ui.perCoreBox->findChildren<QLabel*>()) {
         texts << label->text();
     }
@@ -535,7 +545,7 @@ TEST(PerCore, RowsFollowTheCpuCount) {
     BuiltWindow w;
     const double first[] = {10, 50.5, 100};
     showPerCoreValues(w.ctx, first);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(3));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(3));
     ASSERT_EQ(w.ctx.ui.perCoreBars.size(), 3u);
     EXPECT_EQ(w.ctx.ui.perCoreBars[1]->text(), QStringLiteral("50%"));
     EXPECT_EQ(w.ctx.ui.perCoreBars[2]->fraction(), 1);
@@ -548,9 +558,73 @@ TEST(PerCore, RowsFollowTheCpuCount) {
 
     const double fewer[] = {70, 80};
     showPerCoreValues(w.ctx, fewer);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(2));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(2));
     EXPECT_EQ(w.ctx.ui.perCoreBox->findChildren<FractionBar*>().size(), 2);
     EXPECT_EQ(w.ctx.ui.perCoreBars[1]->text(), QStringLiteral("80%"));
+}
+
+// Up to eight cores as rows of a label above a bar; more as a grid of cells, each named after
+// its core, its value in the tooltip and its fill coloured by load.
+TEST(PerCore, BeyondEightCoresTheRowsBecomeAGridOfNamedCells) {
+    BuiltWindow w;
+    const double eight[] = {0, 10, 20, 30, 40, 50, 60, 70};
+    showPerCoreValues(w.ctx, eight);
+    EXPECT_EQ(w.ctx.ui.perCoreBox->findChild<CoreGrid*>(), nullptr);
+    EXPECT_EQ(w.ctx.ui.perCoreBox->findChildren<QLabel*>().size(), 8);
+
+    const double nine[] = {5, 10, 20, 30.5, 40, 50, 60, 85, 99.9};
+    showPerCoreValues(w.ctx, nine);
+    const auto* grid = w.find<CoreGrid>("perCoreGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(w.ctx.ui.perCoreBox->isAncestorOf(grid));
+    EXPECT_TRUE(w.ctx.ui.perCoreBox->findChildren<QLabel*>().isEmpty());
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(9));
+    ASSERT_EQ(w.ctx.ui.perCoreBars.size(), 9u);
+    EXPECT_EQ(w.ctx.ui.perCoreBars[3], grid->cells()[3]);
+    EXPECT_EQ(grid->cells()[3]->text(), QStringLiteral("30%"));
+    EXPECT_EQ(grid->cells()[3]->toolTip(), QStringLiteral("Core 3: 30%"));
+    const auto fill = [&](int i) { return grid->cells()[i]->palette().color(QPalette::Highlight); };
+    EXPECT_EQ(fill(0), fill(4));  // both below half
+    EXPECT_NE(fill(4), fill(5));
+    EXPECT_NE(fill(6), fill(7));
+    EXPECT_EQ(fill(7), fill(8));
+
+    // A new value moves the tooltip along, and the colour when the load crosses a band.
+    const double later[] = {90, 10, 20, 31, 40, 50, 60, 85, 99.9};
+    showPerCoreValues(w.ctx, later);
+    EXPECT_EQ(grid->cells()[3]->toolTip(), QStringLiteral("Core 3: 31%"));
+    EXPECT_EQ(fill(0), fill(8));
+
+    const double three[] = {1, 2, 3};
+    showPerCoreValues(w.ctx, three);
+    EXPECT_EQ(w.ctx.ui.perCoreBox->findChild<CoreGrid*>(), nullptr);
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(3));
+}
+
+// A machine of 128 cores, read from a fixture, on a 1366 by 768 window: the CPU page shows
+// every core's cell and the graph at its least without a scroll bar.
+TEST(PerCore, A128CoreMachineFitsA1366By768PageWithoutScrolling) {
+    OnTab w("CPU");
+    w.widget->resize(1366, 768);
+    const auto fixture = std::filesystem::path(TELVIX_FIXTURES) / "proc/cores128";
+    w.ctx.roots = {fixture, fixture / "no-sys"};
+    w.ctx.ui.perCoreToggle->click();
+    onStart(w.ctx);
+    const bool built = waitUntil([&] { return w.ctx.ui.perCoreBars.size() == 128; });
+    onPause(w.ctx);
+    ASSERT_TRUE(built);
+    QCoreApplication::processEvents();
+    const auto* area = w.find<QScrollArea>("cpuTab");
+    const auto* grid = w.find<CoreGrid>("perCoreGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    const QRect shown = area->viewport()->rect();
+    for (const FractionBar* cell : grid->cells()) {
+        const QRect at(cell->mapTo(area->viewport(), QPoint(0, 0)), cell->size());
+        ASSERT_TRUE(shown.contains(at)) << cell->accessibleName().toStdString();
+        EXPECT_GE(cell->width(), CoreGrid::kCellWidth);
+    }
+    EXPECT_GE(w.ctx.ui.cpuGraphBox->drawingHeight(), GraphSlot::kHeight);
 }
 
 TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
@@ -561,10 +635,10 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     OnTab w("CPU");
     w.ctx.ui.perCoreToggleSettings->click();
     onStart(w.ctx);
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
+    const bool built = waitUntil([&] { return perCoreNames(w.ctx).size() == count; });
     onPause(w.ctx);
     ASSERT_TRUE(built);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(count));
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
 }
 
@@ -578,7 +652,7 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     const std::size_t before = w.ctx.session.group.size();
     w.ctx.ui.perCoreToggle->click();
     // The first rows come with the next sample.
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
+    const bool built = waitUntil([&] { return perCoreNames(w.ctx).size() == count; });
     // The sampler's own figures: no task of their own.
     EXPECT_EQ(w.ctx.session.group.size(), before);
     // Unticking hides the rows; ticking again shows them.
@@ -587,7 +661,7 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     w.ctx.ui.perCoreToggleSettings->click();
     onPause(w.ctx);
     ASSERT_TRUE(built);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(count));
     EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
 }
 
@@ -598,7 +672,7 @@ TEST(PerCore, TickedBetweenSessionsFillsNothingUntilStart) {
     w.ctx.ui.perCoreToggle->click();
     EXPECT_EQ(w.ctx.session.group.size(), 0u);  // no sampler, so no rows however long one waits
     QCoreApplication::processEvents();
-    EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
+    EXPECT_TRUE(perCoreNames(w.ctx).isEmpty());
     onStart(w.ctx);
     EXPECT_TRUE(waitUntil([&] { return !w.ctx.ui.perCoreBars.empty(); }));
     onPause(w.ctx);

@@ -12,6 +12,7 @@
 #include "ui/dashboard.h"
 #include "ui/session.h"
 #include "ui/share_view.h"
+#include "ui/widgets/core_grid.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/widgets/metric_rows.h"
@@ -99,6 +100,13 @@ void rebuildPerCoreBars(WindowContext& ctx, int count) {
         delete item;
     }
     ui.perCoreBars.clear();
+    if (count > kMostPerCoreRows) {
+        auto* grid = named(new CoreGrid(count), "perCoreGrid");
+        grid->setAccessibleName(QStringLiteral("Per-core CPU load"));
+        ui.perCoreLayout->addWidget(grid);
+        ui.perCoreBars = grid->cells();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         auto* row = new QWidget;
         auto* rowLayout = new QVBoxLayout(row);
@@ -117,6 +125,11 @@ void showPerCoreValues(WindowContext& ctx, std::span<const double> percents) {
     auto& bars = ctx.ui.perCoreBars;
     if (percents.size() != bars.size()) {
         rebuildPerCoreBars(ctx, static_cast<int>(percents.size()));
+    }
+    QLayoutItem* first = ctx.ui.perCoreLayout->itemAt(0);
+    if (auto* grid = first ? qobject_cast<CoreGrid*>(first->widget()) : nullptr) {
+        grid->showValues(percents);
+        return;
     }
     for (std::size_t i = 0; i < std::min(percents.size(), bars.size()); ++i) {
         bars[i]->setFraction(percents[i] / 100);

@@ -613,7 +613,7 @@ TEST(PerCore, A128CoreMachineFitsA1366By768PageWithoutScrolling) {
     const bool built = waitUntil([&] { return w.ctx.ui.perCoreBars.size() == 128; });
     onPause(w.ctx);
     ASSERT_TRUE(built);
-    QCoreApplication::processEvents();
+    settle(*w.widget);
     const auto* area = w.find<QScrollArea>("cpuTab");
     const auto* grid = w.find<CoreGrid>("perCoreGrid");
     ASSERT_NE(grid, nullptr);

@@ -29,6 +29,7 @@ QString coreName(std::size_t index) {
 
 CoreGrid::CoreGrid(int count, QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumWidth(kCellWidth);
     m_cells.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         auto* cell = new FractionBar(this);
@@ -39,6 +40,7 @@ CoreGrid::CoreGrid(int count, QWidget* parent) : QWidget(parent) {
         m_cells.push_back(cell);
     }
     m_bands.assign(m_cells.size(), -1);
+    setFixedHeight(rowsHeight(620));
     showValues({});
 }
 
@@ -47,24 +49,18 @@ int CoreGrid::columnsFor(int width) const {
     return std::clamp(static_cast<int>(m_cells.size()), 1, fit);
 }
 
-int CoreGrid::heightForWidth(int width) const {
+int CoreGrid::rowsHeight(int width) const {
     const int columns = columnsFor(width);
     const int rows = (static_cast<int>(m_cells.size()) + columns - 1) / columns;
     return rows == 0 ? 0 : rows * kCellHeight + (rows - 1) * kSpacing;
 }
 
-QSize CoreGrid::sizeHint() const {
-    return {620, heightForWidth(620)};
-}
-
-// The height follows the width the layout gives: a minimum height taken at the narrowest
-// width, one cell a row, would hold the grid at its tallest.
-QSize CoreGrid::minimumSizeHint() const {
-    return {kCellWidth, kCellHeight};
-}
-
 void CoreGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The height follows from the width alone, so this settles after one more layout.
+    if (const int height = rowsHeight(width()); height != minimumHeight()) {
+        setFixedHeight(height);
+    }
     placeCells();
 }
 

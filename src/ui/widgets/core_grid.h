@@ -10,8 +10,10 @@ class FractionBar;
 
 // The per-core loads of a machine whose cores do not fit as rows: a grid of small bars, each
 // with its value, coloured by load, named "Core %d" and with the core's value in its tooltip.
-// As many columns as cells of kCellWidth fit across; the grid is as high as its rows. The
-// cells are bars that repaint only what a new value changes. GUI thread only.
+// As many columns as cells of kCellWidth fit across; the grid holds itself as high as its rows
+// at the width it is given (the layouts around it size a page by fixed heights more reliably
+// than by a height for each width). The cells are bars that repaint only what a new value
+// changes. GUI thread only.
 class CoreGrid final : public QWidget {
     Q_OBJECT
 public:
@@ -25,10 +27,8 @@ public:
     // Percentages of the cores in their order; cells beyond the list keep theirs.
     void showValues(std::span<const double> percents);
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    // How high the rows of cells are at that width.
+    int rowsHeight(int width) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

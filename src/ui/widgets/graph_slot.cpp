@@ -180,8 +180,9 @@ void GraphSlot::layoutAxes() {
             const QString text = ageText(mark.value, minutes);
             const int x = area.left() + static_cast<int>(mark.at * area.width());
             const int labelWidth = metrics.horizontalAdvance(text) + 4;
-            // The end marks stay inside the slot.
-            const int left = std::clamp(x - labelWidth / 2, 0, width() - labelWidth);
+            // The end marks stay under the drawing, clear of the value marks beside it.
+            const int left = std::clamp(x - labelWidth / 2, area.left(),
+                                        std::max(area.left(), width() - labelWidth));
             m_labels.push_back({QRect(left, area.bottom() + 2, labelWidth, m_margins.bottom - 2),
                                 text, Qt::AlignCenter, Label::Kind::Time});
         }

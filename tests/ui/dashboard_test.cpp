@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,8 +25,10 @@
 #include "theme/sith_theme.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
+#include "ui/widgets/core_grid.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
+#include "ui/widgets/per_core_rows.h"
 
 namespace telvix::ui {
 namespace {
@@ -76,9 +80,17 @@ void setTargets(WindowContext& ctx, double cpu, double ram, double up, double do
     ctx.telemetry.record(sampleOf(cpu, ram, up, down));
 }
 
-QStringList perCoreLabels(WindowContext& ctx) {
+// The labels of the rows, or the names of the grid's cells.
+QStringList perCoreNames(WindowContext& ctx) {
     QStringList texts;
-    for (const QLabel* label : ctx.ui.perCoreBox->findChildren<QLabel*>()) {
+    const auto* perCore = ctx.ui.window->findChild<PerCoreRows*>(QStringLiteral("perCoreBox"));
+    if (const auto* grid = perCore->findChild<CoreGrid*>()) {
+        for (const FractionBar* cell : grid->cells()) {
+            texts << cell->accessibleName();
+        }
+        return texts;
+    }
+    for (const QLabel* label : perCore->findChildren<QLabel*>()) {
         texts << label->text();
     }
     return texts;
@@ -227,29 +239,31 @@ TEST(Dashboard, FramesEaseBarsAndLabelTowardTheTargets) {
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
-        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("18%"));
+        EXPECT_DOUBLE_EQ(w.find<FractionBar>("cpuBar")->fraction(), 0.18);
+        EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("18%"));
         w.dashboard().frame();  // within the same frame: no step
-        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
+        EXPECT_DOUBLE_EQ(w.find<FractionBar>("cpuBar")->fraction(), 0.18);
         w.step();
-        EXPECT_NEAR(w.ctx.ui.cpuBar->fraction(), 0.3276, 1e-12);
-        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("32%"));
+        EXPECT_NEAR(w.find<FractionBar>("cpuBar")->fraction(), 0.3276, 1e-12);
+        EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("32%"));
     }
     {
         OnTab w("Memory");
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
+        EXPECT_DOUBLE_EQ(w.find<FractionBar>("ramBar")->fraction(), 0.09);
     }
     {
         OnTab w("Network");
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
+        EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+                  QStringLiteral("Net: 360 B/s down | 180 B/s up"));
         w.step();
-        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
+        EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+                  QStringLiteral("Net: 655 B/s down | 328 B/s up"));
     }
 }
 
@@ -260,12 +274,13 @@ TEST(Dashboard, SettlesOnTheTargetsWithoutGroupingOrRounding) {
     for (int i = 0; i < 300; ++i) {
         w.step();
     }
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("99%"));
+    EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("99%"));
     // The other tabs' values eased along while hidden and show once their tab does.
     w.showTab("Memory");
-    EXPECT_EQ(w.ctx.ui.ramBar->text(), QStringLiteral("12%"));
+    EXPECT_EQ(w.find<FractionBar>("ramBar")->text(), QStringLiteral("12%"));
     w.showTab("Network");
-    EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
+    EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+              QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
 }
 
 TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
@@ -277,10 +292,10 @@ TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
     EXPECT_TRUE(waitUntil([&] { return !w.dashboard().running(); }));
     // Easing comes to rest a hair below 50, as it always has; the loop stopped once the bar
     // showed what it would show at rest.
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("49%"));
-    const double rest = restingPoint(w.ctx.ui.cpuBar->fraction() * 100, 50);
+    EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("49%"));
+    const double rest = restingPoint(w.find<FractionBar>("cpuBar")->fraction() * 100, 50);
     EXPECT_LT(rest, 50);
-    EXPECT_TRUE(w.ctx.ui.cpuBar->shows(rest / 100));
+    EXPECT_TRUE(w.find<FractionBar>("cpuBar")->shows(rest / 100));
 
     setTargets(w.ctx, 80, 0, 0, 0);
     w.dashboard().wake();  // what the session does after each sample
@@ -291,36 +306,57 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
     w.dashboard().frame();
-    EXPECT_TRUE(w.ctx.ui.cpuGraphBox->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("cpuGraphBox")->drawing().segments.empty());
     setTargets(w.ctx, 100, 0, 30, 0);
     w.dashboard().frame();
 
     // Each graph is drawn at its slot's size.
-    const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
-    const auto height = [](const GraphSlot* slot) { return static_cast<float>(slot->height()); };
-    const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;
+    const auto width = [](const GraphSlot* slot) { return slot->drawingWidth(); };
+    const auto height = [](const GraphSlot* slot) { return slot->drawingHeight(); };
+    const auto& cpu = w.find<GraphSlot>("cpuGraphBox")->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
-    expectPoint(cpu[0].from, 0, 0.9F * height(w.ctx.ui.cpuGraphBox));
-    expectPoint(cpu[0].to, width(w.ctx.ui.cpuGraphBox), 0);
+    expectPoint(cpu[0].from, 0, 0.9F * height(w.find<GraphSlot>("cpuGraphBox")));
+    expectPoint(cpu[0].to, width(w.find<GraphSlot>("cpuGraphBox")), 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
     // The hidden tabs' graphs wait until their tab shows.
-    EXPECT_TRUE(w.ctx.ui.memGraphBox->drawing().segments.empty());
-    EXPECT_TRUE(w.ctx.ui.netGraphBox->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("memGraphBox")->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("netGraphBox")->drawing().segments.empty());
 
     w.showTab("Memory");
-    const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
+    const auto& ram = w.find<GraphSlot>("memGraphBox")->drawing().segments;
     ASSERT_TRUE(waitUntil([&] { return !ram.empty(); }));
     ASSERT_EQ(ram.size(), 1u);
-    expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), height(w.ctx.ui.memGraphBox));
+    expectPoint(ram[0].to, width(w.find<GraphSlot>("memGraphBox")),
+                height(w.find<GraphSlot>("memGraphBox")));
     w.showTab("Network");
     // Download first in red, upload over it in cyan, each on its own scale.
-    const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
+    const auto& net = w.find<GraphSlot>("netGraphBox")->drawing().segments;
     ASSERT_TRUE(waitUntil([&] { return !net.empty(); }));
     ASSERT_EQ(net.size(), 2u);
     EXPECT_EQ(net[0].color, graph::kSeriesAColor);
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
-    expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
+    expectPoint(net[1].to, width(w.find<GraphSlot>("netGraphBox")), 0);
+}
+
+// The view hands the slot what it drew: each line's peak beside the legend, a readout of the
+// newest sample at the right edge.
+TEST(Dashboard, TheNetworkGraphWritesEachLinesPeakAndReadsOut) {
+    OnTab w("Network");
+    setTargets(w.ctx, 10, 20, 3, 900);
+    setTargets(w.ctx, 100, 0, 30, 0);
+    w.dashboard().frame();
+    const GraphSlot* slot = w.find<GraphSlot>("netGraphBox");
+    QStringList peaks;
+    for (const GraphSlot::Label& label : slot->labels()) {
+        if (label.kind == GraphSlot::Label::Kind::Peaks) {
+            peaks << label.text;
+        }
+    }
+    EXPECT_EQ(peaks,
+              QStringList{QString::fromUtf8("\u2193 peak 900 B/s \u00b7 \u2191 peak 30 B/s")});
+    EXPECT_TRUE(slot->readoutAt(slot->plotArea().right())
+                    .endsWith(QString::fromUtf8("\u2193 0 B/s   \u2191 30 B/s")));
 }
 
 long areaOf(const QRegion& region) {
@@ -339,27 +375,27 @@ TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
     QCoreApplication::processEvents();
     auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
     ASSERT_NE(area, nullptr);
-    ASSERT_TRUE(area->isAncestorOf(w.ctx.ui.netLabel));
+    ASSERT_TRUE(area->isAncestorOf(w.find<QLabel>("netLabel")));
     // Only the hand-moved clock eases: a frame of the real timer between two steps changes
     // no text, so it paints nothing of its own.
     w.stepByHand();
     QCoreApplication::processEvents();
     PaintCounter label, page, tabs;
-    w.ctx.ui.netLabel->installEventFilter(&label);
+    w.find<QLabel>("netLabel")->installEventFilter(&label);
     area->widget()->installEventFilter(&page);
     w.ctx.ui.tabs->installEventFilter(&tabs);
     constexpr int kFrames = 10;
     for (int i = 1; i <= kFrames; ++i) {
-        const QString before = w.ctx.ui.netLabel->text();
+        const QString before = w.find<QLabel>("netLabel")->text();
         setTargets(w.ctx, 0, 0, 100.0 * i * i, 1e6 * i * i);
         w.step();
-        ASSERT_NE(w.ctx.ui.netLabel->text(), before);
+        ASSERT_NE(w.find<QLabel>("netLabel")->text(), before);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(label.count, kFrames);
-    const long labelArea =
-        static_cast<long>(w.ctx.ui.netLabel->width()) * w.ctx.ui.netLabel->height();
+    const long labelArea = static_cast<long>(w.find<QLabel>("netLabel")->width()) *
+                           w.find<QLabel>("netLabel")->height();
     EXPECT_LE(areaOf(page.painted), kFrames * labelArea);
     EXPECT_LE(areaOf(tabs.painted), kFrames * labelArea);
 }
@@ -372,7 +408,8 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
     setTargets(w.ctx, 100, 0, 30, 0);
     for (const QSize size : {QSize(1400, 700), QSize(640, 480)}) {
         w.widget->resize(size);
-        for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
+        for (GraphSlot* slot : {w.find<GraphSlot>("cpuGraphBox"), w.find<GraphSlot>("memGraphBox"),
+                                w.find<GraphSlot>("netGraphBox")}) {
             SCOPED_TRACE(slot->objectName().toStdString() + " at " + std::to_string(size.width()));
             for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
                 if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(slot)) {
@@ -387,8 +424,8 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
             // Only the page's margins are left beside the graph.
             EXPECT_GE(slot->width(), area->viewport()->width() - 2 * 12);
             EXPECT_LE(slot->width(), area->viewport()->width());
-            EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
-            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+            EXPECT_EQ(slot->drawing().width, slot->drawingWidth());
+            EXPECT_EQ(slot->drawing().height, slot->drawingHeight());
         }
     }
 }
@@ -398,7 +435,8 @@ TEST(Dashboard, GraphsGrowWithTheWindow) {
     OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
     setTargets(w.ctx, 100, 0, 30, 0);
-    const GraphSlot* slots[] = {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox,
+    const GraphSlot* slots[] = {w.find<GraphSlot>("cpuGraphBox"), w.find<GraphSlot>("memGraphBox"),
+                                w.find<GraphSlot>("netGraphBox"),
                                 w.find<GraphSlot>("diskGraphBox")};
     std::map<const GraphSlot*, int> heightAt768;
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
@@ -412,8 +450,8 @@ TEST(Dashboard, GraphsGrowWithTheWindow) {
             }
             QCoreApplication::processEvents();
             w.dashboard().frame();
-            EXPECT_GE(slot->height(), GraphSlot::kHeight);
-            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+            EXPECT_GE(slot->drawingHeight(), GraphSlot::kHeight);
+            EXPECT_EQ(slot->drawing().height, slot->drawingHeight());
             if (size.height() == 768) {
                 heightAt768[slot] = slot->height();
             } else {
@@ -472,9 +510,10 @@ TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
         }
         ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }));
         // Frames of the restarted timer before the look find the hand-held clock unmoved.
-        const double shown = c.tab == std::string_view("CPU")
-                                 ? w.ctx.ui.cpuBar->fraction() * 100
-                                 : w.ctx.ui.netLabel->text().section(u' ', 1, 1).toDouble();
+        const double shown =
+            c.tab == std::string_view("CPU")
+                ? w.find<FractionBar>("cpuBar")->fraction() * 100
+                : w.find<QLabel>("netLabel")->text().section(u' ', 1, 1).toDouble();
         const double tolerance = c.tab == std::string_view("CPU") ? 1e-9 : 0.5;
         EXPECT_NEAR(shown, expected, tolerance);
     }
@@ -486,9 +525,9 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
     for (const char* tab : {"CPU", "Memory", "Network"}) {
         SCOPED_TRACE(tab);
         w.showTab(tab);
-        GraphSlot* slot = tab == std::string_view("CPU")      ? w.ctx.ui.cpuGraphBox
-                          : tab == std::string_view("Memory") ? w.ctx.ui.memGraphBox
-                                                              : w.ctx.ui.netGraphBox;
+        GraphSlot* slot = tab == std::string_view("CPU")      ? w.find<GraphSlot>("cpuGraphBox")
+                          : tab == std::string_view("Memory") ? w.find<GraphSlot>("memGraphBox")
+                                                              : w.find<GraphSlot>("netGraphBox");
         // Drawn at the size the page gives the slot once it is laid out.
         EXPECT_TRUE(
             waitUntil([&] { return !slot->drawing().segments.empty() && slot->drawnAtItsSize(); }));
@@ -498,7 +537,7 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
 
 TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
     BuiltWindow w;
-    QCheckBox* boxes[] = {w.ctx.ui.perCoreToggle, w.ctx.ui.perCoreToggleSettings};
+    QCheckBox* boxes[] = {w.find<QCheckBox>("perCoreToggle"), w.ctx.ui.perCoreToggleSettings};
     for (int clicked = 0; clicked < 2; ++clicked) {
         QCheckBox* other = boxes[1 - clicked];
         for (bool want : {true, false}) {
@@ -506,7 +545,7 @@ TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
             EXPECT_EQ(boxes[clicked]->isChecked(), want);
             EXPECT_EQ(other->isChecked(), want) << "clicked box " << clicked;
             EXPECT_EQ(w.ctx.shared.showPerCore(), want);
-            EXPECT_EQ(w.ctx.ui.perCoreBox->isHidden(), !want);
+            EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->isHidden(), !want);
         }
     }
 }
@@ -514,23 +553,89 @@ TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
 TEST(PerCore, RowsFollowTheCpuCount) {
     BuiltWindow w;
     const double first[] = {10, 50.5, 100};
-    showPerCoreValues(w.ctx, first);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(3));
-    ASSERT_EQ(w.ctx.ui.perCoreBars.size(), 3u);
-    EXPECT_EQ(w.ctx.ui.perCoreBars[1]->text(), QStringLiteral("50%"));
-    EXPECT_EQ(w.ctx.ui.perCoreBars[2]->fraction(), 1);
+    w.find<PerCoreRows>("perCoreBox")->showValues(first);
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(3));
+    ASSERT_EQ(w.find<PerCoreRows>("perCoreBox")->bars().size(), 3u);
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[1]->text(), QStringLiteral("50%"));
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[2]->fraction(), 1);
 
-    FractionBar* kept = w.ctx.ui.perCoreBars[0];
+    FractionBar* kept = w.find<PerCoreRows>("perCoreBox")->bars()[0];
     const double same[] = {1, 2, 3};
-    showPerCoreValues(w.ctx, same);
-    EXPECT_EQ(w.ctx.ui.perCoreBars[0], kept);
+    w.find<PerCoreRows>("perCoreBox")->showValues(same);
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[0], kept);
     EXPECT_EQ(kept->text(), QStringLiteral("1%"));
 
     const double fewer[] = {70, 80};
-    showPerCoreValues(w.ctx, fewer);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(2));
-    EXPECT_EQ(w.ctx.ui.perCoreBox->findChildren<FractionBar*>().size(), 2);
-    EXPECT_EQ(w.ctx.ui.perCoreBars[1]->text(), QStringLiteral("80%"));
+    w.find<PerCoreRows>("perCoreBox")->showValues(fewer);
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(2));
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->findChildren<FractionBar*>().size(), 2);
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[1]->text(), QStringLiteral("80%"));
+}
+
+// Up to eight cores as rows of a label above a bar; more as a grid of cells, each named after
+// its core, its value in the tooltip and its fill coloured by load.
+TEST(PerCore, BeyondEightCoresTheRowsBecomeAGridOfNamedCells) {
+    BuiltWindow w;
+    auto* perCore = w.find<PerCoreRows>("perCoreBox");
+    const double eight[] = {0, 10, 20, 30, 40, 50, 60, 70};
+    perCore->showValues(eight);
+    EXPECT_EQ(perCore->findChild<CoreGrid*>(), nullptr);
+    EXPECT_EQ(perCore->findChildren<QLabel*>().size(), 8);
+
+    const double nine[] = {5, 10, 20, 30.5, 40, 50, 60, 85, 99.9};
+    perCore->showValues(nine);
+    const auto* grid = w.find<CoreGrid>("perCoreGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(perCore->isAncestorOf(grid));
+    EXPECT_TRUE(perCore->findChildren<QLabel*>().isEmpty());
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(9));
+    ASSERT_EQ(perCore->bars().size(), 9u);
+    EXPECT_EQ(perCore->bars()[3], grid->cells()[3]);
+    EXPECT_EQ(grid->cells()[3]->text(), QStringLiteral("30%"));
+    EXPECT_EQ(grid->cells()[3]->toolTip(), QStringLiteral("Core 3: 30%"));
+    const auto fill = [&](int i) { return grid->cells()[i]->palette().color(QPalette::Highlight); };
+    EXPECT_EQ(fill(0), fill(4));  // both below half
+    EXPECT_NE(fill(4), fill(5));
+    EXPECT_NE(fill(6), fill(7));
+    EXPECT_EQ(fill(7), fill(8));
+
+    // A new value moves the tooltip along, and the colour when the load crosses a band.
+    const double later[] = {90, 10, 20, 31, 40, 50, 60, 85, 99.9};
+    perCore->showValues(later);
+    EXPECT_EQ(grid->cells()[3]->toolTip(), QStringLiteral("Core 3: 31%"));
+    EXPECT_EQ(fill(0), fill(8));
+
+    const double three[] = {1, 2, 3};
+    perCore->showValues(three);
+    EXPECT_EQ(perCore->findChild<CoreGrid*>(), nullptr);
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(3));
+}
+
+// A machine of 128 cores, read from a fixture, on a 1366 by 768 window: the CPU page shows
+// every core's cell and the graph at its least without a scroll bar.
+TEST(PerCore, A128CoreMachineFitsA1366By768PageWithoutScrolling) {
+    OnTab w("CPU");
+    w.widget->resize(1366, 768);
+    const auto fixture = std::filesystem::path(TELVIX_FIXTURES) / "proc/cores128";
+    w.ctx.roots = {fixture, fixture / "no-sys"};
+    w.find<QCheckBox>("perCoreToggle")->click();
+    onStart(w.ctx);
+    const bool built =
+        waitUntil([&] { return w.find<PerCoreRows>("perCoreBox")->bars().size() == 128; });
+    onPause(w.ctx);
+    ASSERT_TRUE(built);
+    settle(*w.widget);
+    const auto* area = w.find<QScrollArea>("cpuTab");
+    const auto* grid = w.find<CoreGrid>("perCoreGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    const QRect shown = area->viewport()->rect();
+    for (const FractionBar* cell : grid->cells()) {
+        const QRect at(cell->mapTo(area->viewport(), QPoint(0, 0)), cell->size());
+        ASSERT_TRUE(shown.contains(at)) << cell->accessibleName().toStdString();
+        EXPECT_GE(cell->width(), CoreGrid::kCellWidth);
+    }
+    EXPECT_GE(w.find<GraphSlot>("cpuGraphBox")->drawingHeight(), GraphSlot::kHeight);
 }
 
 TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
@@ -541,11 +646,11 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     OnTab w("CPU");
     w.ctx.ui.perCoreToggleSettings->click();
     onStart(w.ctx);
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
+    const bool built = waitUntil([&] { return perCoreNames(w.ctx).size() == count; });
     onPause(w.ctx);
     ASSERT_TRUE(built);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
-    EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(count));
+    EXPECT_FALSE(w.find<PerCoreRows>("perCoreBox")->isHidden());
 }
 
 TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
@@ -556,31 +661,31 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     OnTab w("CPU");
     onStart(w.ctx);
     const std::size_t before = w.ctx.session.group.size();
-    w.ctx.ui.perCoreToggle->click();
+    w.find<QCheckBox>("perCoreToggle")->click();
     // The first rows come with the next sample.
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
+    const bool built = waitUntil([&] { return perCoreNames(w.ctx).size() == count; });
     // The sampler's own figures: no task of their own.
     EXPECT_EQ(w.ctx.session.group.size(), before);
     // Unticking hides the rows; ticking again shows them.
-    w.ctx.ui.perCoreToggle->click();
-    EXPECT_TRUE(w.ctx.ui.perCoreBox->isHidden());
+    w.find<QCheckBox>("perCoreToggle")->click();
+    EXPECT_TRUE(w.find<PerCoreRows>("perCoreBox")->isHidden());
     w.ctx.ui.perCoreToggleSettings->click();
     onPause(w.ctx);
     ASSERT_TRUE(built);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
-    EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(count));
+    EXPECT_FALSE(w.find<PerCoreRows>("perCoreBox")->isHidden());
 }
 
 TEST(PerCore, TickedBetweenSessionsFillsNothingUntilStart) {
     OnTab w("CPU");
     onStart(w.ctx);
     onPause(w.ctx);
-    w.ctx.ui.perCoreToggle->click();
+    w.find<QCheckBox>("perCoreToggle")->click();
     EXPECT_EQ(w.ctx.session.group.size(), 0u);  // no sampler, so no rows however long one waits
     QCoreApplication::processEvents();
-    EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
+    EXPECT_TRUE(perCoreNames(w.ctx).isEmpty());
     onStart(w.ctx);
-    EXPECT_TRUE(waitUntil([&] { return !w.ctx.ui.perCoreBars.empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !w.find<PerCoreRows>("perCoreBox")->bars().empty(); }));
     onPause(w.ctx);
 }
 

@@ -353,7 +353,9 @@ TEST(MainWindow, DashboardStartsEmpty) {
     for (const char* name : {"cpuGraphBox", "memGraphBox", "netGraphBox"}) {
         auto* slot = w.find<GraphSlot>(name);
         ASSERT_NE(slot, nullptr) << name;
-        EXPECT_EQ(slot->sizeHint(), QSize(620, 120)) << name;
+        // Asks for a drawing of 620 by 120 inside its scales.
+        const QSize scales = slot->size() - slot->plotArea().size();
+        EXPECT_EQ(slot->sizeHint() - scales, QSize(620, 120)) << name;
         EXPECT_TRUE(slot->drawing().segments.empty()) << name;
     }
     auto* perCoreBox = w.find<QWidget>("perCoreBox");
@@ -387,15 +389,6 @@ TEST(MainWindow, ControlsStructNamesMatchTheWidgets) {
         {ui.schedStopBtn, "schedStopBtn"},
         {ui.schedScroll, "schedScroll"},
         {ui.schedLog, "schedLog"},
-        {ui.cpuTab, "cpuTab"},
-        {ui.cpuBar, "cpuBar"},
-        {ui.cpuGraphBox, "cpuGraphBox"},
-        {ui.perCoreToggle, "perCoreToggle"},
-        {ui.perCoreBox, "perCoreBox"},
-        {ui.ramBar, "ramBar"},
-        {ui.memGraphBox, "memGraphBox"},
-        {ui.netLabel, "netLabel"},
-        {ui.netGraphBox, "netGraphBox"},
         {ui.snapBtn, "snapBtn"},
         {ui.exportJSONBtn, "exportJSONBtn"},
         {ui.exportCSVBtn, "exportCSVBtn"},
@@ -414,7 +407,6 @@ TEST(MainWindow, ControlsStructNamesMatchTheWidgets) {
         EXPECT_EQ(w.find<QWidget>(name), widget) << name;
     }
     EXPECT_EQ(ui.window, w.widget.get());
-    EXPECT_EQ(ui.perCoreLayout, ui.perCoreBox->layout());
 }
 
 }  // namespace

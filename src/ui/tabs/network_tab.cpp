@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,11 +56,13 @@ std::vector<QStringList> interfaceRows(const std::vector<monitor::InterfaceActiv
 }
 
 struct NetworkView {
-    Controls& ui;
+    QLabel* netLabel;
+    GraphSlot* netGraphBox;
     const EasedValue* curUpBps;
     const EasedValue* curDownBps;
     ReadingTable* table;
     graph::Drawing drawing;
+    GraphValues values;
     std::uint64_t drawnGeneration = 0;
     // Kept across frames so that a frame reuses their storage instead of allocating.
     std::string shown, scratch;
@@ -68,19 +71,24 @@ struct NetworkView {
         netText(scratch, curDownBps->value, curUpBps->value);
         if (scratch != shown) {
             shown.swap(scratch);
-            ui.netLabel->setText(QString::fromStdString(shown));
+            netLabel->setText(QString::fromStdString(shown));
         }
         const std::uint64_t generation = telemetry.generationOf(monitor::Series::NetDownBps);
         if (generation != drawnGeneration && telemetry.targets.devices) {
             table->setRows(interfaceRows(telemetry.targets.devices->interfaces));
         }
-        if (generation != drawnGeneration || !ui.netGraphBox->drawnAtItsSize()) {
+        if (generation != drawnGeneration || !netGraphBox->drawnAtItsSize()) {
             drawnGeneration = generation;
-            if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
-                                             telemetry.of(monitor::Series::NetUpBps),
-                                             ui.netGraphBox->drawingWidth(),
-                                             ui.netGraphBox->drawingHeight(), 0, 0)) {
-                ui.netGraphBox->setDrawing(drawing);
+            const auto& down = telemetry.of(monitor::Series::NetDownBps);
+            const auto& up = telemetry.of(monitor::Series::NetUpBps);
+            if (graph::DrawDualSparklineInto(drawing, down, up, netGraphBox->drawingWidth(),
+                                             netGraphBox->drawingHeight(), 0, 0)) {
+                const std::size_t n = std::min(down.size(), up.size());
+                const std::span<const double> drawnDown(down.data(), n), drawnUp(up.data(), n);
+                values.assign(drawnDown, drawnUp,
+                              {graph::OwnScale(drawnDown), graph::OwnScale(drawnUp)},
+                              telemetry.targets.TS);
+                netGraphBox->setDrawing(drawing, values);
             }
         }
         // The label prints whole numbers, rounded to nearest (ties to even) like printf.
@@ -99,10 +107,13 @@ struct NetworkView {
 
 Tab networkTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    ui.netLabel = named(new QLabel(QStringLiteral("Net: 0 B/s down | 0 B/s up")), "netLabel");
-    ui.netGraphBox = named(new GraphSlot, "netGraphBox");
-    ui.netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
-    ui.netGraphBox->setAccessibleName(
+    auto* netLabel = named(new QLabel(QStringLiteral("Net: 0 B/s down | 0 B/s up")), "netLabel");
+    auto* netGraphBox = named(new GraphSlot, "netGraphBox");
+    netGraphBox->setAxes({monitor::Unit::BytesPerSecond,
+                          {QStringLiteral("\u2193"), QStringLiteral("\u2191")},
+                          true});
+    netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
+    netGraphBox->setAccessibleName(
         QStringLiteral("Network history graph, download in red, upload in cyan"));
     auto* interfaces = named(new ReadingTable({QStringLiteral("Interface"), QStringLiteral("State"),
                                                QStringLiteral("Down"), QStringLiteral("Up"),
@@ -110,14 +121,16 @@ Tab networkTab(WindowContext& ctx) {
                                               2),
                              "netIfaceTable");
     interfaces->setAccessibleName(QStringLiteral("Network interfaces"));
-    QWidget* page = stack({new QLabel(QStringLiteral("Network")), ui.netLabel,
+    QWidget* page = stack({new QLabel(QStringLiteral("Network")), netLabel,
                            new QLabel(QStringLiteral("Network History (down=red, up=cyan)")),
-                           ui.netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces},
-                          ui.netGraphBox);
-    NetworkView view{ui,
+                           netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces},
+                          netGraphBox);
+    NetworkView view{netLabel,
+                     netGraphBox,
                      ui.dashboard->eased(&monitor::Stats::NetUpBps),
                      ui.dashboard->eased(&monitor::Stats::NetDownBps),
                      interfaces,
+                     {},
                      {},
                      0,
                      {},

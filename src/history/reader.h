@@ -10,6 +10,7 @@
 
 #include "history/sample_row.h"
 #include "history/sqlite.h"
+#include "history/writer.h"
 #include "snapshot/snapshot.h"
 
 namespace telvix::history {
@@ -70,6 +71,10 @@ public:
     sql::Result<std::vector<SeriesPoint>> series(std::chrono::system_clock::time_point from,
                                                  std::chrono::system_clock::time_point to,
                                                  std::chrono::seconds bucket);
+
+    // The alerts that fired in [from, to), oldest first.
+    sql::Result<std::vector<AlertRow>> alerts(std::chrono::system_clock::time_point from,
+                                              std::chrono::system_clock::time_point to);
 
     sql::Database& database() { return m_db; }
 

@@ -56,6 +56,14 @@ void Recorder::record(const SampleRow& sample) {
     m_samples.push_back(sample);
 }
 
+void Recorder::record(const AlertRow& alert) {
+    std::lock_guard lock(m_mutex);
+    if (m_alerts.size() >= kMaxPendingAlerts) {
+        m_alerts.erase(m_alerts.begin());
+    }
+    m_alerts.push_back(alert);
+}
+
 void Recorder::observeClock(system_clock::time_point stamp) {
     if (const auto jump = m_clock.observe(stamp, m_options.bootClock())) {
         if (m_jumps.size() < kMaxPendingJumps) {
@@ -127,6 +135,7 @@ void Recorder::loop(std::stop_token stop) {
     FileIdentity identity;  // of the file writer has open
     bool fileLost = false;  // the open file was deleted or replaced; a new one is being opened
     std::vector<SampleRow> samples;  // taken from the queue, not yet in the file
+    std::vector<AlertRow> alerts;
     std::vector<std::pair<std::uint64_t, snapshot::Snapshot>> snaps;
     std::vector<snapshot::Snapshot> batch;
 
@@ -171,6 +180,8 @@ void Recorder::loop(std::stop_token stop) {
                               [&] { return !m_snaps.empty() || m_clearRequested; });
             std::move(m_samples.begin(), m_samples.end(), std::back_inserter(samples));
             m_samples.clear();
+            std::move(m_alerts.begin(), m_alerts.end(), std::back_inserter(alerts));
+            m_alerts.clear();
             std::move(m_snaps.begin(), m_snaps.end(), std::back_inserter(snaps));
             m_snaps.clear();
             clearNow = std::exchange(m_clearRequested, false);
@@ -247,20 +258,22 @@ void Recorder::loop(std::stop_token stop) {
 
         if (writer && clearNow) {
             samples.clear();
+            alerts.clear();
             if (auto cleared = writer->clear(); !cleared) {
                 fail(cleared.error());
             }
         }
         const bool due = now >= nextBatch || !snaps.empty() || stopping;
-        if (writer && due && (!samples.empty() || !snaps.empty())) {
+        if (writer && due && (!samples.empty() || !snaps.empty() || !alerts.empty())) {
             batch.clear();
             for (auto& [ticket, snap] : snaps) {
                 batch.push_back(std::move(snap));
             }
-            auto written = writer->write(samples, batch);
+            auto written = writer->write(samples, batch, alerts);
             if (written) {
                 settle(true);
                 samples.clear();
+                alerts.clear();
                 snaps.clear();
                 setStatus({RecorderState::Recording, {}});
             } else {
@@ -286,6 +299,7 @@ void Recorder::loop(std::stop_token stop) {
             }
         }
         keepNewest(samples, kMaxPendingSamples);
+        keepNewest(alerts, kMaxPendingAlerts);
         keepNewest(snaps, kMaxPendingSnapshots);
         if (now >= nextBatch) {
             nextBatch += m_options.batchPeriod;

@@ -59,12 +59,39 @@ CREATE INDEX snapshots_by_day ON snapshots(day, run);
 CREATE INDEX snapshots_by_time ON snapshots(ts_ns);
 )sql";
 
-// The step from layout `to` - 1 to `to`: the columns of the metrics that layout added.
+// Tables of later layouts, each released with its layout, so never edited either.
+struct TableStep {
+    int layout;
+    const char* sql;
+};
+
+// The rules that fired; `rule` is the rule's settings key.
+constexpr std::array kTableSteps{TableStep{3, R"sql(
+CREATE TABLE alerts(
+    id INTEGER PRIMARY KEY,
+    ts_ns INTEGER NOT NULL,
+    utc_offset INTEGER NOT NULL,
+    rule TEXT NOT NULL,
+    value REAL NOT NULL,
+    threshold REAL NOT NULL,
+    subject TEXT NOT NULL);
+CREATE INDEX alerts_by_time ON alerts(ts_ns);
+)sql"}};
+
+static_assert(kTableSteps.back().layout == kNewestTableLayout);
+
+// The step from layout `to` - 1 to `to`: the tables and the columns of the metrics that layout
+// added.
 std::string migrationTo(int to) {
     if (to == 1) {
         return kFirstLayout;
     }
     std::string sql;
+    for (const TableStep& step : kTableSteps) {
+        if (step.layout == to) {
+            sql += step.sql;
+        }
+    }
     for (const monitor::MetricSpec& spec : monitor::kMetrics) {
         if (spec.sinceLayout == to) {
             sql += "ALTER TABLE samples ADD COLUMN ";

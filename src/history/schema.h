@@ -1,14 +1,19 @@
 #pragma once
 
+#include <algorithm>
+
 #include "history/sqlite.h"
 #include "monitor/registry.h"
 
 namespace telvix::history {
 
+// The newest layout that added a table rather than columns.
+inline constexpr int kNewestTableLayout = 3;
+
 // The layout this program writes, kept in PRAGMA user_version. Every released layout keeps
 // its migration step, so a file from any earlier release is brought up to date. A layout after
-// the first adds the columns of the metrics that name it.
-inline constexpr int kSchemaVersion = monitor::kHistoryLayout;
+// the first adds the columns of the metrics that name it, or a table.
+inline constexpr int kSchemaVersion = std::max(monitor::kHistoryLayout, kNewestTableLayout);
 
 enum class SchemaState { Current, Newer };
 

@@ -1,7 +1,6 @@
 #include "privileged/helper.h"
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -67,9 +66,11 @@ void answerProfile(const ProfileRequest& request, const FrameSink& sink, std::st
 }
 
 std::optional<process::StatFields> statOf(const char* procRoot, pid_t pid) {
+    // One line; a process that ends between the open and the read gives none (read directly,
+    // its buffer would throw).
     std::ifstream in(std::string(procRoot) + "/" + std::to_string(pid) + "/stat", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    auto stat = in || in.eof() ? process::parseStat(text) : std::nullopt;
+    std::string text;
+    auto stat = std::getline(in, text) ? process::parseStat(text) : std::nullopt;
     return stat && stat->pid == pid ? stat : std::nullopt;
 }
 

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "common/unique_fd.h"
@@ -53,9 +52,11 @@ SignalError fromErrno(int error, std::string_view verb, std::string_view name, p
 }
 
 std::optional<StatFields> statOf(const std::filesystem::path& root, pid_t pid) {
+    // One line. A process that ends between the open and the read fails the read; the stream
+    // makes that no line, where reading its buffer directly would throw.
     std::ifstream in(root / std::to_string(pid) / "stat", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    auto stat = in ? parseStat(text) : std::nullopt;
+    std::string text;
+    auto stat = std::getline(in, text) ? parseStat(text) : std::nullopt;
     if (!stat || stat->pid != pid) {
         return std::nullopt;
     }

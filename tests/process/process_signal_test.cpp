@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "process/pid_parse.h"
@@ -159,6 +161,24 @@ TEST(SendSignal, NeverSignalsAnotherProcessUnderTheSamePid) {
     // Had the kill gone out, it and not this later signal would have ended the child.
     ::kill(child.pid(), SIGTERM);
     EXPECT_EQ(child.waitForEnd(), SIGTERM);
+}
+
+// A process that ends between the open of its stat and the read fails the read (ESRCH); a
+// stat that is a folder fails it too (EISDIR), which a test can make.
+TEST(SendSignal, AStatThatCannotBeReadIsAProcessThatHasEnded) {
+    Child child;
+    const auto key = child.key();
+    char pattern[] = "/tmp/telvix-signal-root-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / std::to_string(child.pid()) / "stat");
+    std::optional<std::expected<void, SignalError>> result;
+    EXPECT_NO_THROW(result = sendSignal(root, key, "x", Signal::Kill));
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(result && !*result);
+    EXPECT_EQ((*result).error().kind, SignalError::Kind::Gone);
+    ::kill(child.pid(), SIGTERM);
+    EXPECT_EQ(child.waitForEnd(), SIGTERM);  // no kill went out
 }
 
 TEST(SendSignal, AnEndedProcessIsGone) {

@@ -7,13 +7,12 @@
 
 namespace telvix::history {
 
-// The newest layout that added a table rather than columns.
-inline constexpr int kNewestTableLayout = 3;
-
 // The layout this program writes, kept in PRAGMA user_version. Every released layout keeps
 // its migration step, so a file from any earlier release is brought up to date. A layout after
-// the first adds the columns of the metrics that name it, or a table.
-inline constexpr int kSchemaVersion = std::max(monitor::kHistoryLayout, kNewestTableLayout);
+// the first adds the columns of the metrics that name it, or the tables of a feature.
+inline constexpr int kTopProcessesAdded = 3;
+inline constexpr int kAlertsAdded = 4;
+inline constexpr int kSchemaVersion = std::max(monitor::kHistoryLayout, kAlertsAdded);
 
 enum class SchemaState { Current, Newer };
 

@@ -41,6 +41,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.rawRetentionHours = 48;
     settings.minuteRetentionDays = 7;
     settings.snapshotRetentionDays = 90;
+    settings.recordOthersCommandLines = true;
     settings.processTree = true;
     settings.processKernelThreads = true;
     settings.processView = QStringLiteral("mine");
@@ -57,6 +58,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "startOnOpenCheck")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "askBeforeQuitCheck")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "recordOthersCommandLinesCheck")->isChecked());
     EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "procTreeToggle")->isChecked());
     EXPECT_EQ(find<QComboBox>(w.widget.get(), "procViewCombo")->currentText(),

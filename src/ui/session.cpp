@@ -154,10 +154,7 @@ void onStart(WindowContext& ctx) {
     }
     session.running = true;
     Controls& ui = ctx.ui;
-    for (QPushButton* button :
-         {ui.pauseBtn, ui.snapBtn, ui.exportJSONBtn, ui.exportCSVBtn, ui.exportHTMLBtn}) {
-        button->setEnabled(true);
-    }
+    ui.pauseBtn->setEnabled(true);
     disableMovingFocus(ui.startBtn, ui.pauseBtn);
     setStatus(ctx, QStringLiteral("RUNNING"));
 
@@ -174,6 +171,7 @@ void onStart(WindowContext& ctx) {
         }
     }
     followCurrentPage(ctx);
+    ctx.shared.announceSessionStart();
 }
 
 void startNowWanted(WindowContext& ctx) {

@@ -353,7 +353,9 @@ TEST(MainWindow, DashboardStartsEmpty) {
     for (const char* name : {"cpuGraphBox", "memGraphBox", "netGraphBox"}) {
         auto* slot = w.find<GraphSlot>(name);
         ASSERT_NE(slot, nullptr) << name;
-        EXPECT_EQ(slot->sizeHint(), QSize(620, 120)) << name;
+        // Asks for a drawing of 620 by 120 inside its scales.
+        const QSize scales = slot->size() - slot->plotArea().size();
+        EXPECT_EQ(slot->sizeHint() - scales, QSize(620, 120)) << name;
         EXPECT_TRUE(slot->drawing().segments.empty()) << name;
     }
     auto* perCoreBox = w.find<QWidget>("perCoreBox");

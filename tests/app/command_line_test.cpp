@@ -316,8 +316,11 @@ bool eventually(Done done) {
 }
 
 bool isGone(pid_t pid) {
+    // Through the stream: a process that ends between the open and the read fails the read,
+    // which its buffer read directly would throw.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::string text;
+    std::getline(stat, text);
     const auto close = text.rfind(')');
     return text.empty() ||
            (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');

@@ -504,21 +504,27 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         settings.write(record ? "[history]\nrecord=true\n" : "[history]\nrecord=false\n");
         settings.close();
 
-        QProcess serve;
-        ASSERT_NE(startServe(serve, env), 0);
-        QThread::msleep(2500);  // four or five samples, at least one batch written
-        ASSERT_TRUE(terminate(serve));
         const std::filesystem::path file =
             home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+        const auto stored = [&file] {
+            auto reader = telvix::history::Reader::open(file);
+            return reader ? reader->database().queryInt("SELECT count(*) FROM samples").value_or(0)
+                          : 0;
+        };
+        QProcess serve;
+        ASSERT_NE(startServe(serve, env), 0);
+        if (record) {
+            // Batches written, however slowly the machine samples.
+            EXPECT_TRUE(eventually([&] { return stored() >= 3; }));
+        } else {
+            QThread::msleep(2500);  // four or five samples, time for a batch to be written
+        }
+        ASSERT_TRUE(terminate(serve));
         if (!record) {
             EXPECT_FALSE(std::filesystem::exists(file));
             continue;
         }
-        auto reader = telvix::history::Reader::open(file);
-        ASSERT_TRUE(reader);
-        const auto samples = reader->database().queryInt("SELECT count(*) FROM samples");
-        ASSERT_TRUE(samples);
-        EXPECT_GE(*samples, 3);
+        EXPECT_GE(stored(), 3);
     }
 }
 

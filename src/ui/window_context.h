@@ -29,6 +29,7 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTreeView;
+class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -94,6 +95,8 @@ struct Controls {
     QLabel* historyStatus = nullptr;
     QComboBox* historyRange = nullptr;
     std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
+    QLabel* historyTopTitle = nullptr;         // over the pinned minute's top processes
+    QTreeWidget* historyTopTable = nullptr;
     QTreeView* historySnapList = nullptr;
 
     // Settings

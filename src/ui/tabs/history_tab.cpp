@@ -461,6 +461,7 @@ Tab historyTab(WindowContext& ctx) {
             QStringLiteral("History graph: minimum to maximum band, average line"));
     }
     ui.historyTopTitle = named(new QLabel, "historyTopTitle");
+    ui.historyTopTitle->setAccessibleName(QStringLiteral("Pinned minute"));
     ui.historyTopTable = named(new QTreeWidget, "historyTopTable");
     ui.historyTopTable->setHeaderLabels({QStringLiteral("By"), QStringLiteral("PID"),
                                          QStringLiteral("Name"), QStringLiteral("User"),

@@ -35,6 +35,8 @@ RuleControls controlsFor(const alerts::RuleSpec& spec) {
     c.threshold = namedFor(new QDoubleSpinBox, spec.id, "Threshold");
     c.threshold->setRange(spec.low, spec.high);
     c.threshold->setDecimals(0);
+    c.threshold->setPrefix(spec.direction == alerts::Direction::AtLeast ? QStringLiteral("≥ ")
+                                                                        : QStringLiteral("≤ "));
     c.threshold->setSuffix(QLatin1Char(' ') + unit);
     c.threshold->setValue(spec.threshold);
     c.threshold->setAccessibleName(name + QStringLiteral(" threshold"));
@@ -55,6 +57,7 @@ std::string alertControlName(alerts::RuleId rule, const char* control) {
 QWidget* alertSettings(WindowContext& ctx) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("alertSettings"));
+    box->setAccessibleName(QStringLiteral("Alerts"));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Alerts (a desktop notification and a log line)")), 0,

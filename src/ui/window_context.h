@@ -30,6 +30,7 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTreeView;
+class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -97,6 +98,8 @@ struct Controls {
     QLabel* historyStatus = nullptr;
     QComboBox* historyRange = nullptr;
     std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
+    QLabel* historyTopTitle = nullptr;         // over the pinned minute's top processes
+    QTreeWidget* historyTopTable = nullptr;
     QTreeView* historySnapList = nullptr;
 
     // Settings

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "ui/tabs/alert_settings.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/window_context.h"
 
@@ -29,7 +30,8 @@ Tab settingsTab(WindowContext& ctx) {
                new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
                separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
                new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings,
-               startOnOpen, askBeforeQuit, separator(), historySettings(ctx)});
+               startOnOpen, askBeforeQuit, separator(), historySettings(ctx), separator(),
+               alertSettings(ctx)});
 
     ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
     ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();

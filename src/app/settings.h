@@ -22,9 +22,10 @@ struct Settings {
     bool startMonitoring = false;
     bool askBeforeQuit = true;  // while logging runs or an export is written
     bool recordHistory = true;
-    int rawRetentionHours = 24;     // every sample of the history
-    int minuteRetentionDays = 30;   // its per-minute rows
-    int snapshotRetentionDays = 0;  // its snapshots; 0 keeps them
+    QString theme = QStringLiteral("dark");  // "dark", "light" or "desktop" (follow it)
+    int rawRetentionHours = 24;              // every sample of the history
+    int minuteRetentionDays = 30;            // its per-minute rows
+    int snapshotRetentionDays = 0;           // its snapshots; 0 keeps them
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

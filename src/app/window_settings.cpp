@@ -1,6 +1,7 @@
 #include "app/window_settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -45,6 +46,16 @@ constexpr SpinBinding kSpins[] = {
     {"rawRetentionSpin", &Settings::rawRetentionHours},
     {"minuteRetentionSpin", &Settings::minuteRetentionDays},
     {"snapshotRetentionSpin", &Settings::snapshotRetentionDays},
+};
+
+// Boxes whose items carry the key the file keeps.
+struct ComboBinding {
+    const char* name;
+    QString Settings::*value;
+};
+
+constexpr ComboBinding kCombos[] = {
+    {"themeCombo", &Settings::theme},
 };
 
 struct TextBinding {
@@ -105,6 +116,11 @@ void applySettings(QWidget& window, const Settings& settings) {
             box->setValue(settings.*spin.value);
         }
     }
+    for (const auto& combo : kCombos) {
+        if (auto* box = control<QComboBox>(window, combo.name)) {
+            box->setCurrentIndex(std::max(0, box->findData(settings.*combo.value)));
+        }
+    }
     ui::setLastExportFolder(window, settings.lastExportFolder);
 }
 
@@ -126,6 +142,11 @@ Settings captureSettings(const QWidget& window, Settings base) {
     for (const auto& spin : kSpins) {
         if (const auto* box = control<QSpinBox>(window, spin.name)) {
             base.*spin.value = box->value();
+        }
+    }
+    for (const auto& combo : kCombos) {
+        if (const auto* box = control<QComboBox>(window, combo.name)) {
+            base.*combo.value = box->currentData().toString();
         }
     }
     base.lastExportFolder = ui::lastExportFolder(window);

@@ -27,6 +27,7 @@
 #include "ui/tabs/settings_tab.h"
 #include "ui/tabs/snapshots_tab.h"
 #include "ui/tabs/system_tab.h"
+#include "ui/theme_switch.h"
 #include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
@@ -132,6 +133,7 @@ QWidget* Build(QApplication& app) {
     attachHistory(ctx);
     attachSession(ctx);
     attachQuit(ctx, app);
+    attachTheme(ctx, app);
     setStatus(ctx, QStringLiteral("IDLE"));
 
     auto* layout = new QVBoxLayout(window);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -120,6 +121,7 @@ struct Controls {
     QCheckBox* includeRawCheck = nullptr;
     QCheckBox* wrapCheck = nullptr;
     QCheckBox* perCoreToggleSettings = nullptr;
+    QComboBox* themeCombo = nullptr;
 };
 
 // The latest profile text, written by the collection task, read by capture and HTML export.
@@ -171,6 +173,9 @@ struct WindowContext {
     // Where the sampler reads the kernel's files; tests put fixture folders before the first
     // Start.
     monitor::Roots roots;
+    // The bus Follow the desktop asks for the desktop's colour scheme; empty: the session bus.
+    // Tests give the address of a bus of their own.
+    QString desktopBusAddress;
     // The temperatures the session's sensor collector leaves for the samples.
     monitor::TemperatureSlot temperatureSlot;
 };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -40,6 +43,8 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.rawRetentionHours = 48;
     settings.minuteRetentionDays = 7;
     settings.snapshotRetentionDays = 90;
+    settings.theme = QStringLiteral("light");
+    const QPalette before = QApplication::palette();
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -52,11 +57,15 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "askBeforeQuitCheck")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
     EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
+    EXPECT_EQ(find<QComboBox>(w.widget.get(), "themeCombo")->currentText(),
+              QStringLiteral("Light"));
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 200);
 
     const Settings captured = captureSettings(*w.widget, settings);
     Settings expected = settings;
     expected.geometry = captured.geometry;
     EXPECT_EQ(captured, expected);
+    QApplication::setPalette(before);
 }
 
 TEST(WindowSettings, AnUnknownTabLeavesTheFirstShown) {

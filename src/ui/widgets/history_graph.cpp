@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/timestamp.h"
+#include "theme/variant.h"
 
 namespace telvix::ui {
 namespace {
@@ -183,7 +184,8 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
     const QPalette& pal = palette();
     painter.fillRect(rect(), pal.color(QPalette::Window));
     const QRect area = plotArea();
-    const QColor grid(255, 255, 255, 28);
+    const theme::Variant variant = theme::variantOf(pal);
+    const QColor grid = theme::themeColor("graphGrid", variant);
     const QColor labels = pal.color(QPalette::WindowText);
 
     // The readout under the pointer takes the title's place.
@@ -228,12 +230,12 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
             painter.drawPolyline(polygon(avg, origin));
         }
     }
-    painter.setPen(QColor(255, 255, 255, 60));
+    painter.setPen(theme::themeColor("graphFrame", variant));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 
     if (!readout.isEmpty()) {
-        painter.setPen(QColor(255, 255, 255, 120));
+        painter.setPen(theme::themeColor("graphCursor", variant));
         painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
     }
 }

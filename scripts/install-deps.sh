@@ -14,7 +14,7 @@ packages=(
   locales clang-format
   prometheus curl jq
   libsqlite3-dev
-  polkitd pkexec dbus-daemon libxml2-utils
+  polkitd pkexec dbus-daemon dbus libxml2-utils dunst
   libcrypt-dev openssl
   faketime
 )

@@ -43,7 +43,7 @@ void BM_ModelUpdate(benchmark::State& state) {
     }
     ProcessTableModel model;
     ProcessSortFilterModel proxy(model);
-    proxy.sort(ProcessTableModel::Cpu, Qt::DescendingOrder);
+    proxy.sort(ProcessColumn::Cpu, Qt::DescendingOrder);
     QItemSelectionModel selection(&proxy);
     model.update(generations[0]);
     selection.select(proxy.index(count / 2, 0),

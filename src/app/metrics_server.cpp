@@ -17,8 +17,8 @@
 namespace telvix::app {
 
 // Accepts connections for the server. One connection the server has no place for yet waits
-// here, set up but unread, and while it does the listener accepts no more: later ones wait in
-// the kernel's backlog.
+// here, set up but not served, and while it does the listener accepts no more: later ones wait
+// in the kernel's backlog.
 class Listener final : public QTcpServer {
 public:
     Listener(std::function<void(qintptr)> accepted, QObject* parent)

@@ -3,7 +3,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
-#include <QTcpSocket>
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -15,6 +14,8 @@
 #include "app/http_response.h"
 #include "common/error.h"
 #include "metrics/readings.h"
+
+class QTcpSocket;
 
 namespace telvix::app {
 

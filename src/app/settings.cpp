@@ -142,6 +142,11 @@ Settings settingsFrom(const QSettings& file) {
     if (const auto days = readInt(file, "history/snapshotDays", 0, 3650)) {
         settings.snapshotRetentionDays = *days;
     }
+    readBool(file, "processes/tree", settings.processTree);
+    readBool(file, "processes/kernelThreads", settings.processKernelThreads);
+    readText(file, "processes/view", settings.processView);
+    readText(file, "processes/columns", settings.processColumns);
+    readBool(file, "processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     return settings;
 }
 
@@ -170,6 +175,11 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
+    put("processes/tree", settings.processTree);
+    put("processes/kernelThreads", settings.processKernelThreads);
+    put("processes/view", settings.processView);
+    put("processes/columns", settings.processColumns);
+    put("processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     put("history/snapshotDays", settings.snapshotRetentionDays);
 }
 

@@ -26,6 +26,12 @@ struct Settings {
     int rawRetentionHours = 24;              // every sample of the history
     int minuteRetentionDays = 30;            // its per-minute rows
     int snapshotRetentionDays = 0;           // its snapshots; 0 keeps them
+    // The Processes tab.
+    bool processTree = false;
+    bool processKernelThreads = false;
+    QString processView = QStringLiteral("all");  // "all", "mine" or "active"
+    QString processColumns;                       // "pid,name,cpu"; empty for the defaults
+    bool processCpuOfWholeMachine = false;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

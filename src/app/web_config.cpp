@@ -152,6 +152,9 @@ std::expected<Line, std::string> keyLine(std::string_view text) {
 }
 
 std::expected<std::vector<Line>, common::Error> keyLines(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);  // a byte order mark, as some editors write
+    }
     std::vector<Line> lines;
     int number = 0;
     bool content = false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "ui/export/export_flow.h"
+#include "ui/process/process_page.h"
 
 namespace telvix::app {
 namespace {
@@ -88,6 +89,15 @@ QRect placed(QRect rect, const QSize& minimum) {
     return rect;
 }
 
+ui::ProcessPageState processPageState(const Settings& settings) {
+    return {.tree = settings.processTree,
+            .kernelThreads = settings.processKernelThreads,
+            .view = ui::processViewOfKey(settings.processView),
+            .columns = settings.processColumns,
+            .cpuScale = settings.processCpuOfWholeMachine ? ui::CpuScale::WholeMachine
+                                                          : ui::CpuScale::OneCore};
+}
+
 }  // namespace
 
 void applySettings(QWidget& window, const Settings& settings) {
@@ -122,6 +132,9 @@ void applySettings(QWidget& window, const Settings& settings) {
         }
     }
     ui::setLastExportFolder(window, settings.lastExportFolder);
+    if (auto* page = control<ui::ProcessPage>(window, "procPage")) {
+        page->restore(processPageState(settings));
+    }
 }
 
 Settings captureSettings(const QWidget& window, Settings base) {
@@ -150,6 +163,14 @@ Settings captureSettings(const QWidget& window, Settings base) {
         }
     }
     base.lastExportFolder = ui::lastExportFolder(window);
+    if (const auto* page = control<ui::ProcessPage>(window, "procPage")) {
+        const auto state = page->state();
+        base.processTree = state.tree;
+        base.processKernelThreads = state.kernelThreads;
+        base.processView = ui::processViewKey(state.view);
+        base.processColumns = state.columns;
+        base.processCpuOfWholeMachine = state.cpuScale == ui::CpuScale::WholeMachine;
+    }
     return base;
 }
 

@@ -1,11 +1,6 @@
 #include "privileged/helper.h"
 
-#include <sys/resource.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -26,13 +21,16 @@ std::string_view tagOf(process::SignalError::Kind kind) {
     switch (kind) {
         case Kind::Gone:
             return "gone";
+        case Kind::Exited:
+            return "exited";
         case Kind::Protected:
             return "protected";
         case Kind::NotAllowed:
             return "not-allowed";
-        default:
-            return "failed";
+        case Kind::Failed:
+            break;
     }
+    return "failed";
 }
 
 // The row's text cut to fit room bytes, ending with the line that says so.
@@ -68,9 +66,11 @@ void answerProfile(const ProfileRequest& request, const FrameSink& sink, std::st
 }
 
 std::optional<process::StatFields> statOf(const char* procRoot, pid_t pid) {
+    // One line; a process that ends between the open and the read gives none (read directly,
+    // its buffer would throw).
     std::ifstream in(std::string(procRoot) + "/" + std::to_string(pid) + "/stat", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    auto stat = in || in.eof() ? process::parseStat(text) : std::nullopt;
+    std::string text;
+    auto stat = std::getline(in, text) ? process::parseStat(text) : std::nullopt;
     return stat && stat->pid == pid ? stat : std::nullopt;
 }
 
@@ -90,35 +90,6 @@ std::string processFrame(const std::expected<void, process::SignalError>& done) 
     return frame;
 }
 
-// setpriority() has no descriptor to pin the process by: the start time read after the call
-// shows whether the PID still named the same process all along.
-std::expected<void, process::SignalError> setNice(const char* procRoot, const NiceRequest& request,
-                                                  const std::string& name) {
-    const auto who = name + " (" + std::to_string(request.key.pid) + ")";
-    const auto same = [&] {
-        const auto stat = statOf(procRoot, request.key.pid);
-        return stat && stat->startTicks == request.key.startTicks;
-    };
-    using Kind = process::SignalError::Kind;
-    if (request.key.pid == 1) {
-        return std::unexpected(
-            process::SignalError{Kind::Protected, who + " starts and ends the system"});
-    }
-    if (!same()) {
-        return std::unexpected(process::SignalError{Kind::Gone, who + " has already ended"});
-    }
-    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(request.key.pid), request.nice) != 0) {
-        const char* reason = ::strerrordesc_np(errno);
-        return std::unexpected(
-            process::SignalError{Kind::Failed, "Could not change the priority of " + who + ": " +
-                                                   (reason ? reason : "unknown error")});
-    }
-    if (!same()) {
-        return std::unexpected(process::SignalError{Kind::Gone, who + " has already ended"});
-    }
-    return {};
-}
-
 }  // namespace
 
 void carryOut(const Request& request, const FrameSink& sink, std::stop_token stop,
@@ -130,7 +101,9 @@ void carryOut(const Request& request, const FrameSink& sink, std::stop_token sto
         sink(processFrame(process::sendSignal(procRoot, signalRequest->key, nameOf(procRoot, pid),
                                               signalRequest->signal)));
     } else if (const auto* niceRequest = std::get_if<NiceRequest>(&request)) {
-        sink(processFrame(setNice(procRoot, *niceRequest, nameOf(procRoot, niceRequest->key.pid))));
+        const pid_t pid = niceRequest->key.pid;
+        sink(processFrame(process::setNice(procRoot, niceRequest->key, nameOf(procRoot, pid),
+                                           niceRequest->nice)));
     }
 }
 

@@ -17,6 +17,8 @@ struct SignalWord {
 constexpr SignalWord signalWords[] = {
     {"TERM", process::Signal::Terminate},
     {"KILL", process::Signal::Kill},
+    {"STOP", process::Signal::Stop},
+    {"CONT", process::Signal::Continue},
 };
 
 // Plain decimal digits, with a minus sign only where allowed, and no leading zeros: one spelling

@@ -73,20 +73,130 @@ std::optional<StatFields> parseStat(std::string_view stat) {
         return std::nullopt;
     }
     fields.state = tokens[0][0];
+    const auto ppid = toNumber<pid_t>(tokens[1]);
+    const auto tty = toNumber<int>(tokens[4]);
+    const auto flags = toNumber<std::uint32_t>(tokens[6]);
     const auto utime = toNumber<std::uint64_t>(tokens[11]);
     const auto stime = toNumber<std::uint64_t>(tokens[12]);
+    const auto priority = toNumber<long>(tokens[15]);
+    const auto nice = toNumber<int>(tokens[16]);
     const auto threads = toNumber<long>(tokens[17]);
     const auto start = toNumber<std::uint64_t>(tokens[19]);
+    const auto vsize = toNumber<std::uint64_t>(tokens[20]);
     const auto rss = toNumber<long long>(tokens[21]);
-    if (!utime || !stime || !threads || !start || !rss || *threads < 0 || *rss < 0 ||
+    if (!ppid || !tty || !flags || !utime || !stime || !priority || !nice || !threads || !start ||
+        !vsize || !rss || *ppid < 0 || *threads < 0 || *rss < 0 ||
         *utime > std::numeric_limits<std::uint64_t>::max() - *stime) {
         return std::nullopt;
     }
+    fields.parentPid = *ppid;
+    fields.terminal = *tty;
+    fields.flags = *flags;
     fields.cpuTicks = *utime + *stime;
+    fields.priority = *priority;
+    fields.nice = *nice;
     fields.threads = *threads;
     fields.startTicks = *start;
+    fields.virtualBytes = *vsize;
     fields.residentPages = static_cast<std::uint64_t>(*rss);
     return fields;
+}
+
+// /proc/<pid>/io: "key: value" lines, among them
+//   read_bytes: 4096
+//   write_bytes: 0
+std::optional<IoCounters> parseIo(std::string_view io) {
+    std::optional<std::uint64_t> read;
+    std::optional<std::uint64_t> written;
+    while (!io.empty()) {
+        auto line = nextLine(io);
+        const auto key = nextToken(line);
+        if (key == "read_bytes:") {
+            read = toNumber<std::uint64_t>(nextToken(line));
+        } else if (key == "write_bytes:") {
+            written = toNumber<std::uint64_t>(nextToken(line));
+        }
+    }
+    if (!read || !written) {
+        return std::nullopt;
+    }
+    return IoCounters{*read, *written};
+}
+
+// /proc/<pid>/statm: size resident shared text lib data dt, in pages.
+std::optional<std::uint64_t> parseSharedPages(std::string_view statm) {
+    for (int skipped = 0; skipped < 2; ++skipped) {
+        if (!toNumber<std::uint64_t>(nextToken(statm))) {
+            return std::nullopt;
+        }
+    }
+    return toNumber<std::uint64_t>(nextToken(statm));
+}
+
+// /proc/<pid>/cgroup: "hierarchy-ID:controllers:path" lines, e.g.
+//   0::/user.slice/user-1000.slice/session-2.scope
+//   1:name=systemd:/system.slice/ssh.service
+std::optional<std::string> parseControlGroup(std::string_view cgroup) {
+    std::optional<std::string_view> first;
+    std::optional<std::string_view> systemd;
+    while (!cgroup.empty()) {
+        const auto line = nextLine(cgroup);
+        const auto idEnd = line.find(':');
+        const auto controllersEnd =
+            idEnd == std::string_view::npos ? idEnd : line.find(':', idEnd + 1);
+        if (controllersEnd == std::string_view::npos ||
+            !line.substr(controllersEnd + 1).starts_with('/')) {
+            continue;
+        }
+        const auto path = line.substr(controllersEnd + 1);
+        const auto controllers = line.substr(idEnd + 1, controllersEnd - idEnd - 1);
+        if (line.substr(0, idEnd) == "0" && controllers.empty()) {
+            return std::string(path);
+        }
+        if (controllers == "name=systemd") {
+            systemd = path;
+        }
+        if (!first) {
+            first = path;
+        }
+    }
+    if (systemd || first) {
+        return std::string(systemd ? *systemd : *first);
+    }
+    return std::nullopt;
+}
+
+std::string_view unitOfControlGroup(std::string_view path) {
+    while (!path.empty()) {
+        const auto slash = path.rfind('/');
+        const auto part = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+        if (part.ends_with(".service") || part.ends_with(".scope")) {
+            return part;
+        }
+        path = path.substr(0, slash == std::string_view::npos ? 0 : slash);
+    }
+    return {};
+}
+
+// The encoding of new_encode_dev: minor bits 0-7 and 20-31, major bits 8-19; the majors of
+// Documentation/admin-guide/devices.txt.
+std::string terminalName(int device) {
+    if (device == 0) {
+        return {};
+    }
+    const auto bits = static_cast<std::uint32_t>(device);
+    const std::uint32_t major = (bits >> 8) & 0xFFF;
+    const std::uint32_t minor = (bits & 0xFF) | ((bits >> 12) & 0xFFF00);
+    if (major >= 136 && major <= 143) {
+        return "pts/" + std::to_string((major - 136) * 256 + minor);
+    }
+    if (major == 4 && minor < 64) {
+        return "tty" + std::to_string(minor);
+    }
+    if (major == 4) {
+        return "ttyS" + std::to_string(minor - 64);
+    }
+    return std::to_string(major) + ":" + std::to_string(minor);
 }
 
 // /proc/<pid>/status: "Key:\tvalue" lines; Uid lists the real, effective, saved and file

@@ -17,15 +17,50 @@ struct StatFields {
     pid_t pid = 0;
     std::string comm;  // raw bytes, at most 64 in practice, any byte but NUL allowed
     char state = '?';
+    pid_t parentPid = 0;
+    int terminal = 0;  // tty_nr: the device number of the controlling terminal, 0 for none
+    std::uint32_t flags = 0;
     std::uint64_t cpuTicks = 0;  // utime + stime, in clock ticks
+    long priority = 0;
+    int nice = 0;
     long threads = 0;
     std::uint64_t startTicks = 0;  // clock ticks after boot
+    std::uint64_t virtualBytes = 0;
     std::uint64_t residentPages = 0;
+
+    // PF_KTHREAD of include/linux/sched.h.
+    static constexpr std::uint32_t kKernelThreadFlag = 0x00200000;
+    bool kernelThread() const { return (flags & kKernelThreadFlag) != 0; }
 
     friend bool operator==(const StatFields&, const StatFields&) = default;
 };
 
 std::optional<StatFields> parseStat(std::string_view stat);
+
+// Bytes the process had read from and written to storage, from /proc/<pid>/io.
+struct IoCounters {
+    std::uint64_t readBytes = 0;
+    std::uint64_t writtenBytes = 0;
+
+    friend bool operator==(const IoCounters&, const IoCounters&) = default;
+};
+
+std::optional<IoCounters> parseIo(std::string_view io);
+
+// Shared pages, the third figure of /proc/<pid>/statm.
+std::optional<std::uint64_t> parseSharedPages(std::string_view statm);
+
+// The control group path from /proc/<pid>/cgroup: the unified hierarchy's ("0::/path"), else
+// the systemd hierarchy's of a hybrid setup, else the first listed.
+std::optional<std::string> parseControlGroup(std::string_view cgroup);
+
+// The systemd unit or scope a control group path lies in: its last part that names a service
+// or a scope ("ssh.service", "docker-1f3a.scope"); empty when there is none.
+std::string_view unitOfControlGroup(std::string_view path);
+
+// The name of a terminal from its device number (tty_nr): "pts/3", "tty2", "ttyS0", or
+// "major:minor" for other devices; empty for none.
+std::string terminalName(int device);
 
 // The effective UID from the "Uid:" line of /proc/<pid>/status.
 std::optional<uid_t> parseEffectiveUid(std::string_view status);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace telvix::process {
@@ -22,19 +23,34 @@ struct ProcessKey {
 // not display as one line of valid UTF-8.
 struct Process {
     ProcessKey key;
+    pid_t parentPid = 0;
     std::string name;
+    uid_t uid = 0;
     std::string user;
     // Arguments joined by spaces; "[name]" when the process has none (kernel threads, zombies).
     std::string commandLine;
     // Share of one core over the last refresh interval, as top shows it: above 100 for a
     // process busy on several cores at once.
     double cpuPercent = 0;
+    double cpuSeconds = 0;  // user and system time since it started
     std::uint64_t residentBytes = 0;
+    std::uint64_t virtualBytes = 0;
     long threads = 0;
+    int nice = 0;
+    long priority = 0;  // the kernel's: 20 + nice for normal processes, negative for real-time
     // The kernel's state letter: R, S, D, Z, T, t, X, I, ...
     char state = '?';
+    bool kernelThread = false;
     // Zero when the boot time is unknown.
     std::chrono::system_clock::time_point started;
+    std::string terminal;  // "pts/3"; empty for none
+
+    // Read only when asked for (ReadExtras); none also where the file could not be read.
+    std::optional<std::uint64_t> sharedBytes;
+    std::optional<double> diskReadRate;  // bytes per second over the last refresh interval
+    std::optional<double> diskWriteRate;
+    std::optional<std::string> controlGroup;
+    std::string unit;  // the systemd unit or scope of the control group; empty for none
 
     friend bool operator==(const Process&, const Process&) = default;
 };

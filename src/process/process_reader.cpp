@@ -124,6 +124,49 @@ bool ProcessReader::readDetails(int folder, char* path, char* pidEnd, const std:
     return true;
 }
 
+// previous is the entry of the same process from the last refresh, or null for one first seen.
+void ProcessReader::readExtras(int folder, char* path, char* pidEnd, bool detailsDue,
+                               Entry* previous, double elapsedSeconds, Entry& entry,
+                               Process& process) {
+    if (m_extras.sharedMemory) {
+        std::copy_n("/statm", 7, pidEnd);
+        if (const auto pages = readFile(folder, path) ? parseSharedPages(m_buffer) : std::nullopt) {
+            process.sharedBytes = *pages * static_cast<std::uint64_t>(m_units.pageSize);
+        }
+    }
+    if (m_extras.diskIo) {
+        // Another user's io is closed to all but root: its rates stay unknown, never 0.
+        std::copy_n("/io", 4, pidEnd);
+        entry.io = readFile(folder, path) ? parseIo(m_buffer) : std::nullopt;
+        if (entry.io) {
+            // Like CPU time: a process first seen after the first refresh did all of its I/O
+            // within the interval; one whose io was not read before starts at 0.
+            const auto before = previous != nullptr ? previous->io : std::optional(IoCounters{});
+            const auto rate = [&](std::uint64_t now, std::uint64_t then) {
+                return elapsedSeconds > 0 && before && now > then
+                           ? static_cast<double>(now - then) / elapsedSeconds
+                           : 0.0;
+            };
+            process.diskReadRate = rate(entry.io->readBytes, before ? before->readBytes : 0);
+            process.diskWriteRate = rate(entry.io->writtenBytes, before ? before->writtenBytes : 0);
+        }
+    }
+    if (m_extras.controlGroup) {
+        if (detailsDue || previous == nullptr || !previous->controlGroupRead) {
+            std::copy_n("/cgroup", 8, pidEnd);
+            entry.controlGroup =
+                readFile(folder, path) ? parseControlGroup(m_buffer) : std::nullopt;
+        } else {
+            entry.controlGroup = std::move(previous->controlGroup);
+        }
+        entry.controlGroupRead = true;
+        if (entry.controlGroup) {
+            process.controlGroup = escapeForDisplay(*entry.controlGroup);
+            process.unit = escapeForDisplay(unitOfControlGroup(*entry.controlGroup));
+        }
+    }
+}
+
 std::vector<Process> ProcessReader::read() {
     return read(std::chrono::steady_clock::now());
 }
@@ -200,12 +243,23 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
 
         Process& process = processes.emplace_back();
         process.key = key;
+        process.parentPid = stat->parentPid;
         process.name = escapeForDisplay(stat->comm);
+        process.uid = entry.uid;
         process.user = m_users.name(entry.uid);
         process.commandLine = entry.commandLine;
+        process.cpuSeconds =
+            static_cast<double>(stat->cpuTicks) / static_cast<double>(m_units.ticksPerSecond);
         process.residentBytes = stat->residentPages * static_cast<std::uint64_t>(m_units.pageSize);
+        process.virtualBytes = stat->virtualBytes;
         process.threads = stat->threads;
+        process.nice = stat->nice;
+        process.priority = stat->priority;
         process.state = stat->state;
+        process.kernelThread = stat->kernelThread();
+        process.terminal = terminalName(stat->terminal);
+        readExtras(folderFd, path, pidEnd, detailsDue, known ? &*previous : nullptr, elapsedSeconds,
+                   entry, process);
         if (m_bootTime) {
             process.started = *m_bootTime + sinceBoot(stat->startTicks, m_units.ticksPerSecond);
         }

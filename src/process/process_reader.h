@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "process/pid_parse.h"
 #include "process/process.h"
 #include "process/user_names.h"
 
@@ -20,6 +21,16 @@ struct KernelUnits {
     long pageSize = 4096;
 
     static KernelUnits system();
+};
+
+// The files beyond stat, status and cmdline a refresh reads, each only while something shows
+// what it holds: together they would double the cost of a refresh.
+struct ReadExtras {
+    bool sharedMemory = false;  // statm
+    bool diskIo = false;        // io
+    bool controlGroup = false;  // cgroup, as rarely as status and cmdline
+
+    friend bool operator==(const ReadExtras&, const ReadExtras&) = default;
 };
 
 // Reads the process list from /proc/<pid>/stat, status and cmdline under a root folder ("/proc"
@@ -42,6 +53,7 @@ public:
     std::vector<Process> read(std::chrono::steady_clock::time_point now);
 
     const std::filesystem::path& root() const { return m_root; }
+    void setExtras(ReadExtras extras) { m_extras = extras; }
     std::size_t tracked() const { return m_entries.size(); }
     std::size_t heldFiles() const { return m_held; }
 
@@ -66,6 +78,9 @@ private:
         std::string comm;
         uid_t uid = 0;
         std::string commandLine;
+        std::optional<IoCounters> io;
+        std::optional<std::string> controlGroup;
+        bool controlGroupRead = false;
         File stat;
     };
 
@@ -73,10 +88,13 @@ private:
     bool readWhole(const File& file, std::size_t limit = kNoLimit);
     bool readFile(int folder, const char* name, std::size_t limit = kNoLimit);
     bool readDetails(int folder, char* path, char* pidEnd, const std::string& comm, Entry& entry);
+    void readExtras(int folder, char* path, char* pidEnd, bool detailsDue, Entry* previous,
+                    double elapsedSeconds, Entry& entry, Process& process);
 
     const std::filesystem::path m_root;
     UserNames m_users;
     const KernelUnits m_units;
+    ReadExtras m_extras;
     std::optional<std::chrono::system_clock::time_point> m_bootTime;
 
     std::vector<Entry> m_entries;  // sorted by PID

@@ -9,12 +9,13 @@
 
 namespace telvix::process {
 
-enum class Signal { Terminate, Kill };  // SIGTERM, SIGKILL
+enum class Signal { Terminate, Kill, Stop, Continue };  // SIGTERM, SIGKILL, SIGSTOP, SIGCONT
 
 struct SignalError {
     enum class Kind {
-        NotAllowed,  // EPERM: another user's process
+        NotAllowed,  // EPERM: another user's process, or a lower nice value
         Gone,        // ended, or its PID now names another process
+        Exited,      // a zombie: it has ended, and its parent has not collected it yet
         Protected,   // PID 1 or this program itself
         Failed,
     };
@@ -22,12 +23,21 @@ struct SignalError {
     std::string message;
 };
 
-// Sends signal to the process key names, only if the process living under key.pid still has
-// key's start time (read from root's /<pid>/stat), so a PID reused since the list was read is
-// never signalled. name is the shown name, for the message. Never signals PID 1 or this
-// program. Any thread.
+// Whether the process key names may be acted on at all, as read from root's /<pid>/stat now:
+// never PID 1, this program, one that has ended or a zombie (whose message names the parent
+// that has yet to collect it). name is the shown name, for the message. Any thread.
+std::expected<void, SignalError> checkTarget(const std::filesystem::path& root,
+                                             const ProcessKey& key, std::string_view name);
+
+// Sends signal to the process key names, only if checkTarget still allows it, so a PID reused
+// since the list was read is never signalled. Any thread.
 std::expected<void, SignalError> sendSignal(const std::filesystem::path& root,
                                             const ProcessKey& key, std::string_view name,
                                             Signal signal);
+
+// Sets the nice value (-20 to 19) of the process key names, after the same checks. Lowering it
+// needs privileges an ordinary user lacks. Any thread.
+std::expected<void, SignalError> setNice(const std::filesystem::path& root, const ProcessKey& key,
+                                         std::string_view name, int nice);
 
 }  // namespace telvix::process

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,8 +27,11 @@ struct ProcStat {
 // /proc/<pid>/stat: "pid (comm) state ppid pgrp ... starttime ...", starttime the 22nd field;
 // comm may hold spaces and parentheses, so the fields are counted after its last ')'.
 std::optional<ProcStat> readStat(const std::string& procRoot, pid_t pid) {
+    // One line. A process that ends between the open and the read fails the read; the stream
+    // makes that no text, where reading its buffer directly would throw.
     std::ifstream file(procRoot + "/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    std::string text;
+    std::getline(file, text);
     const auto close = text.rfind(')');
     if (close == std::string::npos) {
         return std::nullopt;

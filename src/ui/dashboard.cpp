@@ -90,6 +90,13 @@ bool Dashboard::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::WindowStateChange:
             wake();
             break;
+        case QEvent::Resize:
+            // A page's layout places its graphs after this event; they are drawn at their new
+            // size once it has.
+            if (watched != m_window) {
+                QMetaObject::invokeMethod(this, &Dashboard::wake, Qt::QueuedConnection);
+            }
+            break;
         case QEvent::Hide:
             // The frame after the page or window went away stops the loop.
             break;

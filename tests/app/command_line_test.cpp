@@ -97,6 +97,9 @@ TEST(CommandLine, HelpVersionAndUsageErrorsNeedNoDisplay) {
         {"snapshot --format xml", 2, "", "telvix: unknown format 'xml' (json, csv or html).\n"},
         {"snapshot -o", 2, "", "telvix: Missing value after '-o'.\n"},
         {"serve --listen 127.1:9420", 2, "", "telvix: --listen wants ADDRESS:PORT"},
+        {"serve --web-config", 2, "", "telvix: Missing value after '--web-config'.\n"},
+        {"serve --listen 127.0.0.1:0 --web-config /nonexistent/web.yml", 1, "",
+         "telvix: /nonexistent/web.yml: No such file or directory\n"},
         {"serve --listen ::1:9420", 2, "", "telvix: --listen wants ADDRESS:PORT"},
         {"serve --listen 127.0.0.1:65536", 2, "", "telvix: --listen wants ADDRESS:PORT"},
         {"serve --listen localhost", 2, "", "telvix: --listen wants ADDRESS:PORT"},
@@ -571,6 +574,10 @@ TEST(CommandLine, ServeWithTheClockSetForwardDeletesNoHistory) {
     // Only the wall clock: with the monotonic clock moved too, every timed wait would last 40
     // days, as no real clock set forward does.
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    // A sanitizer's runtime wants to be the first library loaded; the preloaded clock comes
+    // first, and intercepts nothing the sanitizer does.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                   QStringLiteral(":verify_asan_link_order=0"));
     QProcess serve;
     ASSERT_NE(startServe(serve, env), 0);
     // Its first batch written: retention has had its turn.

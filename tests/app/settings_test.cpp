@@ -160,6 +160,11 @@ Settings changedSettings() {
     changed.minuteRetentionDays = 90;
     changed.snapshotRetentionDays = 365;
     changed.theme = QStringLiteral("desktop");
+    changed.processTree = true;
+    changed.processKernelThreads = true;
+    changed.processView = QStringLiteral("active");
+    changed.processColumns = QStringLiteral("pid,name,diskRead,cgroup");
+    changed.processCpuOfWholeMachine = true;
     return changed;
 }
 
@@ -276,6 +281,13 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "\n"
               "[monitoring]\n"
               "startOnOpen=true\n"
+              "\n"
+              "[processes]\n"
+              "columns=\"pid,name,diskRead,cgroup\"\n"
+              "cpuOfWholeMachine=true\n"
+              "kernelThreads=true\n"
+              "tree=true\n"
+              "view=active\n"
               "\n"
               "[snapshots]\n"
               "includeProfileText=false\n"

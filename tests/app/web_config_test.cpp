@@ -35,7 +35,8 @@ basic_auth_users:
 }
 
 TEST(WebConfig, AnEmptyFileOrEmptySectionsAskNothing) {
-    for (const char* text : {"", "# nothing\n\n", "---\n", "basic_auth_users:\n"}) {
+    for (const char* text :
+         {"", "# nothing\n\n", "---\n", "\xEF\xBB\xBF---\n", "basic_auth_users:\n"}) {
         const auto config = parseWebConfig(text, "/");
         ASSERT_TRUE(config) << text << config.error().message;
         EXPECT_FALSE(config->tls);

@@ -45,6 +45,11 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.snapshotRetentionDays = 90;
     settings.theme = QStringLiteral("light");
     const QPalette before = QApplication::palette();
+    settings.processTree = true;
+    settings.processKernelThreads = true;
+    settings.processView = QStringLiteral("mine");
+    settings.processColumns = QStringLiteral("name,pid,diskRead,cgroup,command");
+    settings.processCpuOfWholeMachine = true;
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -60,12 +65,26 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_EQ(find<QComboBox>(w.widget.get(), "themeCombo")->currentText(),
               QStringLiteral("Light"));
     EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 200);
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "procTreeToggle")->isChecked());
+    EXPECT_EQ(find<QComboBox>(w.widget.get(), "procViewCombo")->currentText(),
+              QStringLiteral("My processes"));
 
     const Settings captured = captureSettings(*w.widget, settings);
     Settings expected = settings;
     expected.geometry = captured.geometry;
     EXPECT_EQ(captured, expected);
     QApplication::setPalette(before);
+}
+
+TEST(WindowSettings, ProcessSettingsThatCannotBeUsedStartAtTheirDefaults) {
+    Window w;
+    Settings settings;
+    settings.processView = QStringLiteral("everything");
+    settings.processColumns = QStringLiteral("nonsense,,also");
+    applySettings(*w.widget, settings);
+    const Settings captured = captureSettings(*w.widget, settings);
+    EXPECT_EQ(captured.processView, QStringLiteral("all"));
+    EXPECT_EQ(captured.processColumns, QString());
 }
 
 TEST(WindowSettings, AnUnknownTabLeavesTheFirstShown) {

@@ -1,4 +1,6 @@
 // The helper as pkexec starts it, called directly: what it refuses, and what it does.
+#include "privileged/helper.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -15,6 +18,7 @@
 
 #include "../profile/script_folder.h"
 #include "privileged/answer.h"
+#include "privileged/request.h"
 #include "process/pid_parse.h"
 #include "profile/process.h"
 #include "profile/runner.h"
@@ -155,6 +159,58 @@ TEST(Helper, SignalsOnlyTheProcessWhoseStartTimeMatches) {
     frames = framesOf(runHelper({"process", "signal", "1", "0", "TERM"}));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].tag, "protected");
+}
+
+// A process that ends between the open of its stat and the read fails the read (ESRCH); a
+// stat that is a folder fails it too (EISDIR), which a test can make.
+TEST(Helper, AProcessWhoseStatCannotBeReadHasEnded) {
+    Child child;
+    char pattern[] = "/tmp/telvix-helper-root-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    std::filesystem::create_directories(root + "/" + std::to_string(child.pid()) + "/stat");
+    const auto request = parseRequest(Args{"process", "signal", std::to_string(child.pid()),
+                                           std::to_string(child.startTicks()), "KILL"});
+    ASSERT_TRUE(request);
+    std::string answer;
+    const auto keep = [&](std::string_view frame) {
+        answer += frame;
+        return true;
+    };
+    EXPECT_NO_THROW(carryOut(*request, keep, {}, root.c_str()));
+    std::filesystem::remove_all(root);
+    const auto frames = parseAnswer(answer);
+    ASSERT_TRUE(frames && frames->size() == 1u) << answer;
+    EXPECT_EQ((*frames)[0].tag, "gone");
+    EXPECT_EQ(child.endedBy(false), 0);
+}
+
+char stateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = process::parseStat(std::string{std::istreambuf_iterator<char>(in), {}});
+    return stat ? stat->state : '?';
+}
+
+TEST(Helper, StopsAndContinuesAndNamesAZombieAsExited) {
+    Child child;
+    const std::string pid = std::to_string(child.pid());
+    const std::string start = std::to_string(child.startTicks());
+    EXPECT_EQ(framesOf(runHelper({"process", "signal", pid, start, "STOP"})),
+              (std::vector<Frame>{{"done", ""}}));
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WSTOPPED | WNOWAIT), 0);
+    EXPECT_EQ(info.si_code, CLD_STOPPED);
+    EXPECT_EQ(framesOf(runHelper({"process", "signal", pid, start, "CONT"})),
+              (std::vector<Frame>{{"done", ""}}));
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WCONTINUED | WNOWAIT), 0);
+    EXPECT_EQ(info.si_code, CLD_CONTINUED);
+
+    ::kill(child.pid(), SIGKILL);
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(stateOf(child.pid()), 'Z');
+    const auto frames = framesOf(runHelper({"process", "signal", pid, start, "TERM"}));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].tag, "exited");
 }
 
 TEST(Helper, SetsTheNiceValueOnlyOfTheProcessWhoseStartTimeMatches) {

@@ -45,6 +45,8 @@ TEST(Request, ArgumentsReadBackAsTheSameRequest) {
         ProfileRequest{everyPrivilegedRow},
         SignalRequest{{1234, 5678}, process::Signal::Terminate},
         SignalRequest{{99, 0}, process::Signal::Kill},
+        SignalRequest{{99, 0}, process::Signal::Stop},
+        SignalRequest{{99, 0}, process::Signal::Continue},
         NiceRequest{{1234, 18446744073709551615u}, 19},
         NiceRequest{{2, 3}, -20},
     };

@@ -31,20 +31,33 @@ TEST(ParseStat, TheNameEndsAtTheLastClosingParenthesis) {
         FakeProcess p{.pid = 4242,
                       .comm = name,
                       .state = 'R',
+                      .ppid = 77,
+                      .tty = 34817,
+                      .flags = 0x00200040,
                       .utime = 700,
                       .stime = 42,
+                      .priority = 39,
+                      .nice = 19,
                       .threads = 9,
                       .startTicks = 123456,
+                      .virtualBytes = 1u << 30,
                       .residentPages = 2048};
         const auto stat = parseStat(statLine(p));
         ASSERT_TRUE(stat);
         EXPECT_EQ(*stat, (StatFields{.pid = 4242,
                                      .comm = name,
                                      .state = 'R',
+                                     .parentPid = 77,
+                                     .terminal = 34817,
+                                     .flags = 0x00200040,
                                      .cpuTicks = 742,
+                                     .priority = 39,
+                                     .nice = 19,
                                      .threads = 9,
                                      .startTicks = 123456,
+                                     .virtualBytes = 1u << 30,
                                      .residentPages = 2048}));
+        EXPECT_TRUE(stat->kernelThread());
     }
 }
 
@@ -79,6 +92,77 @@ TEST(ParseStat, GarbageAndCutOffLinesReadAsNothing) {
         SCOPED_TRACE(length);
         EXPECT_FALSE(parseStat(std::string_view(good).substr(0, length)));
     }
+}
+
+TEST(ParseStat, ANegativeNiceAndRealtimePriorityReadAsGiven) {
+    const auto stat = parseStat(statLine({.pid = 9, .priority = -51, .nice = -20}));
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->priority, -51);
+    EXPECT_EQ(stat->nice, -20);
+    EXPECT_FALSE(stat->kernelThread());
+}
+
+TEST(ParseIo, TakesTheStorageFiguresNotTheCharacterCounts) {
+    EXPECT_EQ(parseIo("rchar: 999\nwchar: 888\nsyscr: 1\nsyscw: 2\nread_bytes: 4096\n"
+                      "write_bytes: 8192\ncancelled_write_bytes: 0\n"),
+              (IoCounters{4096, 8192}));
+    for (const char* bad :
+         {"", "rchar: 1\nwchar: 2\n", "read_bytes: 1\n", "read_bytes: x\nwrite_bytes: 1\n",
+          "read_bytes: 1\nwrite_bytes: -1\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parseIo(bad));
+    }
+}
+
+TEST(ParseSharedPages, IsTheThirdFigure) {
+    EXPECT_EQ(parseSharedPages("5000 1200 300 10 0 900 0\n"), 300u);
+    EXPECT_FALSE(parseSharedPages("5000 1200\n"));
+    EXPECT_FALSE(parseSharedPages("a b c\n"));
+}
+
+TEST(ParseControlGroup, PrefersTheUnifiedHierarchy) {
+    struct Case {
+        const char* name;
+        const char* cgroup;
+        std::optional<std::string> path;
+        std::string_view unit;
+    };
+    const Case cases[] = {
+        {"unified", "0::/system.slice/ssh.service\n", "/system.slice/ssh.service", "ssh.service"},
+        {"hybrid",
+         "12:cpu,cpuacct:/\n1:name=systemd:/user.slice/user-1000.slice/session-2.scope\n0::/\n",
+         "/", ""},
+        {"legacy", "4:memory:/x\n1:name=systemd:/system.slice/cron.service\n",
+         "/system.slice/cron.service", "cron.service"},
+        {"container", "0::/system.slice/docker-1f3a9c.scope\n", "/system.slice/docker-1f3a9c.scope",
+         "docker-1f3a9c.scope"},
+        {"unit above the process's own group",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-term-42.scope/tab\n",
+         "/user.slice/user-1000.slice/user@1000.service/app.slice/app-term-42.scope/tab",
+         "app-term-42.scope"},
+        {"root", "0::/\n", "/", ""},
+        {"garbage", "nonsense\n", std::nullopt, ""},
+        {"empty", "", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = parseControlGroup(c.cgroup);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(unitOfControlGroup(path.value_or("")), c.unit);
+    }
+}
+
+TEST(TerminalName, DecodesTheDeviceNumber) {
+    const auto device = [](unsigned major, unsigned minor) {
+        return static_cast<int>((minor & 0xFF) | (major << 8) | ((minor & ~0xFFu) << 12));
+    };
+    EXPECT_EQ(terminalName(0), "");
+    EXPECT_EQ(terminalName(device(136, 3)), "pts/3");
+    EXPECT_EQ(terminalName(device(136, 300)), "pts/300");
+    EXPECT_EQ(terminalName(device(137, 1)), "pts/257");
+    EXPECT_EQ(terminalName(device(4, 2)), "tty2");
+    EXPECT_EQ(terminalName(device(4, 64)), "ttyS0");
+    EXPECT_EQ(terminalName(device(5, 1)), "5:1");
 }
 
 TEST(ParseEffectiveUid, TakesTheSecondFigureOfTheUidLine) {

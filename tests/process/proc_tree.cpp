@@ -13,9 +13,10 @@ std::string statLine(const FakeProcess& p) {
     // pid (comm) state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt
     // utime stime cutime cstime priority nice num_threads itrealvalue starttime vsize rss, then
     // 28 more fields of newer kernels.
-    return n(p.pid) + " (" + p.comm + ") " + p.state + " 1 " + n(p.pid) + " " + n(p.pid) +
-           " 0 -1 4194560 1500 0 12 0 " + n(p.utime) + " " + n(p.stime) + " 0 0 20 0 " +
-           n(p.threads) + " 0 " + n(p.startTicks) + " 10485760 " + n(p.residentPages) +
+    return n(p.pid) + " (" + p.comm + ") " + p.state + " " + n(p.ppid) + " " + n(p.pid) + " " +
+           n(p.pid) + " " + n(p.tty) + " -1 " + n(p.flags) + " 1500 0 12 0 " + n(p.utime) + " " +
+           n(p.stime) + " 0 0 " + n(p.priority) + " " + n(p.nice) + " " + n(p.threads) + " 0 " +
+           n(p.startTicks) + " " + n(p.virtualBytes) + " " + n(p.residentPages) +
            " 18446744073709551615 1 1 0 0 0 0 0 4096 16387 0 0 0 17 1 0 0 0 0 0 0 0 0 0 0 0 0 "
            "0\n";
 }

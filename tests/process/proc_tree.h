@@ -14,10 +14,16 @@ struct FakeProcess {
     pid_t pid = 100;
     std::string comm = "worker";
     char state = 'S';
+    pid_t ppid = 1;
+    int tty = 0;
+    std::uint32_t flags = 4194560;
     std::uint64_t utime = 0;
     std::uint64_t stime = 0;
+    long priority = 20;
+    int nice = 0;
     long threads = 1;
     std::uint64_t startTicks = 1000;
+    std::uint64_t virtualBytes = 10485760;
     std::uint64_t residentPages = 256;
     uid_t uid = 1000;
     std::string cmdline = {};  // NUL-ended arguments, as the kernel writes them

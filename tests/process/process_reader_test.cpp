@@ -50,15 +50,56 @@ TEST(ProcessReader, FixtureTreesOfNoneAndOneProcess) {
     ASSERT_EQ(one.size(), 1u);
     Process expected;
     expected.key = {4242, 360000};
+    expected.parentPid = 4100;
     expected.name = "sleep";
+    expected.uid = 0;
     expected.user = "root";
     expected.commandLine = "sleep 3600";
+    expected.cpuSeconds = 0.05;
     expected.residentBytes = 130 * 4096;
+    expected.virtualBytes = 5693440;
     expected.threads = 1;
+    expected.priority = 20;
     expected.state = 'S';
+    expected.terminal = "pts/0";
     // Booted at 1766390000, started an hour (360000 ticks) later.
     expected.started = std::chrono::system_clock::time_point(std::chrono::seconds(1766393600));
     EXPECT_EQ(one[0], expected);
+}
+
+// The extra files are read only when asked for; one that cannot be read leaves its value
+// unknown, never 0.
+TEST(ProcessReader, ExtraFilesOnlyWhenAskedAndUnreadableOnesUnknown) {
+    ProcTree tree;
+    tree.add({.pid = 10, .comm = "writer"});
+    tree.write(10, "io", "rchar: 1\nwchar: 1\nread_bytes: 1000\nwrite_bytes: 0\n");
+    tree.write(10, "statm", "100 50 20 1 0 10 0\n");
+    tree.write(10, "cgroup", "0::/system.slice/backup.service\n");
+    tree.add({.pid = 11, .comm = "closed"});
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+
+    const auto plain = reader.read(kT0);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_FALSE(plain[0].diskReadRate);
+    EXPECT_FALSE(plain[0].sharedBytes);
+    EXPECT_FALSE(plain[0].controlGroup);
+
+    reader.setExtras({.sharedMemory = true, .diskIo = true, .controlGroup = true});
+    const auto first = reader.read(kT0 + 1s);
+    EXPECT_EQ(first[0].sharedBytes, 20u * 4096);
+    EXPECT_EQ(first[0].diskReadRate, 0.0);  // no earlier reading to measure from
+    EXPECT_EQ(first[0].controlGroup, "/system.slice/backup.service");
+    EXPECT_EQ(first[0].unit, "backup.service");
+    EXPECT_FALSE(first[1].diskReadRate);
+    EXPECT_FALSE(first[1].diskWriteRate);
+    EXPECT_FALSE(first[1].sharedBytes);
+    EXPECT_FALSE(first[1].controlGroup);
+
+    tree.write(10, "io", "read_bytes: 9000\nwrite_bytes: 4000\n");
+    const auto second = reader.read(kT0 + 3s);
+    EXPECT_EQ(second[0].diskReadRate, 4000.0);
+    EXPECT_EQ(second[0].diskWriteRate, 2000.0);
+    EXPECT_FALSE(second[1].diskReadRate);
 }
 
 TEST(ProcessReader, AMissingRootReadsAsNoProcesses) {

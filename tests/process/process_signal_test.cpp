@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "process/pid_parse.h"
@@ -15,11 +17,16 @@
 namespace telvix::process {
 namespace {
 
+std::optional<StatFields> statOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    return parseStat(std::string{std::istreambuf_iterator<char>(in), {}});
+}
+
 // A child that waits for a signal; killed and reaped with the object unless a test did.
 // Constructed once the child is ready.
 class Child {
 public:
-    explicit Child(bool ignoreTerminate = false) {
+    explicit Child(bool ignoreTerminate = false, bool exitAtOnce = false) {
         int ready[2];
         if (::pipe(ready) != 0) {
             return;
@@ -30,6 +37,9 @@ public:
                 ::signal(SIGTERM, SIG_IGN);
             }
             ::close(ready[1]);
+            if (exitAtOnce) {
+                ::_exit(0);
+            }
             for (;;) {
                 ::pause();
             }
@@ -50,10 +60,17 @@ public:
     Child& operator=(const Child&) = delete;
 
     pid_t pid() const { return m_pid; }
-    ProcessKey key() const {
-        std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
-        const auto stat = parseStat(std::string{std::istreambuf_iterator<char>(in), {}});
-        return {m_pid, stat ? stat->startTicks : 0};
+    ProcessKey key() const { return {m_pid, stat() ? stat()->startTicks : 0}; }
+    std::optional<StatFields> stat() const { return statOf(m_pid); }
+    // Waits until the kernel shows the child in state, up to a few seconds.
+    bool reaches(char state) const {
+        for (int i = 0; i < 300; ++i) {
+            if (const auto now = stat(); now && now->state == state) {
+                return true;
+            }
+            ::usleep(10'000);
+        }
+        return false;
     }
     // The signal that ended the child, or 0 when it is still running.
     int endedBy() {
@@ -90,6 +107,48 @@ TEST(SendSignal, EndsAndKillsTheProcessItNames) {
     EXPECT_EQ(stubborn.waitForEnd(), SIGKILL);
 }
 
+TEST(SendSignal, StopLeavesTheProcessStoppedAndContinueBringsItBack) {
+    Child child;
+    ASSERT_TRUE(sendSignal("/proc", child.key(), "sleeper", Signal::Stop));
+    EXPECT_TRUE(child.reaches('T'));
+    ASSERT_TRUE(sendSignal("/proc", child.key(), "sleeper", Signal::Continue));
+    EXPECT_TRUE(child.reaches('S'));
+    EXPECT_EQ(child.endedBy(), 0);
+}
+
+TEST(SendSignal, AZombieHasExitedAndWaitsForItsParent) {
+    Child zombie(false, true);
+    ASSERT_TRUE(zombie.reaches('Z'));
+    const auto self = statOf(::getpid());
+    ASSERT_TRUE(self);
+    const std::string expected = "quick (" + std::to_string(zombie.pid()) +
+                                 ") has already exited and waits for its parent " + self->comm +
+                                 " (" + std::to_string(::getpid()) + ") to collect it";
+    for (const auto signal : {Signal::Terminate, Signal::Kill, Signal::Stop}) {
+        const auto result = sendSignal("/proc", zombie.key(), "quick", signal);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, SignalError::Kind::Exited);
+        EXPECT_EQ(result.error().message, expected);
+    }
+    const auto check = checkTarget("/proc", zombie.key(), "quick");
+    ASSERT_FALSE(check);
+    EXPECT_EQ(check.error().message, expected);
+}
+
+TEST(SetNice, ARaisedNiceValueShowsInStat) {
+    Child child;
+    ASSERT_TRUE(setNice("/proc", child.key(), "sleeper", 7));
+    ASSERT_TRUE(child.stat());
+    EXPECT_EQ(child.stat()->nice, 7);
+
+    auto reused = child.key();
+    ++reused.startTicks;
+    const auto result = setNice("/proc", reused, "sleeper", 12);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, SignalError::Kind::Gone);
+    EXPECT_EQ(child.stat()->nice, 7);
+}
+
 TEST(SendSignal, NeverSignalsAnotherProcessUnderTheSamePid) {
     Child child;
     auto key = child.key();
@@ -102,6 +161,24 @@ TEST(SendSignal, NeverSignalsAnotherProcessUnderTheSamePid) {
     // Had the kill gone out, it and not this later signal would have ended the child.
     ::kill(child.pid(), SIGTERM);
     EXPECT_EQ(child.waitForEnd(), SIGTERM);
+}
+
+// A process that ends between the open of its stat and the read fails the read (ESRCH); a
+// stat that is a folder fails it too (EISDIR), which a test can make.
+TEST(SendSignal, AStatThatCannotBeReadIsAProcessThatHasEnded) {
+    Child child;
+    const auto key = child.key();
+    char pattern[] = "/tmp/telvix-signal-root-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / std::to_string(child.pid()) / "stat");
+    std::optional<std::expected<void, SignalError>> result;
+    EXPECT_NO_THROW(result = sendSignal(root, key, "x", Signal::Kill));
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(result && !*result);
+    EXPECT_EQ((*result).error().kind, SignalError::Kind::Gone);
+    ::kill(child.pid(), SIGTERM);
+    EXPECT_EQ(child.waitForEnd(), SIGTERM);  // no kill went out
 }
 
 TEST(SendSignal, AnEndedProcessIsGone) {
@@ -134,8 +211,8 @@ TEST(SendSignal, RefusesTheFirstProcessThisProgramAndProcessGroups) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pid);
         // A start time that would match, so only the refusal stops the signal.
-        std::ifstream in("/proc/" + std::to_string(c.pid > 0 ? c.pid : 1) + "/stat");
-        const auto stat = parseStat(std::string{std::istreambuf_iterator<char>(in), {}});
+        const auto stat = statOf(c.pid > 0 ? c.pid : 1);
+        EXPECT_FALSE(checkTarget("/proc", {c.pid, stat ? stat->startTicks : 0}, "x"));
         const auto result =
             sendSignal("/proc", {c.pid, stat ? stat->startTicks : 0}, "x", Signal::Terminate);
         ASSERT_FALSE(result);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "profile/process.h"
+#include "profile/run_processes.h"
 #include "profile/runner.h"
 #include "script_folder.h"
 
@@ -145,6 +146,15 @@ TEST_F(RunnerFaultsTest, FloodOnEachStreamIsCutAtACharacterBoundary) {
         EXPECT_EQ(toErr ? outcome.outCut : outcome.errCut, false);
         EXPECT_EQ((toErr ? outcome.out : outcome.err).size(), 0u);
     }
+}
+
+// A process that ends between the listing of /proc and the read of its stat fails the read
+// (ESRCH); so does a stat that is a folder (EISDIR), which a test can make.
+TEST_F(RunnerFaultsTest, AProcessWhoseStatCannotBeReadIsPassedOver) {
+    std::filesystem::create_directories(file("4242/stat"));
+    std::vector<ProcessHandle> found;
+    EXPECT_NO_THROW(found = escapedProcesses(4241, {}, m_dir));
+    EXPECT_TRUE(found.empty());
 }
 
 // End of file on both streams is not the end of the command: its exit is.

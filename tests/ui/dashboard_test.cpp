@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -296,9 +297,10 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
 
     // Each graph is drawn at its slot's size.
     const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
+    const auto height = [](const GraphSlot* slot) { return static_cast<float>(slot->height()); };
     const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
-    expectPoint(cpu[0].from, 0, 108);
+    expectPoint(cpu[0].from, 0, 0.9F * height(w.ctx.ui.cpuGraphBox));
     expectPoint(cpu[0].to, width(w.ctx.ui.cpuGraphBox), 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
     // The hidden tabs' graphs wait until their tab shows.
@@ -309,7 +311,7 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
     ASSERT_TRUE(waitUntil([&] { return !ram.empty(); }));
     ASSERT_EQ(ram.size(), 1u);
-    expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), 120);
+    expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), height(w.ctx.ui.memGraphBox));
     w.showTab("Network");
     // Download first in red, upload over it in cyan, each on its own scale.
     const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
@@ -386,7 +388,39 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
             EXPECT_GE(slot->width(), area->viewport()->width() - 2 * 12);
             EXPECT_LE(slot->width(), area->viewport()->width());
             EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
-            EXPECT_EQ(slot->drawing().height, 120);
+            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+        }
+    }
+}
+
+// The graphs share the height their page leaves free, 120 at the least, and are drawn at it.
+TEST(Dashboard, GraphsGrowWithTheWindow) {
+    OnTab w("CPU");
+    setTargets(w.ctx, 10, 20, 3, 900);
+    setTargets(w.ctx, 100, 0, 30, 0);
+    const GraphSlot* slots[] = {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox,
+                                w.find<GraphSlot>("diskGraphBox")};
+    std::map<const GraphSlot*, int> heightAt768;
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        w.widget->resize(size);
+        for (const GraphSlot* slot : slots) {
+            SCOPED_TRACE(slot->objectName().toStdString() + " at " + std::to_string(size.height()));
+            for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
+                if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(slot)) {
+                    w.ctx.ui.tabs->setCurrentIndex(tab);
+                }
+            }
+            QCoreApplication::processEvents();
+            w.dashboard().frame();
+            EXPECT_GE(slot->height(), GraphSlot::kHeight);
+            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+            if (size.height() == 768) {
+                heightAt768[slot] = slot->height();
+            } else {
+                // The taller window's extra 312 rows go to the graph, all but the page's share
+                // of layout rounding.
+                EXPECT_GE(slot->height(), heightAt768[slot] + 300);
+            }
         }
     }
 }
@@ -455,9 +489,9 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
         GraphSlot* slot = tab == std::string_view("CPU")      ? w.ctx.ui.cpuGraphBox
                           : tab == std::string_view("Memory") ? w.ctx.ui.memGraphBox
                                                               : w.ctx.ui.netGraphBox;
-        EXPECT_TRUE(waitUntil([&] { return !slot->drawing().segments.empty(); }));
-        EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
-        EXPECT_EQ(slot->drawing().height, 120);
+        // Drawn at the size the page gives the slot once it is laid out.
+        EXPECT_TRUE(
+            waitUntil([&] { return !slot->drawing().segments.empty() && slot->drawnAtItsSize(); }));
     }
     onPause(w.ctx);
 }

@@ -86,14 +86,14 @@ TEST(GraphSlot, StretchesADrawingMadeForAnotherWidth) {
     }
 }
 
-TEST(GraphSlot, AsksFor620By120AndGivesWayInWidthOnly) {
+TEST(GraphSlot, AsksFor620By120AndGrowsButNeverBelow120High) {
     testApp();
     const GraphSlot slot;
     EXPECT_EQ(slot.sizeHint(), QSize(620, 120));
     EXPECT_LE(slot.minimumSize().width(), 320);
     EXPECT_EQ(slot.minimumSize().height(), 120);
     EXPECT_EQ(slot.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    EXPECT_EQ(slot.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    EXPECT_EQ(slot.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
 }
 
 TEST(Lamp, FillsACircleWithItsColour) {

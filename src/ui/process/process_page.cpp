@@ -1,19 +1,32 @@
 #include "ui/process/process_page.h"
 
+#include <unistd.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
-#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "ui/process/process_item_delegate.h"
-#include "ui/process/process_sort_filter_model.h"
 #include "ui/process/process_table_model.h"
+#include "ui/process/process_tree_model.h"
 
 namespace telvix::ui {
 namespace {
@@ -29,21 +42,32 @@ QString who(const process::Process& p) {
            QLatin1Char(')');
 }
 
-// Asks before a signal; Enter confirms, Escape cancels.
+QString titleOf(process::Signal signal) {
+    switch (signal) {
+        case process::Signal::Kill:
+            return QStringLiteral("Kill Process");
+        case process::Signal::Stop:
+            return QStringLiteral("Stop Process");
+        case process::Signal::Continue:
+            return QStringLiteral("Continue Process");
+        case process::Signal::Terminate:
+            break;
+    }
+    return QStringLiteral("End Process");
+}
+
+// Asks before End and Kill; Enter confirms, Escape cancels.
 bool confirmed(QWidget* parent, const process::Process& p, process::Signal signal) {
     const bool kill = signal == process::Signal::Kill;
     QMessageBox box(
-        QMessageBox::Question,
-        kill ? QStringLiteral("Kill Process") : QStringLiteral("End Process"),
+        QMessageBox::Question, titleOf(signal),
         (kill ? QStringLiteral("Kill ") : QStringLiteral("End ")) + who(p) + QLatin1Char('?'),
         QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("procConfirm"));
     box.setInformativeText(
         kill ? QStringLiteral("The process is stopped at once and cannot save its work.")
              : QStringLiteral("The process is asked to finish its work and exit."));
-    QPushButton* confirm =
-        box.addButton(kill ? QStringLiteral("Kill Process") : QStringLiteral("End Process"),
-                      QMessageBox::AcceptRole);
+    QPushButton* confirm = box.addButton(titleOf(signal), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(confirm);
     box.setEscapeButton(cancel);
@@ -51,86 +75,322 @@ bool confirmed(QWidget* parent, const process::Process& p, process::Signal signa
     return box.clickedButton() == confirm;
 }
 
+struct ViewChoice {
+    ProcessView view;
+    const char* text;
+    const char* key;  // in the settings
+};
+
+constexpr ViewChoice kViews[] = {
+    {ProcessView::All, "All processes", "all"},
+    {ProcessView::Mine, "My processes", "mine"},
+    {ProcessView::Active, "Active", "active"},
+};
+
+unsigned onlineCores() {
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<unsigned>(cores) : 1;
+}
+
+QAction* action(QWidget* owner, const QString& text, const QKeySequence& keys = {}) {
+    auto* a = new QAction(text, owner);
+    if (!keys.isEmpty()) {
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        owner->addAction(a);
+    }
+    return a;
+}
+
 }  // namespace
+
+QString processViewKey(ProcessView view) {
+    for (const auto& choice : kViews) {
+        if (choice.view == view) {
+            return QString::fromLatin1(choice.key);
+        }
+    }
+    return QString::fromLatin1(kViews[0].key);
+}
+
+ProcessView processViewOfKey(const QString& key) {
+    for (const auto& choice : kViews) {
+        if (key == QLatin1String(choice.key)) {
+            return choice.view;
+        }
+    }
+    return ProcessView::All;
+}
 
 ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     : QWidget(parent),
       m_root(std::move(root)),
-      m_model(new ProcessTableModel(this)),
-      m_proxy(new ProcessSortFilterModel(*m_model, this)),
+      m_cores(onlineCores()),
+      m_table(new ProcessTableModel(this)),
+      m_treeModel(new ProcessTreeModel(this)),
+      m_proxy(new ProcessSortFilterModel(*m_table, this)),
       m_filter(named(new QLineEdit, "procFilter")),
-      m_view(named(new QTableView, "procView")),
+      m_viewCombo(named(new QComboBox, "procViewCombo")),
+      m_kernelThreads(
+          named(new QCheckBox(QStringLiteral("Show kernel threads")), "procKernelThreadsCheck")),
+      m_treeToggle(named(new QCheckBox(QStringLiteral("Tree")), "procTreeToggle")),
+      m_view(named(new QTreeView, "procView")),
       m_endButton(named(new QPushButton(QStringLiteral("End Process")), "procEndBtn")),
       m_killButton(named(new QPushButton(QStringLiteral("Kill Process")), "procKillBtn")),
-      m_countLabel(named(new QLabel, "procCount")) {
+      m_countLabel(named(new QLabel, "procCount")),
+      m_status(named(new QLabel, "procStatus")),
+      m_statusKill(named(new QPushButton(QStringLiteral("Kill It")), "procStatusKillBtn")),
+      m_menu(named(new QMenu(this), "procMenu")),
+      m_columnsMenu(named(new QMenu(this), "procColumnsMenu")),
+      m_endAction(action(m_view, QStringLiteral("End Process"), QKeySequence(Qt::Key_Delete))),
+      m_killAction(
+          action(m_view, QStringLiteral("Kill Process"), QKeySequence(Qt::SHIFT | Qt::Key_Delete))),
+      m_stopAction(action(m_view, QStringLiteral("Stop"))),
+      m_continueAction(action(m_view, QStringLiteral("Continue"))),
+      m_priorityAction(action(m_view, QStringLiteral("Change Priority…"))),
+      m_copyAction(action(m_view, QStringLiteral("Copy Command Line"))),
+      m_timer([this](std::chrono::milliseconds delay, std::function<void()> then) {
+          QTimer::singleShot(delay, this, std::move(then));
+      }) {
     setObjectName(QStringLiteral("procPage"));
     setAccessibleName(QStringLiteral("Processes"));
+    m_table->setCpuScale(m_cpuScale, m_cores);
+    m_treeModel->setCpuScale(m_cpuScale, m_cores);
     m_filter->setPlaceholderText(QStringLiteral("Filter by name, command line, user or PID"));
     m_filter->setClearButtonEnabled(true);
     m_filter->setAccessibleName(QStringLiteral("Process filter"));
+    for (const auto& choice : kViews) {
+        m_viewCombo->addItem(QString::fromLatin1(choice.text));
+    }
+    m_viewCombo->setAccessibleName(QStringLiteral("Which processes"));
+    m_treeToggle->setToolTip(QStringLiteral("Show each process under its parent"));
     m_view->setAccessibleName(QStringLiteral("Processes"));
 
     m_view->setModel(m_proxy);
     m_view->setItemDelegate(new ProcessItemDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setUniformRowHeights(true);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(true);
+    m_view->setAllColumnsShowFocus(true);
     m_view->setSortingEnabled(true);
-    m_view->sortByColumn(ProcessTableModel::Cpu, Qt::DescendingOrder);
+    m_view->sortByColumn(ProcessColumn::Cpu, Qt::DescendingOrder);
     m_view->setWordWrap(false);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setTextElideMode(Qt::ElideRight);
-    m_view->verticalHeader()->hide();
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    m_view->horizontalHeader()->setStretchLastSection(true);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = m_view->header();
+    header->setStretchLastSection(true);
     // The stretched command line may shrink to what is left, rather than to its title's width.
-    m_view->horizontalHeader()->setMinimumSectionSize(m_view->fontMetrics().height() * 2);
-    m_view->horizontalHeader()->setSectionsMovable(false);
+    header->setMinimumSectionSize(m_view->fontMetrics().height() * 2);
+    header->setSectionsMovable(true);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
     // Wide enough for a typical value (names and command lines are elided), so the command
     // line keeps a good share of the width.
-    const std::pair<int, const char*> widths[] = {
-        {ProcessTableModel::Pid, "4194304"},      {ProcessTableModel::Name, "gnome-shell"},
-        {ProcessTableModel::User, "username"},    {ProcessTableModel::Cpu, "CPU %  "},
-        {ProcessTableModel::Memory, "999.9 MiB"}, {ProcessTableModel::Threads, "Threads"},
-        {ProcessTableModel::State, "Sleeping"},   {ProcessTableModel::Started, "2026-12-31"},
-    };
-    for (const auto& [column, sample] : widths) {
-        m_view->setColumnWidth(
-            column, m_view->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + 12);
+    for (int column = 0; column < ProcessColumn::Count; ++column) {
+        m_view->setColumnWidth(column,
+                               m_view->fontMetrics().horizontalAdvance(columnSample(column)) + 12);
     }
+    showColumns(defaultColumns());
+
+    m_menu->addAction(m_endAction);
+    m_menu->addAction(m_killAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_stopAction);
+    m_menu->addAction(m_continueAction);
+    m_menu->addAction(m_priorityAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_copyAction);
+    connect(m_columnsMenu, &QMenu::aboutToShow, this, [this] { fillColumnsMenu(); });
+    fillColumnsMenu();
+
+    // Ctrl+F anywhere in the window while the page shows; Escape within the page.
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_filter->setFocus(Qt::ShortcutFocusReason);
+        m_filter->selectAll();
+    });
+    auto* clear = new QAction(this);
+    clear->setShortcut(Qt::Key_Escape);
+    clear->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(clear);
+    connect(clear, &QAction::triggered, m_filter, &QLineEdit::clear);
+
+    m_status->setTextFormat(Qt::PlainText);
+    // A long name elides rather than widening the page.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_status->setAccessibleName(QStringLiteral("Process status"));
+    m_statusKill->setAccessibleName(QStringLiteral("Kill the process that is still running"));
+    m_statusKill->hide();
+    m_countLabel->setAccessibleName(QStringLiteral("Process count"));
+    m_menu->setAccessibleName(QStringLiteral("Process actions"));
+    m_columnsMenu->setAccessibleName(QStringLiteral("Process columns"));
+    m_kernelThreads->setAccessibleName(m_kernelThreads->text());
+    m_treeToggle->setAccessibleName(QStringLiteral("Tree view"));
     m_endButton->setEnabled(false);
     m_killButton->setEnabled(false);
 
+    auto* filters = new QHBoxLayout;
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->addWidget(m_filter, 1);
+    filters->addWidget(m_viewCombo);
+    filters->addWidget(m_kernelThreads);
+    filters->addWidget(m_treeToggle);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(m_countLabel);
-    buttons->addStretch();
+    buttons->addSpacing(12);
+    buttons->addWidget(m_status, 1);
+    buttons->addWidget(m_statusKill);
     buttons->addWidget(m_endButton);
     buttons->addWidget(m_killButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_filter);
+    layout->addLayout(filters);
     layout->addWidget(m_view, 1);
     layout->addLayout(buttons);
 
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& typed) {
         m_proxy->setFilterText(typed);
-        updateButtons();
+        updateActions();
+        updateCount();
     });
+    connect(m_viewCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(std::size(kViews))) {
+            m_proxy->setView(kViews[static_cast<std::size_t>(index)].view);
+            updateActions();
+            updateCount();
+        }
+    });
+    connect(m_kernelThreads, &QCheckBox::toggled, this, [this](bool show) {
+        m_proxy->setShowKernelThreads(show);
+        updateActions();
+        updateCount();
+    });
+    connect(m_treeToggle, &QCheckBox::toggled, this, [this](bool tree) { setTree(tree); });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { updateButtons(); });
-    connect(m_endButton, &QPushButton::clicked, this,
-            [this] { endSelected(process::Signal::Terminate); });
-    connect(m_killButton, &QPushButton::clicked, this,
-            [this] { endSelected(process::Signal::Kill); });
+            [this] { updateActions(); });
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (m_view->indexAt(at).isValid() && selectedProcess()) {
+            m_menu->popup(m_view->viewport()->mapToGlobal(at));
+        }
+    });
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint& at) { m_columnsMenu->popup(header->mapToGlobal(at)); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { noteExtras(); });
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                expandArrivals(parent, first, last);
+            });
+    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (const auto* p = m_proxy->source().processOf(m_proxy->mapToSource(index))) {
+            m_collapsed.insert(p->key);
+        }
+    });
+    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (const auto* p = m_proxy->source().processOf(m_proxy->mapToSource(index))) {
+            m_collapsed.erase(p->key);
+        }
+    });
+    const auto signalling = [this](process::Signal signal) {
+        return [this, signal] { act(signal); };
+    };
+    connect(m_endButton, &QPushButton::clicked, this, signalling(process::Signal::Terminate));
+    connect(m_killButton, &QPushButton::clicked, this, signalling(process::Signal::Kill));
+    connect(m_endAction, &QAction::triggered, this, signalling(process::Signal::Terminate));
+    connect(m_killAction, &QAction::triggered, this, signalling(process::Signal::Kill));
+    connect(m_stopAction, &QAction::triggered, this, signalling(process::Signal::Stop));
+    connect(m_continueAction, &QAction::triggered, this, signalling(process::Signal::Continue));
+    connect(m_priorityAction, &QAction::triggered, this, [this] { changePriority(); });
+    connect(m_copyAction, &QAction::triggered, this, [this] { copyCommandLine(); });
+    connect(m_statusKill, &QPushButton::clicked, this, [this] {
+        if (!m_stillRunning) {
+            return;
+        }
+        const auto target = *std::exchange(m_stillRunning, std::nullopt);
+        m_status->clear();
+        m_statusKill->hide();
+        if (confirmed(this, target, process::Signal::Kill)) {
+            const auto sent =
+                process::sendSignal(m_root, target.key, target.name, process::Signal::Kill);
+            if (!sent) {
+                reportFailure(titleOf(process::Signal::Kill), sent.error());
+            }
+        }
+    });
+    updateActions();
+}
+
+ProcessPage::~ProcessPage() = default;
+
+const ProcessSource& ProcessPage::model() const {
+    return m_proxy->source();
 }
 
 void ProcessPage::showProcesses(std::vector<process::Process> processes) {
-    m_model->update(std::move(processes));
-    m_countLabel->setText(QStringLiteral("Processes: ") + QString::number(m_model->rowCount()));
-    updateButtons();
+    m_hinted = false;
+    m_proxy->source().update(std::move(processes));
+    if (m_stillRunning && !m_proxy->source().indexOfKey(m_stillRunning->key).isValid()) {
+        m_stillRunning.reset();
+        m_status->clear();
+        m_statusKill->hide();
+    }
+    std::erase_if(m_collapsed, [this](const process::ProcessKey& key) {
+        return !m_proxy->source().indexOfKey(key).isValid();
+    });
+    updateCount();
+    updateActions();
 }
 
 void ProcessPage::setHint(const QString& hint) {
+    m_hinted = true;
     m_countLabel->setText(hint);
+}
+
+void ProcessPage::updateCount() {
+    if (m_hinted) {
+        return;
+    }
+    const auto total = m_proxy->source().processCount();
+    const auto shown = m_proxy->source().countIf(
+        [this](const process::Process& p) { return m_proxy->accepts(p); });
+    const QString all = QString::number(total) + QStringLiteral(" processes");
+    m_countLabel->setText(shown == total ? all
+                                         : QString::number(shown) + QStringLiteral(" of ") + all);
+}
+
+ProcessPageState ProcessPage::state() const {
+    ProcessPageState state;
+    state.tree = m_treeToggle->isChecked();
+    state.kernelThreads = m_kernelThreads->isChecked();
+    state.view = m_proxy->view();
+    const auto columns = shownColumns();
+    state.columns = columns == defaultColumns() ? QString() : columnsText(columns);
+    state.cpuScale = m_cpuScale;
+    return state;
+}
+
+void ProcessPage::restore(const ProcessPageState& state) {
+    m_treeToggle->setChecked(state.tree);
+    m_kernelThreads->setChecked(state.kernelThreads);
+    for (std::size_t i = 0; i < std::size(kViews); ++i) {
+        if (kViews[i].view == state.view) {
+            m_viewCombo->setCurrentIndex(static_cast<int>(i));
+        }
+    }
+    showColumns(columnsFromText(state.columns));
+    setCpuScale(state.cpuScale);
+}
+
+process::ReadExtras ProcessPage::extras() const {
+    return m_extras;
+}
+
+void ProcessPage::setTimer(Timer timer) {
+    m_timer = std::move(timer);
 }
 
 std::optional<process::Process> ProcessPage::selectedProcess() const {
@@ -138,38 +398,260 @@ std::optional<process::Process> ProcessPage::selectedProcess() const {
     if (rows.size() != 1) {
         return std::nullopt;
     }
-    const auto* p = m_model->processAt(m_proxy->mapToSource(rows.front()).row());
+    const auto* p = m_proxy->source().processOf(m_proxy->mapToSource(rows.front()));
     return p != nullptr ? std::optional(*p) : std::nullopt;
 }
 
-void ProcessPage::updateButtons() {
-    const bool selected = selectedProcess().has_value();
+void ProcessPage::updateActions() {
+    const auto selected = selectedProcess();
+    const bool alive = selected && selected->state != 'Z';
+    const bool stopped = alive && (selected->state == 'T' || selected->state == 't');
     // Left to itself the focus would pass from a button being disabled to the next in the tab
     // order, which a Space would then press; the list is where the user goes on from.
     const QWidget* focus = window()->focusWidget();
-    if (!selected && (focus == m_endButton || focus == m_killButton)) {
+    if (!alive && (focus == m_endButton || focus == m_killButton)) {
         m_view->setFocus(Qt::OtherFocusReason);
     }
-    m_endButton->setEnabled(selected);
-    m_killButton->setEnabled(selected);
+    for (QPushButton* button : {m_endButton, m_killButton}) {
+        button->setEnabled(alive);
+    }
+    m_endAction->setEnabled(alive);
+    m_killAction->setEnabled(alive);
+    m_stopAction->setEnabled(alive && !stopped);
+    m_continueAction->setEnabled(stopped);
+    m_priorityAction->setEnabled(alive);
+    m_copyAction->setEnabled(selected.has_value());
 }
 
-void ProcessPage::endSelected(process::Signal signal) {
+void ProcessPage::reportFailure(const QString& title, const process::SignalError& error) {
+    QMessageBox box(QMessageBox::Warning, title, QString::fromStdString(error.message),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("procError"));
+    if (error.kind == process::SignalError::Kind::NotAllowed) {
+        box.setInformativeText(
+            QStringLiteral("This needs authentication, which Telvix cannot ask for yet."));
+    }
+    box.exec();
+}
+
+void ProcessPage::act(process::Signal signal) {
     // The process as it was selected: if it ends or its PID is reused while the question is
     // open, the re-check before the signal finds out.
     const auto target = selectedProcess();
-    if (!target || !confirmed(this, *target, signal)) {
+    if (!target) {
+        return;
+    }
+    // What can never be done is said before asking whether to do it.
+    if (const auto allowed = process::checkTarget(m_root, target->key, target->name); !allowed) {
+        reportFailure(titleOf(signal), allowed.error());
+        updateActions();
+        return;
+    }
+    const bool asks = signal == process::Signal::Terminate || signal == process::Signal::Kill;
+    if (asks && !confirmed(this, *target, signal)) {
         return;
     }
     const auto sent = process::sendSignal(m_root, target->key, target->name, signal);
     if (!sent) {
-        QMessageBox box(QMessageBox::Warning,
-                        signal == process::Signal::Kill ? QStringLiteral("Kill Process")
-                                                        : QStringLiteral("End Process"),
-                        QString::fromStdString(sent.error().message), QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("procError"));
-        box.exec();
+        reportFailure(titleOf(signal), sent.error());
+        return;
     }
+    if (signal == process::Signal::Terminate) {
+        watchEnd(*target);
+    }
+}
+
+void ProcessPage::watchEnd(const process::Process& target) {
+    m_timer(kEndGrace, [page = QPointer<ProcessPage>(this), target] {
+        if (!page) {
+            return;
+        }
+        // Ended, reused or a zombie: it did end.
+        if (!process::checkTarget(page->m_root, target.key, target.name)) {
+            return;
+        }
+        page->m_stillRunning = target;
+        page->m_status->setText(who(target) + QStringLiteral(" is still running ") +
+                                QString::number(kEndGrace.count()) +
+                                QStringLiteral(" s after End Process."));
+        page->m_statusKill->show();
+    });
+}
+
+void ProcessPage::changePriority() {
+    const auto target = selectedProcess();
+    if (!target) {
+        return;
+    }
+    if (const auto allowed = process::checkTarget(m_root, target->key, target->name); !allowed) {
+        reportFailure(QStringLiteral("Change Priority"), allowed.error());
+        return;
+    }
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("procPriorityDialog"));
+    dialog.setWindowTitle(QStringLiteral("Change Priority"));
+    dialog.setLabelText(QStringLiteral("Nice value of ") + who(*target) +
+                        QStringLiteral(",\nfrom -20 (first served) to 19 (served last):"));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(-20, 19);
+    dialog.setIntValue(target->nice);
+    dialog.setOkButtonText(QStringLiteral("Change Priority"));
+    if (dialog.exec() != QDialog::Accepted || dialog.intValue() == target->nice) {
+        return;
+    }
+    const auto set = process::setNice(m_root, target->key, target->name, dialog.intValue());
+    if (!set) {
+        reportFailure(QStringLiteral("Change Priority"), set.error());
+    }
+}
+
+void ProcessPage::copyCommandLine() {
+    if (const auto target = selectedProcess()) {
+        QApplication::clipboard()->setText(QString::fromStdString(target->commandLine));
+    }
+}
+
+void ProcessPage::setTree(bool tree) {
+    const auto selected = selectedProcess();
+    const auto columns = shownColumns();
+    ProcessSource& from = m_proxy->source();
+    auto processes = from.processList();
+    from.update({});
+    if (tree) {
+        m_treeModel->update(std::move(processes));
+        m_proxy->useSource(*m_treeModel);
+    } else {
+        m_table->update(std::move(processes));
+        m_proxy->useSource(*m_table);
+    }
+    m_view->setRootIsDecorated(tree);
+    showColumns(columns);
+    if (tree) {
+        // expandAll() reports each node as expanded, which would forget what was collapsed.
+        const auto collapsed = m_collapsed;
+        m_view->expandAll();
+        m_collapsed = collapsed;
+        for (const auto& key : collapsed) {
+            m_view->collapse(m_proxy->mapFromSource(m_treeModel->indexOfKey(key)));
+        }
+    }
+    if (selected) {
+        const QModelIndex row = m_proxy->mapFromSource(m_proxy->source().indexOfKey(selected->key));
+        if (row.isValid()) {
+            m_view->selectionModel()->select(
+                row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            // Scrolling to a row would expand what hides it; the collapsed stay so.
+            QModelIndex shown = row;
+            for (QModelIndex above = row.parent(); above.isValid(); above = above.parent()) {
+                if (!m_view->isExpanded(above)) {
+                    shown = above;
+                }
+            }
+            m_view->scrollTo(shown);
+        }
+    }
+    updateActions();
+}
+
+// Everything that arrives in the tree shows expanded, but what the user collapsed.
+void ProcessPage::expandArrivals(const QModelIndex& parent, int first, int last) {
+    if (!m_treeToggle->isChecked()) {
+        return;
+    }
+    std::vector<QModelIndex> pending;
+    for (int row = first; row <= last; ++row) {
+        pending.push_back(m_proxy->index(row, 0, parent));
+    }
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        const auto* p = m_proxy->source().processOf(m_proxy->mapToSource(index));
+        const int children = m_proxy->rowCount(index);
+        if (p == nullptr || children == 0 || m_collapsed.contains(p->key)) {
+            continue;
+        }
+        m_view->setExpanded(index, true);
+        for (int row = 0; row < children; ++row) {
+            pending.push_back(m_proxy->index(row, 0, index));
+        }
+    }
+}
+
+void ProcessPage::setCpuScale(CpuScale scale) {
+    m_cpuScale = scale;
+    m_table->setCpuScale(scale, m_cores);
+    m_treeModel->setCpuScale(scale, m_cores);
+}
+
+std::vector<int> ProcessPage::shownColumns() const {
+    const QHeaderView* header = m_view->header();
+    std::vector<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical)) {
+            columns.push_back(logical);
+        }
+    }
+    return columns;
+}
+
+void ProcessPage::showColumns(const std::vector<int>& columns) {
+    QHeaderView* header = m_view->header();
+    for (int column = 0; column < ProcessColumn::Count; ++column) {
+        header->setSectionHidden(
+            column, std::find(columns.begin(), columns.end(), column) == columns.end());
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        header->moveSection(header->visualIndex(columns[i]), static_cast<int>(i));
+    }
+    noteExtras();
+}
+
+void ProcessPage::noteExtras() {
+    const auto extras = extrasFor(shownColumns());
+    if (!(extras == m_extras)) {
+        m_extras = extras;
+        Q_EMIT extrasChanged(extras);
+    }
+}
+
+void ProcessPage::fillColumnsMenu() {
+    m_columnsMenu->clear();
+    const auto shown = shownColumns();
+    for (int column = 0; column < ProcessColumn::Count; ++column) {
+        QAction* choice = m_columnsMenu->addAction(column == ProcessColumn::Cpu
+                                                       ? QStringLiteral("CPU %")
+                                                       : columnTitle(column, m_cpuScale));
+        choice->setCheckable(true);
+        const bool on = std::find(shown.begin(), shown.end(), column) != shown.end();
+        choice->setChecked(on);
+        // The last shown column stays: a list without columns shows nothing to choose from.
+        choice->setEnabled(!on || shown.size() > 1);
+        connect(choice, &QAction::toggled, this, [this, column](bool checked) {
+            m_view->header()->setSectionHidden(column, !checked);
+            if (checked && m_view->columnWidth(column) < 20) {
+                m_view->setColumnWidth(
+                    column, m_view->fontMetrics().horizontalAdvance(columnSample(column)) + 12);
+            }
+            noteExtras();
+        });
+    }
+    m_columnsMenu->addSeparator();
+    auto* scales = new QActionGroup(m_columnsMenu);
+    const std::pair<CpuScale, const char*> choices[] = {
+        {CpuScale::OneCore, "CPU % of one core"},
+        {CpuScale::WholeMachine, "CPU % of the whole machine"},
+    };
+    for (const auto& [scale, text] : choices) {
+        QAction* choice = m_columnsMenu->addAction(QString::fromLatin1(text));
+        choice->setCheckable(true);
+        choice->setChecked(m_cpuScale == scale);
+        scales->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, scale] { setCpuScale(scale); });
+    }
+    m_columnsMenu->addSeparator();
+    connect(m_columnsMenu->addAction(QStringLiteral("Restore Default Columns")),
+            &QAction::triggered, this, [this] { showColumns(defaultColumns()); });
 }
 
 }  // namespace telvix::ui

@@ -1,57 +1,138 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "process/process.h"
+#include "process/process_reader.h"
 #include "process/process_signal.h"
+#include "ui/process/process_columns.h"
+#include "ui/process/process_sort_filter_model.h"
 
+class QAction;
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
-class QTableView;
+class QTreeView;
 
 namespace telvix::ui {
 
-class ProcessSortFilterModel;
 class ProcessTableModel;
+class ProcessTreeModel;
 
-// The Processes page (procPage): the filter procFilter, the table procView (sorted by CPU at
-// first), and procEndBtn / procKillBtn, which signal the selected process after a confirmation
-// naming it (Enter confirms, Escape cancels). The processes it shows are handed to it; it reads
-// none itself. GUI thread only.
+// What the Processes page keeps between runs.
+struct ProcessPageState {
+    bool tree = false;
+    bool kernelThreads = false;
+    ProcessView view = ProcessView::All;
+    QString columns;  // as columnsText writes them; empty for the defaults
+    CpuScale cpuScale = CpuScale::OneCore;
+
+    friend bool operator==(const ProcessPageState&, const ProcessPageState&) = default;
+};
+
+// The names views have in the settings: "all", "mine", "active"; All for any other.
+QString processViewKey(ProcessView view);
+ProcessView processViewOfKey(const QString& key);
+
+// The Processes page (procPage): the filter procFilter (Ctrl+F; Escape clears it), the view
+// procViewCombo, procKernelThreadsCheck and the tree toggle procTreeToggle, the list procView
+// (sorted by CPU at first; its header's menu procColumnsMenu chooses the columns), the count,
+// and the actions on the selected process, from buttons, the menu procMenu and keys: End
+// (Delete) and Kill (Shift+Delete) after a confirmation naming it, and from the menu Stop,
+// Continue, Change Priority and Copy Command Line. A process still running 5 s after End is
+// reported in procStatus with an offer to kill it. The processes it shows are handed to it; it
+// reads none itself. GUI thread only.
 class ProcessPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // root is the /proc the shown processes were read from: a signal re-checks the process
-    // there just before it is sent.
+    // Runs then after delay, on the GUI thread; a QTimer by default, a fake clock in tests.
+    using Timer = std::function<void(std::chrono::milliseconds delay, std::function<void()> then)>;
+
+    // root is the /proc the shown processes were read from: an action re-checks the process
+    // there just before it acts.
     explicit ProcessPage(std::filesystem::path root = "/proc", QWidget* parent = nullptr);
+    ~ProcessPage() override;
     Q_DISABLE_COPY_MOVE(ProcessPage)
 
-    // Applies one refresh in place; the sort, scroll position and selection stay.
+    // Applies one refresh in place; the sort, scroll position, expansion and selection stay.
     void showProcesses(std::vector<process::Process> processes);
     // What the page says while no refresh comes, for instance before monitoring starts.
     void setHint(const QString& hint);
 
-    const ProcessTableModel& model() const { return *m_model; }
-    QTableView* view() const { return m_view; }
+    ProcessPageState state() const;
+    void restore(const ProcessPageState& state);
+    // The files a refresh must read for the shown columns.
+    process::ReadExtras extras() const;
+    void setTimer(Timer timer);
+
+    const ProcessSource& model() const;
+    QTreeView* view() const { return m_view; }
+
+    // How long after End a process that still runs is reported.
+    static constexpr std::chrono::seconds kEndGrace{5};
+
+Q_SIGNALS:
+    // The shown columns changed what a refresh must read.
+    void extrasChanged(process::ReadExtras extras);
 
 private:
     std::optional<process::Process> selectedProcess() const;
-    void updateButtons();
-    void endSelected(process::Signal signal);
+    void updateActions();
+    void updateCount();
+    void act(process::Signal signal);
+    void changePriority();
+    void copyCommandLine();
+    void watchEnd(const process::Process& target);
+    void reportFailure(const QString& title, const process::SignalError& error);
+    void setTree(bool tree);
+    void setCpuScale(CpuScale scale);
+    std::vector<int> shownColumns() const;
+    void showColumns(const std::vector<int>& columns);
+    void fillColumnsMenu();
+    void expandArrivals(const QModelIndex& parent, int first, int last);
+    void noteExtras();
 
     const std::filesystem::path m_root;
-    ProcessTableModel* m_model;
+    const unsigned m_cores;
+    ProcessTableModel* m_table;
+    ProcessTreeModel* m_treeModel;
     ProcessSortFilterModel* m_proxy;
     QLineEdit* m_filter;
-    QTableView* m_view;
+    QComboBox* m_viewCombo;
+    QCheckBox* m_kernelThreads;
+    QCheckBox* m_treeToggle;
+    QTreeView* m_view;
     QPushButton* m_endButton;
     QPushButton* m_killButton;
     QLabel* m_countLabel;
+    QLabel* m_status;
+    QPushButton* m_statusKill;
+    QMenu* m_menu;
+    QMenu* m_columnsMenu;
+    QAction* m_endAction;
+    QAction* m_killAction;
+    QAction* m_stopAction;
+    QAction* m_continueAction;
+    QAction* m_priorityAction;
+    QAction* m_copyAction;
+    CpuScale m_cpuScale = CpuScale::OneCore;
+    process::ReadExtras m_extras;
+    Timer m_timer;
+    // Collapsed by the user; everything else in the tree shows expanded.
+    std::set<process::ProcessKey> m_collapsed;
+    std::optional<process::Process> m_stillRunning;  // offered to Kill in the status line
+    bool m_hinted = true;
 };
 
 }  // namespace telvix::ui

@@ -1,14 +1,25 @@
 #include "ui/process/process_sort_filter_model.h"
 
-#include "ui/process/process_table_model.h"
+#include <unistd.h>
+
+#include "ui/process/process_columns.h"
+#include "ui/process/process_source.h"
 
 namespace telvix::ui {
 
-ProcessSortFilterModel::ProcessSortFilterModel(ProcessTableModel& source, QObject* parent)
-    : QSortFilterProxyModel(parent), m_source(source) {
-    setSourceModel(&source);
-    setSortRole(ProcessTableModel::SortRole);
+ProcessSortFilterModel::ProcessSortFilterModel(QAbstractItemModel& model, ProcessSource& source,
+                                               QObject* parent)
+    : QSortFilterProxyModel(parent), m_source(&source), m_ownUid(::getuid()) {
+    setSourceModel(&model);
+    setSortRole(kProcessSortRole);
     setDynamicSortFilter(true);
+    // Over a tree, a match shows with the parents that lead to it.
+    setRecursiveFilteringEnabled(true);
+}
+
+void ProcessSortFilterModel::useSource(QAbstractItemModel& model, ProcessSource& source) {
+    m_source = &source;
+    setSourceModel(&model);
 }
 
 void ProcessSortFilterModel::setFilterText(const QString& typed) {
@@ -16,10 +27,50 @@ void ProcessSortFilterModel::setFilterText(const QString& typed) {
     invalidateRowsFilter();
 }
 
+void ProcessSortFilterModel::setView(ProcessView view) {
+    if (view != m_view) {
+        m_view = view;
+        invalidateRowsFilter();
+    }
+}
+
+void ProcessSortFilterModel::setShowKernelThreads(bool show) {
+    if (show != m_kernelThreads) {
+        m_kernelThreads = show;
+        invalidateRowsFilter();
+    }
+}
+
+void ProcessSortFilterModel::setOwnUid(uid_t uid) {
+    m_ownUid = uid;
+    invalidateRowsFilter();
+}
+
+bool ProcessSortFilterModel::accepts(const process::Process& p) const {
+    if (p.kernelThread && !m_kernelThreads) {
+        return false;
+    }
+    switch (m_view) {
+        case ProcessView::Mine:
+            if (p.uid != m_ownUid) {
+                return false;
+            }
+            break;
+        case ProcessView::Active:
+            if (p.cpuPercent <= 0) {
+                return false;
+            }
+            break;
+        case ProcessView::All:
+            break;
+    }
+    return m_filter.matches(p);
+}
+
 bool ProcessSortFilterModel::filterAcceptsRow(int sourceRow,
                                               const QModelIndex& sourceParent) const {
-    const auto* p = sourceParent.isValid() ? nullptr : m_source.processAt(sourceRow);
-    return p != nullptr && m_filter.matches(*p);
+    const auto* p = m_source->processOf(sourceModel()->index(sourceRow, 0, sourceParent));
+    return p != nullptr && accepts(*p);
 }
 
 // Equal keys fall back to the PID, ascending in either order, so rows with the same CPU share
@@ -29,8 +80,8 @@ bool ProcessSortFilterModel::lessThan(const QModelIndex& left, const QModelIndex
     if (order != QPartialOrdering::Equivalent) {
         return order == QPartialOrdering::Less;
     }
-    const auto* a = m_source.processAt(left.row());
-    const auto* b = m_source.processAt(right.row());
+    const auto* a = m_source->processOf(left);
+    const auto* b = m_source->processOf(right);
     if (a == nullptr || b == nullptr) {
         return false;
     }

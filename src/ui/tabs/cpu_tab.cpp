@@ -85,7 +85,8 @@ Tab cpuTab(WindowContext& ctx) {
     ui.cpuTab = verticalScroll("cpuTab", 720, 520,
                                stack({new QLabel(QStringLiteral("CPU")), ui.cpuBar,
                                       new QLabel(QStringLiteral("CPU History")), ui.cpuGraphBox,
-                                      rows, separator(), ui.perCoreToggle, ui.perCoreBox}));
+                                      rows, separator(), ui.perCoreToggle, ui.perCoreBox},
+                                     ui.cpuGraphBox));
     ui.cpuTab->setAccessibleName(QStringLiteral("CPU"));
     ui.cpuBar->setAccessibleName(QStringLiteral("CPU load"));
     ui.cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));

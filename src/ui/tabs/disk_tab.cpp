@@ -188,7 +188,8 @@ Tab diskTab(WindowContext& ctx) {
         "diskTab", 720, 520,
         stack({new QLabel(QStringLiteral("Disks")), label,
                new QLabel(QStringLiteral("Disk History (read=red, write=cyan)")), graphBox, disks,
-               separator(), new QLabel(QStringLiteral("File Systems")), systems}));
+               separator(), new QLabel(QStringLiteral("File Systems")), systems},
+              graphBox));
     page->setAccessibleName(QStringLiteral("Disks"));
     ui.dashboard->addView(page, {monitor::Series::DiskReadBps, monitor::Series::DiskWriteBps},
                           DiskView{label, graphBox, disks, 0, {}, {}});

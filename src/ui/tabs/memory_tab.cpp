@@ -96,9 +96,10 @@ Tab memoryTab(WindowContext& ctx) {
     swapBox->setAccessibleName(QStringLiteral("Swap"));
     swapBox->layout()->setContentsMargins(0, 0, 0, 0);
     swapBox->hide();
-    QWidget* page = stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
-                           new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail,
-                           swapBox, rows});
+    QWidget* page =
+        stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
+               new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail, swapBox, rows},
+              ui.memGraphBox);
     ui.dashboard->addView(
         page, {monitor::Series::RAM},
         MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, rows, {}, 0, 0});

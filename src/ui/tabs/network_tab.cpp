@@ -112,7 +112,8 @@ Tab networkTab(WindowContext& ctx) {
     interfaces->setAccessibleName(QStringLiteral("Network interfaces"));
     QWidget* page = stack({new QLabel(QStringLiteral("Network")), ui.netLabel,
                            new QLabel(QStringLiteral("Network History (down=red, up=cyan)")),
-                           ui.netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces});
+                           ui.netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces},
+                          ui.netGraphBox);
     NetworkView view{ui,
                      ui.dashboard->eased(&monitor::Stats::NetUpBps),
                      ui.dashboard->eased(&monitor::Stats::NetDownBps),

@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "common/ticker.h"
@@ -17,16 +19,41 @@ namespace {
 constexpr auto kRefreshPeriod = std::chrono::seconds(1);
 constexpr const char* kProcRoot = "/proc";
 
+// The files the page's columns need, handed from the GUI thread to the collector's.
+class SharedExtras {
+public:
+    void set(process::ReadExtras extras) {
+        m_bits.store((extras.sharedMemory ? 1u : 0u) | (extras.diskIo ? 2u : 0u) |
+                         (extras.controlGroup ? 4u : 0u),
+                     std::memory_order_relaxed);
+    }
+    process::ReadExtras get() const {
+        const unsigned bits = m_bits.load(std::memory_order_relaxed);
+        return {.sharedMemory = (bits & 1u) != 0,
+                .diskIo = (bits & 2u) != 0,
+                .controlGroup = (bits & 4u) != 0};
+    }
+
+private:
+    std::atomic<unsigned> m_bits{0};
+};
+
 // Reads the processes at once and then every period, each list posted to the page; never
 // waits for the GUI thread. The reader lives as long as one showing of the tab, so a hidden
 // tab keeps neither its entries nor its open files.
 SessionCollector processCollector(WindowContext& ctx, ProcessPage* page, QWidget* tab) {
     QPointer<ProcessPage> target(page);
+    auto extras = std::make_shared<SharedExtras>();
+    extras->set(page->extras());
+    QObject::connect(page, &ProcessPage::extrasChanged, page,
+                     [extras](process::ReadExtras wanted) { extras->set(wanted); });
     common::Collector collector{
-        kRefreshPeriod, [&ctx, target](std::stop_token stop, std::chrono::nanoseconds period) {
+        kRefreshPeriod,
+        [&ctx, target, extras](std::stop_token stop, std::chrono::nanoseconds period) {
             process::ProcessReader reader(kProcRoot);
             common::Ticker ticker(period);
             do {
+                reader.setExtras(extras->get());
                 ctx.ui.dispatcher->post([target, processes = reader.read()]() mutable {
                     if (target) {
                         target->showProcesses(std::move(processes));

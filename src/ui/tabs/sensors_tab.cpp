@@ -110,7 +110,8 @@ Tab sensorsTab(WindowContext& ctx) {
     view->table->setAccessibleName(QStringLiteral("Temperatures"));
     view->graphBox->setAccessibleName(QStringLiteral("Hottest processor temperature graph"));
     view->graphPart =
-        stack({new QLabel(QStringLiteral("Hottest CPU Temperature History")), view->graphBox});
+        stack({new QLabel(QStringLiteral("Hottest CPU Temperature History")), view->graphBox},
+              view->graphBox);
     view->graphPart->layout()->setContentsMargins(0, 0, 0, 0);
     view->table->hide();
     view->none->hide();
@@ -118,7 +119,8 @@ Tab sensorsTab(WindowContext& ctx) {
 
     auto* page = verticalScroll("sensorsTab", 720, 520,
                                 stack({new QLabel(QStringLiteral("Temperatures")), view->table,
-                                       view->none, view->graphPart}));
+                                       view->none, view->graphPart},
+                                      view->graphPart));
     page->setAccessibleName(QStringLiteral("Sensors"));
     addCollector(ctx, sensorCollector(ctx, view, page));
     return {page, QStringLiteral("Sensors")};

@@ -29,7 +29,7 @@ float scaleInside(float drawn, int shown, float inset) {
 
 GraphSlot::GraphSlot(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kMinimumWidth, kHeight);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Painting its own background spares the ancestors' repaint under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

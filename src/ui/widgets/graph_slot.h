@@ -8,8 +8,8 @@
 
 namespace telvix::ui {
 
-// Shows one history drawing. 120 high; as wide as its page gives it (620 asked for, at least
-// kMinimumWidth), and the dashboard draws at that real size. GUI thread only.
+// Shows one history drawing, as wide and as high as its page gives it (620 by 120 asked for, at
+// least kMinimumWidth by kHeight), and the dashboard draws at that real size. GUI thread only.
 class GraphSlot final : public QWidget {
     Q_OBJECT
 public:

@@ -48,14 +48,14 @@ struct Changes {
 std::vector<pid_t> shownPids(const QAbstractItemModel& model) {
     std::vector<pid_t> pids;
     for (int row = 0; row < model.rowCount(); ++row) {
-        pids.push_back(model.index(row, ProcessTableModel::Pid).data().toString().toInt());
+        pids.push_back(model.index(row, ProcessColumn::Pid).data().toString().toInt());
     }
     return pids;
 }
 
 std::vector<pid_t> selectedPids(const QItemSelectionModel& selection) {
     std::vector<pid_t> pids;
-    for (const auto& index : selection.selectedRows(ProcessTableModel::Pid)) {
+    for (const auto& index : selection.selectedRows(ProcessColumn::Pid)) {
         pids.push_back(index.data().toString().toInt());
     }
     return pids;
@@ -67,7 +67,7 @@ TEST(ProcessTableModel, EveryRefreshIsAppliedInPlace) {
     ProcessSortFilterModel proxy(model);
     QAbstractItemModelTester proxyTester(&proxy,
                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
-    proxy.sort(ProcessTableModel::Cpu, Qt::DescendingOrder);
+    proxy.sort(ProcessColumn::Cpu, Qt::DescendingOrder);
     Changes changes(model);
     struct Step {
         const char* name;
@@ -97,7 +97,7 @@ TEST(ProcessTableModel, EveryRefreshIsAppliedInPlace) {
 TEST(ProcessTableModel, SortAndSelectionFollowTheProcessAcrossRefreshes) {
     ProcessTableModel model;
     ProcessSortFilterModel proxy(model);
-    proxy.sort(ProcessTableModel::Cpu, Qt::DescendingOrder);
+    proxy.sort(ProcessColumn::Cpu, Qt::DescendingOrder);
     QItemSelectionModel selection(&proxy);
     model.update({proc(10, 5), proc(20, 90), proc(30, 50), proc(40, 5)});
     // Equal shares keep PID order.
@@ -110,7 +110,7 @@ TEST(ProcessTableModel, SortAndSelectionFollowTheProcessAcrossRefreshes) {
     model.update({proc(10, 5), proc(20, 1), proc(30, 50), proc(40, 7)});
     EXPECT_EQ(shownPids(proxy), (std::vector<pid_t>{30, 40, 10, 20}));
     EXPECT_EQ(selectedPids(selection), std::vector<pid_t>{20});
-    EXPECT_EQ(proxy.sortColumn(), ProcessTableModel::Cpu);
+    EXPECT_EQ(proxy.sortColumn(), ProcessColumn::Cpu);
     EXPECT_EQ(proxy.sortOrder(), Qt::DescendingOrder);
 
     // 20 ends: its row leaves and nothing else becomes selected.
@@ -128,7 +128,7 @@ TEST(ProcessTableModel, SortAndSelectionFollowTheProcessAcrossRefreshes) {
 TEST(ProcessSortFilterModel, FiltersByNameCommandLineUserOrPidAndFollowsUpdates) {
     ProcessTableModel model;
     ProcessSortFilterModel proxy(model);
-    proxy.sort(ProcessTableModel::Pid, Qt::AscendingOrder);
+    proxy.sort(ProcessColumn::Pid, Qt::AscendingOrder);
     auto root = proc(1, 0, "systemd");
     root.user = "root";
     model.update({root, proc(120, 0, "bash"), proc(1200, 0, "make"), proc(4000, 0, "cc1plus")});
@@ -162,8 +162,8 @@ TEST(ProcessSortFilterModel, SortsByValueNotByText) {
     large.residentBytes = 2ull << 30;
     large.threads = 10;
     model.update({small, large});
-    for (const int column : {ProcessTableModel::Pid, ProcessTableModel::Cpu,
-                             ProcessTableModel::Memory, ProcessTableModel::Threads}) {
+    for (const int column :
+         {ProcessColumn::Pid, ProcessColumn::Cpu, ProcessColumn::Memory, ProcessColumn::Threads}) {
         SCOPED_TRACE(column);
         proxy.sort(column, Qt::AscendingOrder);
         EXPECT_EQ(shownPids(proxy), (std::vector<pid_t>{9, 10}));
@@ -184,23 +184,22 @@ TEST(ProcessTableModel, ShowsReadableValues) {
     const auto shown = [&](int row, int column) {
         return model.index(row, column).data().toString().toStdString();
     };
-    EXPECT_EQ(shown(0, ProcessTableModel::Pid), "4242");
-    EXPECT_EQ(shown(0, ProcessTableModel::Name), "Web Content");
-    EXPECT_EQ(shown(0, ProcessTableModel::User), "ada");
-    EXPECT_EQ(shown(0, ProcessTableModel::Cpu), "12.2");  // ties to even, as printf
-    EXPECT_EQ(shown(0, ProcessTableModel::Memory), "1.5 MiB");
-    EXPECT_EQ(shown(0, ProcessTableModel::Threads), "31");
-    EXPECT_EQ(shown(0, ProcessTableModel::State), "Disk sleep");
-    EXPECT_EQ(shown(0, ProcessTableModel::Started),
+    EXPECT_EQ(shown(0, ProcessColumn::Pid), "4242");
+    EXPECT_EQ(shown(0, ProcessColumn::Name), "Web Content");
+    EXPECT_EQ(shown(0, ProcessColumn::User), "ada");
+    EXPECT_EQ(shown(0, ProcessColumn::Cpu), "12.2");  // ties to even, as printf
+    EXPECT_EQ(shown(0, ProcessColumn::Memory), "1.5 MiB");
+    EXPECT_EQ(shown(0, ProcessColumn::Threads), "31");
+    EXPECT_EQ(shown(0, ProcessColumn::State), "Disk sleep");
+    EXPECT_EQ(shown(0, ProcessColumn::Started),
               startedText(p.started, std::chrono::system_clock::now()).toStdString());
-    EXPECT_EQ(
-        model.index(0, ProcessTableModel::Started).data(Qt::ToolTipRole).toString().toStdString(),
-        common::Timestamp::local(p.started).displayForm());
-    EXPECT_EQ(shown(0, ProcessTableModel::CommandLine), "/usr/lib/firefox/firefox -contentproc");
-    EXPECT_EQ(shown(1, ProcessTableModel::State), "Q");
-    EXPECT_EQ(shown(1, ProcessTableModel::Started), "");
-    EXPECT_EQ(model.headerData(ProcessTableModel::Cpu, Qt::Horizontal, Qt::DisplayRole).toString(),
-              QStringLiteral("CPU %"));
+    EXPECT_EQ(model.index(0, ProcessColumn::Started).data(Qt::ToolTipRole).toString().toStdString(),
+              common::Timestamp::local(p.started).displayForm());
+    EXPECT_EQ(shown(0, ProcessColumn::CommandLine), "/usr/lib/firefox/firefox -contentproc");
+    EXPECT_EQ(shown(1, ProcessColumn::State), "Q");
+    EXPECT_EQ(shown(1, ProcessColumn::Started), "");
+    EXPECT_EQ(model.headerData(ProcessColumn::Cpu, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("CPU % (one core)"));
 }
 
 TEST(StartedText, TimeOfDayForTodayDateBefore) {

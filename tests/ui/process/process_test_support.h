@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,15 +23,28 @@
 
 namespace telvix::ui::testing {
 
-// A sleeping child whose command line carries a name no other process has.
+// A sleeping child whose command line carries a name no other process has; one that ignores
+// SIGTERM when asked.
 class NamedChild {
 public:
-    NamedChild()
+    enum class Terminate { Ends, Ignored };
+
+    explicit NamedChild(Terminate terminate = Terminate::Ends)
         : m_name("telvix-proc-test-" + std::to_string(::getpid()) + "-" +
                  std::to_string(++s_count)) {
         char* argv[] = {m_name.data(), const_cast<char*>("300"), nullptr};
-        if (::posix_spawn(&m_pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
+        if (terminate == Terminate::Ends) {
+            if (::posix_spawn(&m_pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
+                m_pid = -1;
+            }
+            return;
+        }
+        // An ignored signal stays ignored across exec.
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::signal(SIGTERM, SIG_IGN);
+            ::execv("/bin/sleep", argv);
+            ::_exit(127);
         }
     }
     ~NamedChild() {
@@ -54,6 +71,27 @@ public:
             }
         }
         return m_signal;
+    }
+    // Ends it but leaves it for this process to collect: a zombie, once the kernel says so.
+    bool killToZombie() {
+        ::kill(m_pid, SIGKILL);
+        return waitUntil([this] { return stateLetter() == 'Z'; });
+    }
+    char stateLetter() const {
+        std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const auto close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+    }
+    // Field 19 of /proc/<pid>/stat.
+    int niceValue() const {
+        std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        }
+        return std::stoi(field);
     }
     void killAndReap() {
         ::kill(m_pid, SIGKILL);
@@ -94,5 +132,17 @@ struct Boxes {
         });
     }
 };
+
+// Answers the next modal dialog of type Dialog with answer, once it shows.
+template <typename Dialog>
+void answerDialog(std::function<void(Dialog&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        waitUntil(
+            [] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; });
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            answer(*dialog);
+        }
+    });
+}
 
 }  // namespace telvix::ui::testing

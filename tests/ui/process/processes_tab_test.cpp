@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -30,7 +30,7 @@ struct ProcessesWindow {
     QTabWidget* tabs = w.find<QTabWidget>("tabs");
     QWidget* tab = w.find<QWidget>("procTab");
     ProcessPage* page = w.find<ProcessPage>("procPage");
-    QTableView* view = w.find<QTableView>("procView");
+    QTreeView* view = w.find<QTreeView>("procView");
 
     // shown: whether the window is on the (offscreen) screen; the collector does not care.
     explicit ProcessesWindow(bool shown = true) {
@@ -44,7 +44,7 @@ struct ProcessesWindow {
     void showTab() { tabs->setCurrentWidget(tab); }
     int rows() const { return view->model()->rowCount(); }
     bool lists(pid_t pid) const {
-        const auto& all = page->model().processes();
+        const auto all = page->model().processList();
         return std::any_of(all.begin(), all.end(),
                            [pid](const process::Process& p) { return p.key.pid == pid; });
     }
@@ -77,7 +77,7 @@ TEST(ProcessesTab, EndProcessEndsTheChildFoundThroughTheFilterAndItLeavesTheList
     ASSERT_GT(child.pid(), 0);
     QTest::keyClicks(pw.w.find<QLineEdit>("procFilter"), QString::fromStdString(child.name()));
     ASSERT_TRUE(waitUntil([&] { return pw.rows() == 1; }));
-    EXPECT_EQ(pw.view->model()->index(0, ProcessTableModel::Pid).data().toInt(), child.pid());
+    EXPECT_EQ(pw.view->model()->index(0, ProcessColumn::Pid).data().toInt(), child.pid());
     QTest::mouseClick(pw.view->viewport(), Qt::LeftButton, {},
                       pw.view->visualRect(pw.view->model()->index(0, 0)).center());
 
@@ -123,11 +123,11 @@ TEST(ProcessesTab, SortAndScrollPositionStayAcrossRefreshes) {
     ProcessesWindow pw;
     pw.showTab();
     ASSERT_TRUE(waitUntil([&] { return pw.rows() > 80; }));
-    QTest::mouseClick(pw.view->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      QPoint(pw.view->columnViewportPosition(ProcessTableModel::Memory) + 10,
-                             pw.view->horizontalHeader()->height() / 2));
-    const Qt::SortOrder order = pw.view->horizontalHeader()->sortIndicatorOrder();
-    ASSERT_EQ(pw.view->horizontalHeader()->sortIndicatorSection(), ProcessTableModel::Memory);
+    QTest::mouseClick(pw.view->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(pw.view->columnViewportPosition(ProcessColumn::Memory) + 10,
+                             pw.view->header()->height() / 2));
+    const Qt::SortOrder order = pw.view->header()->sortIndicatorOrder();
+    ASSERT_EQ(pw.view->header()->sortIndicatorSection(), ProcessColumn::Memory);
     QScrollBar* scroll = pw.view->verticalScrollBar();
     // The view lays out the new rows, and with them its scroll range, from the event loop.
     ASSERT_TRUE(waitUntil([&] { return scroll->maximum() > 20; }));
@@ -137,16 +137,14 @@ TEST(ProcessesTab, SortAndScrollPositionStayAcrossRefreshes) {
     NamedChild later;
     ASSERT_TRUE(waitUntil([&] { return pw.lists(later.pid()); }));
     EXPECT_EQ(scroll->value(), 20);
-    EXPECT_EQ(pw.view->horizontalHeader()->sortIndicatorSection(), ProcessTableModel::Memory);
-    EXPECT_EQ(pw.view->horizontalHeader()->sortIndicatorOrder(), order);
+    EXPECT_EQ(pw.view->header()->sortIndicatorSection(), ProcessColumn::Memory);
+    EXPECT_EQ(pw.view->header()->sortIndicatorOrder(), order);
     const auto* model = pw.view->model();
     for (int row = 1; row < model->rowCount(); ++row) {
-        const auto before = model->index(row - 1, ProcessTableModel::Memory)
-                                .data(ProcessTableModel::SortRole)
-                                .toULongLong();
-        const auto after = model->index(row, ProcessTableModel::Memory)
-                               .data(ProcessTableModel::SortRole)
-                               .toULongLong();
+        const auto before =
+            model->index(row - 1, ProcessColumn::Memory).data(kProcessSortRole).toULongLong();
+        const auto after =
+            model->index(row, ProcessColumn::Memory).data(kProcessSortRole).toULongLong();
         ASSERT_TRUE(order == Qt::AscendingOrder ? before <= after : before >= after) << row;
     }
 }

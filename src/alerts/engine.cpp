@@ -1,0 +1,87 @@
+#include "alerts/engine.h"
+
+#include "common/number_format.h"
+
+namespace telvix::alerts {
+namespace {
+
+bool holds(Direction direction, double value, double threshold) {
+    return direction == Direction::AtLeast ? value >= threshold : value <= threshold;
+}
+
+bool clearOf(const RuleSpec& spec, double value, double threshold) {
+    return spec.direction == Direction::AtLeast ? value < threshold - spec.hysteresis
+                                                : value > threshold + spec.hysteresis;
+}
+
+std::string durationText(std::chrono::seconds duration) {
+    if (duration.count() % 60 == 0) {
+        return std::to_string(duration.count() / 60) + " min";
+    }
+    return std::to_string(duration.count()) + " s";
+}
+
+}  // namespace
+
+std::string alertText(const Alert& alert, std::chrono::seconds duration) {
+    const RuleSpec& spec = specOf(alert.rule);
+    std::string text(spec.name);
+    if (!alert.subject.empty()) {
+        text += " (" + alert.subject + ")";
+    }
+    text += ": " + common::formatFixed(alert.value, 1) + " " + std::string(spec.unit);
+    if (duration.count() > 0) {
+        text += " for " + durationText(duration);
+    }
+    text += " (threshold " + common::formatFixed(alert.threshold, 0) + " " +
+            std::string(spec.unit) + ")";
+    return text;
+}
+
+Engine::Engine(const RuleSet& rules) : m_rules(rules) {}
+
+void Engine::setRules(const RuleSet& rules) {
+    for (std::size_t i = 0; i < kRuleCount; ++i) {
+        if (rules[i] != m_rules[i]) {
+            m_states[i] = {};
+        }
+    }
+    m_rules = rules;
+}
+
+std::optional<Alert> Engine::observe(RuleId rule, std::optional<double> value,
+                                     const common::Timestamp& ts, std::string_view subject) {
+    const auto index = static_cast<std::size_t>(rule);
+    const RuleSettings& settings = m_rules[index];
+    const RuleSpec& spec = specOf(rule);
+    State& state = m_states[index];
+    if (!settings.enabled) {
+        state = {};
+        return std::nullopt;
+    }
+    if (!value) {
+        state.holdingSince.reset();
+        return std::nullopt;
+    }
+    if (state.firing) {
+        if (clearOf(spec, *value, settings.threshold)) {
+            state = {};
+        }
+        return std::nullopt;
+    }
+    if (!holds(spec.direction, *value, settings.threshold)) {
+        state.holdingSince.reset();
+        return std::nullopt;
+    }
+    // A clock set back would make the wait negative: it starts again from this reading.
+    if (!state.holdingSince || ts.time < *state.holdingSince) {
+        state.holdingSince = ts.time;
+    }
+    if (ts.time - *state.holdingSince < settings.duration) {
+        return std::nullopt;
+    }
+    state = {.firing = true, .holdingSince = std::nullopt};
+    return Alert{rule, ts, *value, settings.threshold, std::string(subject)};
+}
+
+}  // namespace telvix::alerts

@@ -1,0 +1,39 @@
+#include "alerts/rules.h"
+
+namespace telvix::alerts {
+
+RuleSet defaultRules() {
+    RuleSet rules{};
+    for (const RuleSpec& spec : kRules) {
+        rules[static_cast<std::size_t>(spec.id)] = {true, spec.threshold, spec.duration};
+    }
+    return rules;
+}
+
+std::optional<RuleId> ruleNamed(std::string_view key) {
+    for (const RuleSpec& spec : kRules) {
+        if (spec.key == key) {
+            return spec.id;
+        }
+    }
+    return std::nullopt;
+}
+
+std::array<std::optional<double>, kRuleCount> readingsOf(const monitor::Stats& sample) {
+    using monitor::Metric;
+    std::array<std::optional<double>, kRuleCount> readings{};
+    auto set = [&](RuleId rule, std::optional<double> value) {
+        readings[static_cast<std::size_t>(rule)] = value;
+    };
+    set(RuleId::CpuBusy, sample.values[Metric::Cpu]);
+    // Used memory leaves out what the kernel can reclaim, so the rest is what is available.
+    if (const auto used = sample.values[Metric::Ram]) {
+        set(RuleId::MemoryAvailable, 100 - *used);
+    }
+    set(RuleId::SwapUsed, sample.values[Metric::Swap]);
+    set(RuleId::Temperature, sample.values[Metric::Temperature]);
+    set(RuleId::MemoryPressure, sample.values[Metric::MemorySomeShare]);
+    return readings;
+}
+
+}  // namespace telvix::alerts

@@ -1,0 +1,319 @@
+#include "ui/process/process_columns.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "common/number_format.h"
+#include "common/timestamp.h"
+#include "common/units.h"
+
+namespace telvix::ui {
+namespace {
+
+struct ColumnInfo {
+    const char* key;
+    const char* title;
+    const char* sample;
+    bool numeric;
+};
+
+constexpr std::array<ColumnInfo, ProcessColumn::Count> kColumns{{
+    {"pid", "PID", "4194304", true},
+    {"name", "Name", "gnome-shell", false},
+    {"user", "User", "username", false},
+    {"cpu", "CPU %", "CPU % (one core)", true},
+    {"memory", "Memory", "999.9 MiB", true},
+    {"threads", "Threads", "Threads", true},
+    {"state", "State", "Sleeping", false},
+    {"started", "Started", "2026-12-31", false},
+    {"command", "Command line", "/usr/bin/command --option", false},
+    {"ppid", "Parent PID", "Parent PID", true},
+    {"nice", "Nice", "Nice ", true},
+    {"priority", "Priority", "Priority", true},
+    {"cpuTime", "CPU time", "12:34:56", true},
+    {"shared", "Shared memory", "999.9 MiB", true},
+    {"virtual", "Virtual memory", "999.9 MiB", true},
+    {"diskRead", "Disk read", "999.9 KiB/s", true},
+    {"diskWrite", "Disk write", "999.9 KiB/s", true},
+    {"cgroup", "Control group", "/user.slice/user-1000.slice", false},
+    {"unit", "Unit", "session-2.scope", false},
+    {"terminal", "Terminal", "Terminal", false},
+}};
+
+constexpr int kDefaultColumns[] = {
+    ProcessColumn::Pid,   ProcessColumn::Name,    ProcessColumn::User,
+    ProcessColumn::Cpu,   ProcessColumn::Memory,  ProcessColumn::Threads,
+    ProcessColumn::State, ProcessColumn::Started, ProcessColumn::CommandLine,
+};
+
+// Shown where a file could not be read, so it is never taken for a measured 0.
+const QString kUnknown = QStringLiteral("—");
+
+QString stateName(char state) {
+    switch (state) {
+        case 'R':
+            return QStringLiteral("Running");
+        case 'S':
+            return QStringLiteral("Sleeping");
+        case 'D':
+            return QStringLiteral("Disk sleep");
+        case 'Z':
+            return QStringLiteral("Zombie");
+        case 'T':
+            return QStringLiteral("Stopped");
+        case 't':
+            return QStringLiteral("Tracing stop");
+        case 'I':
+            return QStringLiteral("Idle");
+        case 'X':
+        case 'x':
+            return QStringLiteral("Dead");
+        case 'P':
+            return QStringLiteral("Parked");
+        case 'W':
+        case 'K':
+            return QStringLiteral("Waking");
+        default:
+            return QString(QLatin1Char(state));
+    }
+}
+
+QString bytes(double count) {
+    return QString::fromStdString(common::readableBytes(count));
+}
+
+QString rate(const std::optional<double>& perSecond) {
+    return perSecond
+               ? QString::fromStdString(common::readableBytes(*perSecond, common::Per::second))
+               : kUnknown;
+}
+
+double cpuShown(const process::Process& p, const CellContext& context) {
+    return context.scale == CpuScale::WholeMachine ? p.cpuPercent / std::max(1u, context.cores)
+                                                   : p.cpuPercent;
+}
+
+QVariant displayed(const process::Process& p, int column, const CellContext& context) {
+    switch (column) {
+        case ProcessColumn::Pid:
+            return QString::number(p.key.pid);
+        case ProcessColumn::Name:
+            return QString::fromStdString(p.name);
+        case ProcessColumn::User:
+            return QString::fromStdString(p.user);
+        case ProcessColumn::Cpu:
+            return QString::fromStdString(common::formatFixed(cpuShown(p, context), 1));
+        case ProcessColumn::Memory:
+            return bytes(static_cast<double>(p.residentBytes));
+        case ProcessColumn::Threads:
+            return QString::number(p.threads);
+        case ProcessColumn::State:
+            return stateName(p.state);
+        case ProcessColumn::Started:
+            return startedText(p.started, context.now);
+        case ProcessColumn::CommandLine:
+            return QString::fromStdString(p.commandLine);
+        case ProcessColumn::ParentPid:
+            return QString::number(p.parentPid);
+        case ProcessColumn::Nice:
+            return QString::number(p.nice);
+        case ProcessColumn::Priority:
+            return QString::number(p.priority);
+        case ProcessColumn::CpuTime:
+            return cpuTimeText(p.cpuSeconds);
+        case ProcessColumn::SharedMemory:
+            return p.sharedBytes ? bytes(static_cast<double>(*p.sharedBytes)) : kUnknown;
+        case ProcessColumn::VirtualMemory:
+            return bytes(static_cast<double>(p.virtualBytes));
+        case ProcessColumn::DiskRead:
+            return rate(p.diskReadRate);
+        case ProcessColumn::DiskWrite:
+            return rate(p.diskWriteRate);
+        case ProcessColumn::ControlGroup:
+            return p.controlGroup ? QString::fromStdString(*p.controlGroup) : kUnknown;
+        case ProcessColumn::Unit:
+            return QString::fromStdString(p.unit);
+        case ProcessColumn::Terminal:
+            return QString::fromStdString(p.terminal);
+        default:
+            return {};
+    }
+}
+
+// Unknown figures sort below every known one.
+QVariant sortKey(const process::Process& p, int column, const CellContext& context) {
+    const auto known = [](const auto& value) -> QVariant {
+        return value ? QVariant(static_cast<double>(*value)) : QVariant(-1.0);
+    };
+    switch (column) {
+        case ProcessColumn::Pid:
+            return static_cast<qlonglong>(p.key.pid);
+        case ProcessColumn::Cpu:
+            return cpuShown(p, context);
+        case ProcessColumn::Memory:
+            return static_cast<qulonglong>(p.residentBytes);
+        case ProcessColumn::Threads:
+            return static_cast<qlonglong>(p.threads);
+        case ProcessColumn::Started:
+            return static_cast<qlonglong>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(p.started.time_since_epoch())
+                    .count());
+        case ProcessColumn::ParentPid:
+            return static_cast<qlonglong>(p.parentPid);
+        case ProcessColumn::Nice:
+            return p.nice;
+        case ProcessColumn::Priority:
+            return static_cast<qlonglong>(p.priority);
+        case ProcessColumn::CpuTime:
+            return p.cpuSeconds;
+        case ProcessColumn::SharedMemory:
+            return known(p.sharedBytes);
+        case ProcessColumn::VirtualMemory:
+            return static_cast<qulonglong>(p.virtualBytes);
+        case ProcessColumn::DiskRead:
+            return known(p.diskReadRate);
+        case ProcessColumn::DiskWrite:
+            return known(p.diskWriteRate);
+        default:
+            return displayed(p, column, context).toString().toCaseFolded();
+    }
+}
+
+QVariant toolTip(const process::Process& p, int column, const CellContext& context) {
+    switch (column) {
+        case ProcessColumn::Started:
+            if (p.started != std::chrono::system_clock::time_point{}) {
+                return QString::fromStdString(common::Timestamp::local(p.started).displayForm());
+            }
+            return {};
+        case ProcessColumn::Name:
+        case ProcessColumn::CommandLine:
+        case ProcessColumn::ControlGroup:
+            return displayed(p, column, context);
+        case ProcessColumn::DiskRead:
+        case ProcessColumn::DiskWrite:
+            return p.diskReadRate ? QVariant()
+                                  : QVariant(QStringLiteral("Its I/O counters cannot be read"));
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+QString columnKey(int column) {
+    return column >= 0 && column < ProcessColumn::Count
+               ? QString::fromLatin1(kColumns[static_cast<std::size_t>(column)].key)
+               : QString();
+}
+
+std::optional<int> columnOfKey(const QString& key) {
+    for (int column = 0; column < ProcessColumn::Count; ++column) {
+        if (key == QLatin1String(kColumns[static_cast<std::size_t>(column)].key)) {
+            return column;
+        }
+    }
+    return std::nullopt;
+}
+
+QString columnTitle(int column, CpuScale scale) {
+    if (column == ProcessColumn::Cpu) {
+        return scale == CpuScale::WholeMachine ? QStringLiteral("CPU % (whole machine)")
+                                               : QStringLiteral("CPU % (one core)");
+    }
+    return column >= 0 && column < ProcessColumn::Count
+               ? QString::fromLatin1(kColumns[static_cast<std::size_t>(column)].title)
+               : QString();
+}
+
+QString columnSample(int column) {
+    return column >= 0 && column < ProcessColumn::Count
+               ? QString::fromLatin1(kColumns[static_cast<std::size_t>(column)].sample)
+               : QString();
+}
+
+std::vector<int> defaultColumns() {
+    return {std::begin(kDefaultColumns), std::end(kDefaultColumns)};
+}
+
+QString columnsText(const std::vector<int>& columns) {
+    QStringList keys;
+    for (const int column : columns) {
+        keys << columnKey(column);
+    }
+    return keys.join(QLatin1Char(','));
+}
+
+std::vector<int> columnsFromText(const QString& text) {
+    std::vector<int> columns;
+    for (const auto& key : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const auto column = columnOfKey(key.trimmed());
+        if (column && std::find(columns.begin(), columns.end(), *column) == columns.end()) {
+            columns.push_back(*column);
+        }
+    }
+    return columns.empty() ? defaultColumns() : columns;
+}
+
+process::ReadExtras extrasFor(const std::vector<int>& columns) {
+    process::ReadExtras extras;
+    for (const int column : columns) {
+        extras.sharedMemory |= column == ProcessColumn::SharedMemory;
+        extras.diskIo |= column == ProcessColumn::DiskRead || column == ProcessColumn::DiskWrite;
+        extras.controlGroup |=
+            column == ProcessColumn::ControlGroup || column == ProcessColumn::Unit;
+    }
+    return extras;
+}
+
+QVariant processCell(const process::Process& p, int column, int role, const CellContext& context) {
+    switch (role) {
+        case Qt::DisplayRole:
+            return displayed(p, column, context);
+        case Qt::ToolTipRole:
+            return toolTip(p, column, context);
+        case kProcessSortRole:
+            return sortKey(p, column, context);
+        case Qt::TextAlignmentRole: {
+            const bool numeric = column >= 0 && column < ProcessColumn::Count &&
+                                 kColumns[static_cast<std::size_t>(column)].numeric;
+            return numeric ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        default:
+            return {};
+    }
+}
+
+QString startedText(std::chrono::system_clock::time_point started,
+                    std::chrono::system_clock::time_point now) {
+    if (started == std::chrono::system_clock::time_point{}) {
+        return {};
+    }
+    // "YYYY-MM-DD hh:mm:ss"
+    const std::string shown = common::Timestamp::local(started).displayForm();
+    const std::string today = common::Timestamp::local(now).displayForm();
+    const bool sameDay = shown.compare(0, 10, today, 0, 10) == 0;
+    return QString::fromStdString(sameDay ? shown.substr(11) : shown.substr(0, 10));
+}
+
+QString cpuTimeText(double seconds) {
+    const auto hundredths = static_cast<long long>(std::llround(std::max(0.0, seconds) * 100));
+    const long long whole = hundredths / 100;
+    const auto two = [](long long n) {
+        return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    };
+    if (whole >= 86400) {
+        return QString::number(whole / 86400) + QStringLiteral("d ") + two(whole / 3600 % 24) +
+               QLatin1Char(':') + two(whole / 60 % 60);
+    }
+    if (whole >= 3600) {
+        return QString::number(whole / 3600) + QLatin1Char(':') + two(whole / 60 % 60) +
+               QLatin1Char(':') + two(whole % 60);
+    }
+    return QString::number(whole / 60) + QLatin1Char(':') + two(whole % 60) + QLatin1Char('.') +
+           two(hundredths % 100);
+}
+
+}  // namespace telvix::ui

@@ -130,52 +130,60 @@ double busyPercent(const CpuTimes& previous, const CpuTimes& current) {
     return std::clamp(ratio * 100, 0.0, 100.0);
 }
 
-// /proc/meminfo holds one figure a line, most of them in kB:
+// /proc/meminfo, one figure a line, most of them in kB (kibibytes, whatever the unit says):
 //   MemTotal:       16318604 kB
-//   MemFree:         9204412 kB
-//   Buffers:          381220 kB
-//   Cached:          4212876 kB
-//   SReclaimable:     310552 kB
-std::optional<double> parseMemoryUsedPercent(std::string_view meminfo) {
-    struct Figure {
-        std::string_view key;
-        std::optional<std::uint64_t> value;
-    };
-    std::array<Figure, 5> figures{
-        {{"MemTotal", {}}, {"MemFree", {}}, {"Buffers", {}}, {"Cached", {}}, {"SReclaimable", {}}}};
+//   SwapTotal:       2097148 kB
+//   HugePages_Total:       0
+std::optional<MeminfoFigures> parseMeminfo(std::string_view meminfo) {
+    constexpr std::array<std::string_view, MeminfoFigures::Count> keys = {
+        "MemTotal", "MemFree", "Buffers", "Cached", "SReclaimable", "SwapTotal", "SwapFree"};
+    MeminfoFigures figures;
     while (!meminfo.empty()) {
-        const auto line = nextLine(meminfo);
+        const auto end = meminfo.find('\n');
+        const auto line = meminfo.substr(0, end);
+        meminfo.remove_prefix(end == std::string_view::npos ? meminfo.size() : end + 1);
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos) {
+        const auto key = std::find(keys.begin(), keys.end(), line.substr(0, colon));
+        if (colon == std::string_view::npos || key == keys.end()) {
             continue;
         }
-        const auto figure = std::find_if(figures.begin(), figures.end(), [&](const Figure& f) {
-            return f.key == line.substr(0, colon);
-        });
-        if (figure == figures.end() || figure->value) {
+        auto& figure = figures.kib[static_cast<std::size_t>(key - keys.begin())];
+        if (figure) {
             continue;
         }
         auto rest = line.substr(colon + 1);
-        const auto value = toNumber(nextToken(rest));
-        const auto unit = nextToken(rest);
-        if (!value || unit != "kB" || !nextToken(rest).empty()) {
+        const auto number = nextToken(rest);
+        std::uint64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (number.empty() || ec != std::errc{} || ptr != number.data() + number.size() ||
+            nextToken(rest) != "kB" || !nextToken(rest).empty()) {
             return std::nullopt;
         }
-        figure->value = value;
+        figure = value;
     }
-    if (!std::all_of(figures.begin(), figures.end(), [](const Figure& f) { return f.value; })) {
+    return figures;
+}
+
+std::optional<double> parseMemoryUsedPercent(std::string_view meminfo) {
+    using Key = MeminfoFigures::Key;
+    const auto figures = parseMeminfo(meminfo);
+    if (!figures) {
         return std::nullopt;
     }
-    const auto total = static_cast<double>(*figures[0].value);
+    for (const Key key :
+         {Key::MemTotal, Key::MemFree, Key::Buffers, Key::Cached, Key::SReclaimable}) {
+        if (!(*figures)[key]) {
+            return std::nullopt;
+        }
+    }
+    const auto figure = [&](Key key) { return static_cast<double>(*(*figures)[key]); };
+    const double total = figure(Key::MemTotal);
     if (total <= 0) {
         return std::nullopt;
     }
-    const auto free = static_cast<double>(*figures[1].value);
-    const auto buffers = static_cast<double>(*figures[2].value);
-    const auto cached = static_cast<double>(*figures[3].value);
-    const auto reclaimable = static_cast<double>(*figures[4].value);
     // Figures are sampled one after another, so on a busy machine they need not add up.
-    const double used = total - free - buffers - (cached + reclaimable);
+    const double used = total - figure(Key::MemFree) - figure(Key::Buffers) -
+                        (figure(Key::Cached) + figure(Key::SReclaimable));
     return std::clamp(used / total * 100, 0.0, 100.0);
 }
 

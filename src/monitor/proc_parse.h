@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,18 @@ std::optional<CpuTimes> parseCpuTotal(std::string_view stat);
 std::optional<std::vector<CpuTimes>> parsePerCpu(std::string_view stat);
 // Busy share of the time between two readings, in percent, 0..100.
 double busyPercent(const CpuTimes& previous, const CpuTimes& current);
+
+// The figures of /proc/meminfo that the memory readings use, in kibibytes; each missing when
+// the file has no line for it. The first line of a key counts.
+struct MeminfoFigures {
+    enum Key { MemTotal, MemFree, Buffers, Cached, SReclaimable, SwapTotal, SwapFree, Count };
+    std::array<std::optional<std::uint64_t>, Count> kib{};
+
+    std::optional<std::uint64_t> operator[](Key key) const { return kib[key]; }
+};
+
+// None when a line of one of those keys has a figure that is not "<number> kB".
+std::optional<MeminfoFigures> parseMeminfo(std::string_view meminfo);
 
 // Used memory percentage from /proc/meminfo, 0..100.
 std::optional<double> parseMemoryUsedPercent(std::string_view meminfo);

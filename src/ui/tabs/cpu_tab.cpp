@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/ticker.h"
-#include "graph/sparkline.h"
 #include "ui/dashboard.h"
 #include "ui/session.h"
+#include "ui/share_view.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/widgets/metric_rows.h"
@@ -22,15 +22,12 @@ namespace {
 
 struct CpuView {
     WindowContext& ctx;
-    const EasedValue* curCPU;
+    ShareView load;
     MetricRows* rows;
-    graph::Drawing drawing;
-    std::uint64_t drawnGeneration = 0;
     std::uint64_t perCoreShown = 0;  // the generation whose per-core values the rows show
     std::uint64_t rowsShown = 0;     // the generation the metric rows show
 
     int operator()(const TelemetryFrame& telemetry) {
-        Controls& ui = ctx.ui;
         const Session& session = ctx.session;
         if (session.perCoreRunning && telemetry.generation > session.perCoreAfter &&
             telemetry.generation != perCoreShown && !telemetry.targets.PerCore.empty()) {
@@ -41,17 +38,7 @@ struct CpuView {
             rowsShown = telemetry.generation;
             rows->showValues(telemetry.targets);
         }
-        ui.cpuBar->setFraction(curCPU->value / 100);
-        if (telemetry.generationOf(monitor::Series::CPU) != drawnGeneration ||
-            !ui.cpuGraphBox->drawnAtItsSize()) {
-            drawnGeneration = telemetry.generationOf(monitor::Series::CPU);
-            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::CPU),
-                                         ui.cpuGraphBox->drawingWidth(),
-                                         ui.cpuGraphBox->drawingHeight(), 100)) {
-                ui.cpuGraphBox->setDrawing(drawing);
-            }
-        }
-        return framesUntil(*curCPU, [&](double cpu) { return !ui.cpuBar->shows(cpu / 100); });
+        return load(telemetry);
     }
 };
 
@@ -92,9 +79,11 @@ Tab cpuTab(WindowContext& ctx) {
     ui.cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));
     ui.perCoreBox->setAccessibleName(QStringLiteral("Per-core CPU load"));
 
-    ui.dashboard->addView(
-        ui.cpuTab, {monitor::Series::CPU},
-        CpuView{ctx, ui.dashboard->eased(&monitor::Stats::CPU), rows, {}, 0, 0, 0});
+    ui.dashboard->addView(ui.cpuTab, {monitor::Series::CPU},
+                          CpuView{ctx,
+                                  ShareView(ui.cpuBar, ui.cpuGraphBox, monitor::Series::CPU,
+                                            ui.dashboard->eased(&monitor::Stats::CPU)),
+                                  rows, 0, 0});
     QObject::connect(ui.perCoreToggle, &QCheckBox::toggled, ui.perCoreToggle,
                      [&ctx](bool checked) { ctx.shared.setShowPerCore(checked); });
     QObject::connect(&ctx.shared, &SharedSettings::showPerCoreChanged, ui.perCoreToggle,

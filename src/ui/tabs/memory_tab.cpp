@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/units.h"
-#include "graph/sparkline.h"
 #include "monitor/memory_detail.h"
 #include "ui/dashboard.h"
+#include "ui/share_view.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/widgets/metric_rows.h"
@@ -26,12 +26,9 @@ std::string memoryText(const monitor::MemoryDetail& detail) {
 }
 
 struct MemoryView {
-    Controls& ui;
-    const EasedValue* curRAM;
+    ShareView use;
     QWidget* page;
     MetricRows* rows;
-    graph::Drawing drawing;
-    std::uint64_t drawnGeneration = 0;
     std::uint64_t detailGeneration = 0;
 
     // Memory and swap in bytes, as the latest sample read them.
@@ -50,17 +47,7 @@ struct MemoryView {
 
     int operator()(const TelemetryFrame& telemetry) {
         showDetail(telemetry);
-        ui.ramBar->setFraction(curRAM->value / 100);
-        if (telemetry.generationOf(monitor::Series::RAM) != drawnGeneration ||
-            !ui.memGraphBox->drawnAtItsSize()) {
-            drawnGeneration = telemetry.generationOf(monitor::Series::RAM);
-            if (graph::DrawSparklineInto(drawing, telemetry.of(monitor::Series::RAM),
-                                         ui.memGraphBox->drawingWidth(),
-                                         ui.memGraphBox->drawingHeight(), 100)) {
-                ui.memGraphBox->setDrawing(drawing);
-            }
-        }
-        return framesUntil(*curRAM, [&](double ram) { return !ui.ramBar->shows(ram / 100); });
+        return use(telemetry);
     }
 };
 
@@ -100,9 +87,10 @@ Tab memoryTab(WindowContext& ctx) {
         stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
                new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail, swapBox, rows},
               ui.memGraphBox);
-    ui.dashboard->addView(
-        page, {monitor::Series::RAM},
-        MemoryView{ui, ui.dashboard->eased(&monitor::Stats::RAM), page, rows, {}, 0, 0});
+    ui.dashboard->addView(page, {monitor::Series::RAM},
+                          MemoryView{ShareView(ui.ramBar, ui.memGraphBox, monitor::Series::RAM,
+                                               ui.dashboard->eased(&monitor::Stats::RAM)),
+                                     page, rows, 0});
     return {page, QStringLiteral("Memory")};
 }
 

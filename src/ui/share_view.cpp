@@ -1,0 +1,24 @@
+#include "ui/share_view.h"
+
+#include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/graph_slot.h"
+
+namespace telvix::ui {
+
+ShareView::ShareView(FractionBar* bar, GraphSlot* graph, monitor::Series series,
+                     const EasedValue* eased)
+    : m_bar(bar), m_graph(graph), m_series(series), m_eased(eased) {}
+
+int ShareView::operator()(const TelemetryFrame& telemetry) {
+    m_bar->setFraction(m_eased->value / 100);
+    if (telemetry.generationOf(m_series) != m_drawnGeneration || !m_graph->drawnAtItsSize()) {
+        m_drawnGeneration = telemetry.generationOf(m_series);
+        if (graph::DrawSparklineInto(m_drawing, telemetry.of(m_series), m_graph->drawingWidth(),
+                                     m_graph->drawingHeight(), 100)) {
+            m_graph->setDrawing(m_drawing);
+        }
+    }
+    return framesUntil(*m_eased, [this](double share) { return !m_bar->shows(share / 100); });
+}
+
+}  // namespace telvix::ui

@@ -4,12 +4,15 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
 
 #include "app/argument_bytes.h"
 #include "app/headless_commands.h"
 #include "common/app_info.h"
+#include "history/history_file.h"
+#include "history/top_command.h"
 
 namespace telvix::app {
 namespace {
@@ -21,6 +24,8 @@ constexpr std::string_view kUsage =
        telvix profile [--sudo] [--security]
        telvix snapshot [--format json|csv|html] [-o FILE]
        telvix serve [--listen ADDRESS:PORT] [--web-config FILE]
+       telvix history top [--at TIME | --range LENGTH] [--by cpu|memory|io]
+                          [--format text|csv|json]
 
 Without a command, opens the window (this needs a graphical session).
   --start              start monitoring as soon as the window opens
@@ -44,6 +49,13 @@ Commands, which need no display:
     --web-config FILE  TLS and passwords for the endpoint, from a web
                        configuration file (tls_server_config: cert_file,
                        key_file; basic_auth_users: user: bcrypt hash)
+  history top          print the processes that used most in one recorded minute
+    --at TIME          that minute: HH:MM, YYYY-MM-DD HH:MM or RFC 3339
+                       (default: the last complete minute recorded)
+    --range LENGTH     instead, summed over the last LENGTH (90s, 15m, 1h, 2d)
+    --by MEASURE       cpu (the default), memory (peak resident) or io (disk
+                       bytes read and written)
+    --format FORMAT    text (the default), csv or json
 )";
 
 void print(std::FILE* stream, std::string_view text) {
@@ -194,6 +206,81 @@ int runServe(int& argc, char** argv, const QStringList& args) {
     return serveCommand(argc, argv, endpoint->first, endpoint->second, webConfigFile);
 }
 
+int runHistory(const QStringList& args) {
+    if (args.size() < 2 || args[1] != QStringLiteral("top")) {
+        return usageError(QStringLiteral("history wants the command top."));
+    }
+    QStringList rest = args;
+    rest.removeAt(1);
+    Parser p;
+    const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("TIME"));
+    const QCommandLineOption range(QStringLiteral("range"), QString(), QStringLiteral("LENGTH"));
+    const QCommandLineOption by(QStringLiteral("by"), QString(), QStringLiteral("MEASURE"),
+                                QStringLiteral("cpu"));
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"),
+                                    QStringLiteral("text"));
+    p.parser.addOptions({at, range, by, format});
+    if (const auto error = p.parse(rest)) {
+        return *error;
+    }
+    if (p.parser.isSet(p.help)) {
+        return printHelp();
+    }
+    const auto now = std::chrono::system_clock::now();
+    history::TopQuery query;
+    if (p.parser.isSet(at) && p.parser.isSet(range)) {
+        return usageError(QStringLiteral("--at and --range exclude each other."));
+    }
+    if (p.parser.isSet(at)) {
+        query.at = history::parseTopTime(argumentBytes(p.parser.value(at)), now);
+        if (!query.at) {
+            return usageError(QStringLiteral("--at wants HH:MM, YYYY-MM-DD HH:MM or RFC 3339, "
+                                             "not '%1'.")
+                                  .arg(p.parser.value(at)));
+        }
+    }
+    if (p.parser.isSet(range)) {
+        query.range = history::parseTopRange(argumentBytes(p.parser.value(range)));
+        if (!query.range) {
+            return usageError(QStringLiteral("--range wants a length such as 90s, 15m, 1h or 2d, "
+                                             "not '%1'.")
+                                  .arg(p.parser.value(range)));
+        }
+    }
+    const QString measure = p.parser.value(by);
+    if (measure == QStringLiteral("cpu")) {
+        query.by = history::TopBy::Cpu;
+    } else if (measure == QStringLiteral("memory")) {
+        query.by = history::TopBy::Memory;
+    } else if (measure == QStringLiteral("io")) {
+        query.by = history::TopBy::Io;
+    } else {
+        return usageError(QStringLiteral("unknown measure '%1' (cpu, memory or io).").arg(measure));
+    }
+    const QString name = p.parser.value(format);
+    if (name == QStringLiteral("text")) {
+        query.format = history::TopFormat::Text;
+    } else if (name == QStringLiteral("csv")) {
+        query.format = history::TopFormat::Csv;
+    } else if (name == QStringLiteral("json")) {
+        query.format = history::TopFormat::Json;
+    } else {
+        return usageError(QStringLiteral("unknown format '%1' (text, csv or json).").arg(name));
+    }
+    const auto file = history::defaultHistoryFile();
+    if (file.empty()) {
+        std::fprintf(stderr, "telvix: no place for the history: HOME is not set\n");
+        return 1;
+    }
+    const auto outcome = history::topCommand(file, query, now);
+    if (outcome.exitCode != 0) {
+        std::fprintf(stderr, "telvix: %s\n", outcome.error.c_str());
+        return outcome.exitCode;
+    }
+    print(stdout, outcome.out);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int runCommandLine(int& argc, char** argv, WindowMain runWindow) {
@@ -210,6 +297,9 @@ int runCommandLine(int& argc, char** argv, WindowMain runWindow) {
         }
         if (command == QStringLiteral("serve")) {
             return runServe(argc, argv, rest);
+        }
+        if (command == QStringLiteral("history")) {
+            return runHistory(rest);
         }
         return usageError(QStringLiteral("unknown command '%1'.").arg(command));
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/headless_commands.h"
 #include "app/metrics_server.h"
@@ -18,6 +19,7 @@
 #include "history/history_file.h"
 #include "history/recorder.h"
 #include "history/sample_row.h"
+#include "history/top_sampler.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
@@ -152,6 +154,14 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
         std::fprintf(stderr, "telvix: no temperatures: %s\n", temperatures.error().message.c_str());
     }
     const auto recorder = historyRecorder(loadSettings(settingsPath()));
+    std::optional<history::TopCollector> topCollector;
+    if (recorder) {
+        history::TopCollectorOptions options;
+        options.onMinute = [&recorder](history::TopMinute minute) {
+            recorder->record(std::move(minute));
+        };
+        topCollector.emplace(std::move(options));
+    }
 
     const ServeSampling sampling({}, temperatures ? std::move(*temperatures) : nullptr,
                                  [&latest, &recorder](monitor::Stats sample) {

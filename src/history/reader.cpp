@@ -241,4 +241,54 @@ std::uintmax_t sizeOnDisk(const std::filesystem::path& file) {
     return total;
 }
 
+sql::Result<std::vector<TopMinute>> Reader::topMinutes(system_clock::time_point from,
+                                                       system_clock::time_point to) {
+    auto s = m_db.prepare(
+        "SELECT t.minute_ns, t.utc_offset, t.pid, t.start_ticks, t.name, t.user, c.body, "
+        "t.cpu_s, t.peak_rss, t.io_bytes FROM top_processes t "
+        "LEFT JOIN top_commands c ON c.id = t.command "
+        "WHERE t.minute_ns >= ?1 AND t.minute_ns < ?2 ORDER BY t.minute_ns, t.id");
+    if (!s) {
+        return failed<std::vector<TopMinute>>(s.error());
+    }
+    s->bind(1, toNs(from));
+    s->bind(2, toNs(to));
+    std::vector<TopMinute> minutes;
+    for (auto row = s->step();; row = s->step()) {
+        if (!row) {
+            return failed<std::vector<TopMinute>>(row.error());
+        }
+        if (!*row) {
+            return minutes;
+        }
+        const common::Timestamp start = timestampAt(*s, 0);
+        if (minutes.empty() || minutes.back().start.time != start.time) {
+            minutes.push_back({.start = start, .processes = {}});
+        }
+        minutes.back().processes.push_back(
+            {.key = {static_cast<pid_t>(s->int64(2)), static_cast<std::uint64_t>(s->int64(3))},
+             .name = std::string(s->blob(4)),
+             .user = std::string(s->blob(5)),
+             .commandLine = std::string(s->blob(6)),
+             .cpuSeconds = s->real(7),
+             .peakResidentBytes = static_cast<std::uint64_t>(s->int64(8)),
+             .ioBytes = static_cast<std::uint64_t>(s->int64(9))});
+    }
+}
+
+sql::Result<std::optional<system_clock::time_point>> Reader::newestTopMinute(
+    system_clock::time_point before) {
+    auto s = m_db.prepare("SELECT MAX(minute_ns) FROM top_processes WHERE minute_ns < ?");
+    if (!s) {
+        return std::unexpected(s.error());
+    }
+    s->bind(1, toNs(before));
+    auto row = s->step();
+    if (!row) {
+        return std::unexpected(row.error());
+    }
+    const auto newest = *row ? s->optionalInt64(0) : std::nullopt;
+    return newest ? std::optional(fromNs(*newest)) : std::nullopt;
+}
+
 }  // namespace telvix::history

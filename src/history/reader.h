@@ -10,6 +10,7 @@
 
 #include "history/sample_row.h"
 #include "history/sqlite.h"
+#include "history/top_minute.h"
 #include "snapshot/snapshot.h"
 
 namespace telvix::history {
@@ -70,6 +71,14 @@ public:
     sql::Result<std::vector<SeriesPoint>> series(std::chrono::system_clock::time_point from,
                                                  std::chrono::system_clock::time_point to,
                                                  std::chrono::seconds bucket);
+
+    // The top processes of the minutes starting in [from, to), oldest first; minutes without
+    // any are left out.
+    sql::Result<std::vector<TopMinute>> topMinutes(std::chrono::system_clock::time_point from,
+                                                   std::chrono::system_clock::time_point to);
+    // The start of the newest minute before `before` with top processes stored; none if none.
+    sql::Result<std::optional<std::chrono::system_clock::time_point>> newestTopMinute(
+        std::chrono::system_clock::time_point before);
 
     sql::Database& database() { return m_db; }
 

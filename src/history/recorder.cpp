@@ -56,6 +56,17 @@ void Recorder::record(const SampleRow& sample) {
     m_samples.push_back(sample);
 }
 
+void Recorder::record(TopMinute minute) {
+    std::lock_guard lock(m_mutex);
+    if (m_dropSamples) {
+        return;
+    }
+    if (m_topMinutes.size() >= kMaxPendingTopMinutes) {
+        m_topMinutes.erase(m_topMinutes.begin());
+    }
+    m_topMinutes.push_back(std::move(minute));
+}
+
 void Recorder::observeClock(system_clock::time_point stamp) {
     if (const auto jump = m_clock.observe(stamp, m_options.bootClock())) {
         if (m_jumps.size() < kMaxPendingJumps) {
@@ -126,7 +137,8 @@ void Recorder::loop(std::stop_token stop) {
     FileLock lock;
     FileIdentity identity;  // of the file writer has open
     bool fileLost = false;  // the open file was deleted or replaced; a new one is being opened
-    std::vector<SampleRow> samples;  // taken from the queue, not yet in the file
+    std::vector<SampleRow> samples;     // taken from the queue, not yet in the file
+    std::vector<TopMinute> topMinutes;  // likewise
     std::vector<std::pair<std::uint64_t, snapshot::Snapshot>> snaps;
     std::vector<snapshot::Snapshot> batch;
 
@@ -171,6 +183,8 @@ void Recorder::loop(std::stop_token stop) {
                               [&] { return !m_snaps.empty() || m_clearRequested; });
             std::move(m_samples.begin(), m_samples.end(), std::back_inserter(samples));
             m_samples.clear();
+            std::move(m_topMinutes.begin(), m_topMinutes.end(), std::back_inserter(topMinutes));
+            m_topMinutes.clear();
             std::move(m_snaps.begin(), m_snaps.end(), std::back_inserter(snaps));
             m_snaps.clear();
             clearNow = std::exchange(m_clearRequested, false);
@@ -240,6 +254,7 @@ void Recorder::loop(std::stop_token stop) {
                     m_dropSamples = true;
                 }
                 samples.clear();
+                topMinutes.clear();
                 setStatus({RecorderState::ReadOnly,
                            "History is read-only: " + opened.error().message + "."});
             }
@@ -247,6 +262,7 @@ void Recorder::loop(std::stop_token stop) {
 
         if (writer && clearNow) {
             samples.clear();
+            topMinutes.clear();
             if (auto cleared = writer->clear(); !cleared) {
                 fail(cleared.error());
             }
@@ -274,6 +290,13 @@ void Recorder::loop(std::stop_token stop) {
         } else if (!writer) {
             settle(false);
         }
+        if (writer && due && !topMinutes.empty()) {
+            if (auto written = writer->write(topMinutes); written) {
+                topMinutes.clear();
+            } else {
+                fail(written.error());
+            }
+        }
         // Only by times this recorder has seen pass: no single reading of the wall clock.
         if (writer && reference && now >= nextPrune && !stopping) {
             nextPrune = now + m_options.prunePeriod;
@@ -286,6 +309,7 @@ void Recorder::loop(std::stop_token stop) {
             }
         }
         keepNewest(samples, kMaxPendingSamples);
+        keepNewest(topMinutes, kMaxPendingTopMinutes);
         keepNewest(snaps, kMaxPendingSnapshots);
         if (now >= nextBatch) {
             nextBatch += m_options.batchPeriod;

@@ -1,5 +1,6 @@
 #include "history/schema.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -59,10 +60,43 @@ CREATE INDEX snapshots_by_day ON snapshots(day, run);
 CREATE INDEX snapshots_by_time ON snapshots(ts_ns);
 )sql";
 
-// The step from layout `to` - 1 to `to`: the columns of the metrics that layout added.
+// Per minute, the processes that led it (by CPU time, peak resident memory or disk bytes), with
+// what each used; their command lines stored once per distinct text. Released, never edited.
+constexpr const char* kTopProcessesLayout =
+    R"sql(
+CREATE TABLE top_commands(
+    id INTEGER PRIMARY KEY,
+    hash INTEGER NOT NULL,
+    body BLOB NOT NULL);
+CREATE INDEX top_commands_by_hash ON top_commands(hash);
+CREATE TABLE top_processes(
+    id INTEGER PRIMARY KEY,
+    minute_ns INTEGER NOT NULL,
+    utc_offset INTEGER NOT NULL,
+    pid INTEGER NOT NULL,
+    start_ticks INTEGER NOT NULL,
+    name BLOB NOT NULL,
+    user BLOB NOT NULL,
+    command INTEGER,
+    cpu_s REAL NOT NULL,
+    peak_rss INTEGER NOT NULL,
+    io_bytes INTEGER NOT NULL);
+CREATE INDEX top_processes_by_time ON top_processes(minute_ns);
+)sql";
+
+static_assert(std::none_of(monitor::kMetrics.begin(), monitor::kMetrics.end(),
+                           [](const monitor::MetricSpec& spec) {
+                               return spec.sinceLayout == kTopProcessesAdded;
+                           }),
+              "a metric column added later takes a layout of its own");
+
+// The step from layout `to` - 1 to `to`: the tables or metric columns that layout added.
 std::string migrationTo(int to) {
     if (to == 1) {
         return kFirstLayout;
+    }
+    if (to == kTopProcessesAdded) {
+        return kTopProcessesLayout;
     }
     std::string sql;
     for (const monitor::MetricSpec& spec : monitor::kMetrics) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "history/sqlite.h"
 #include "monitor/registry.h"
 
@@ -7,8 +9,9 @@ namespace telvix::history {
 
 // The layout this program writes, kept in PRAGMA user_version. Every released layout keeps
 // its migration step, so a file from any earlier release is brought up to date. A layout after
-// the first adds the columns of the metrics that name it.
-inline constexpr int kSchemaVersion = monitor::kHistoryLayout;
+// the first adds the columns of the metrics that name it, or the tables of a feature.
+inline constexpr int kTopProcessesAdded = 3;
+inline constexpr int kSchemaVersion = std::max(monitor::kHistoryLayout, kTopProcessesAdded);
 
 enum class SchemaState { Current, Newer };
 

@@ -58,6 +58,9 @@ struct Writer::Statements {
     sql::Statement insertText;
     sql::Statement findMap;
     sql::Statement insertMap;
+    sql::Statement insertTop;
+    sql::Statement findCommand;
+    sql::Statement insertCommand;
 };
 
 Writer::Writer(sql::Database db, std::unique_ptr<Statements> statements)
@@ -82,6 +85,11 @@ sql::Result<Writer> Writer::start(sql::Database db, const common::Timestamp& run
         {&st->insertText, "INSERT INTO profile_texts(hash, body) VALUES (?, ?)"},
         {&st->findMap, "SELECT id, body FROM profile_maps WHERE hash = ?"},
         {&st->insertMap, "INSERT INTO profile_maps(hash, body) VALUES (?, ?)"},
+        {&st->insertTop,
+         "INSERT INTO top_processes(minute_ns, utc_offset, pid, start_ticks, name, user, "
+         "command, cpu_s, peak_rss, io_bytes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
+        {&st->findCommand, "SELECT id, body FROM top_commands WHERE hash = ?"},
+        {&st->insertCommand, "INSERT INTO top_commands(hash, body) VALUES (?, ?)"},
     };
     for (const auto& [statement, text] : prepared) {
         auto made = db.prepare(text);
@@ -272,6 +280,51 @@ sql::Result<void> Writer::write(std::span<const SampleRow> samples,
     return done;
 }
 
+sql::Result<void> Writer::insertTop(const TopMinute& minute) {
+    sql::Statement& s = m_statements->insertTop;
+    for (const TopProcess& p : minute.processes) {
+        std::optional<std::int64_t> command;
+        if (!p.commandLine.empty()) {
+            auto id =
+                storeBody(m_statements->findCommand, m_statements->insertCommand, p.commandLine);
+            if (!id) {
+                return std::unexpected(id.error());
+            }
+            command = *id;
+        }
+        s.bind(1, toNs(minute.start.time));
+        s.bind(2, static_cast<std::int64_t>(minute.start.offset.count()));
+        s.bind(3, static_cast<std::int64_t>(p.key.pid));
+        s.bind(4, static_cast<std::int64_t>(p.key.startTicks));
+        s.bindBlob(5, p.name);
+        s.bindBlob(6, p.user);
+        command ? s.bind(7, *command) : s.bindNull(7);
+        s.bind(8, p.cpuSeconds);
+        s.bind(9, static_cast<std::int64_t>(p.peakResidentBytes));
+        s.bind(10, static_cast<std::int64_t>(p.ioBytes));
+        if (auto ran = s.run(); !ran) {
+            return ran;
+        }
+    }
+    return {};
+}
+
+sql::Result<void> Writer::write(std::span<const TopMinute> minutes) {
+    if (minutes.empty()) {
+        return {};
+    }
+    auto tx = sql::Transaction::begin(m_db);
+    if (!tx) {
+        return std::unexpected(tx.error());
+    }
+    for (const TopMinute& minute : minutes) {
+        if (auto stored = insertTop(minute); !stored) {
+            return stored;
+        }
+    }
+    return tx->commit();
+}
+
 sql::Result<void> Writer::prune(system_clock::time_point reference, const Retention& retention,
                                 bool sweepProfiles) {
     auto tx = sql::Transaction::begin(m_db);
@@ -284,6 +337,7 @@ sql::Result<void> Writer::prune(system_clock::time_point reference, const Retent
         {"DELETE FROM samples WHERE ts_ns < ? AND id < (SELECT through_sample FROM rollup)",
          toNs(reference - retention.raw)},
         {"DELETE FROM minutes WHERE start_ns < ?", toNs(reference - retention.minutes)},
+        {"DELETE FROM top_processes WHERE minute_ns < ?", toNs(reference - retention.minutes)},
     };
     if (retention.snapshots) {
         deletes.emplace_back("DELETE FROM snapshots WHERE ts_ns < ?",
@@ -304,7 +358,9 @@ sql::Result<void> Writer::prune(system_clock::time_point reference, const Retent
              {"DELETE FROM profile_texts WHERE id NOT IN "
               "(SELECT profile_text FROM snapshots WHERE profile_text IS NOT NULL)",
               "DELETE FROM profile_maps WHERE id NOT IN "
-              "(SELECT profile_map FROM snapshots WHERE profile_map IS NOT NULL)"}) {
+              "(SELECT profile_map FROM snapshots WHERE profile_map IS NOT NULL)",
+              "DELETE FROM top_commands WHERE id NOT IN "
+              "(SELECT command FROM top_processes WHERE command IS NOT NULL)"}) {
             if (auto ran = m_db.exec(sweep); !ran) {
                 return ran;
             }
@@ -352,8 +408,8 @@ sql::Result<void> Writer::clear() {
     // Ids start again from 1, so nothing is folded yet.
     for (const char* statement :
          {"DELETE FROM samples", "DELETE FROM minutes", "DELETE FROM snapshots",
-          "DELETE FROM profile_texts", "DELETE FROM profile_maps",
-          "UPDATE rollup SET through_sample = 0"}) {
+          "DELETE FROM profile_texts", "DELETE FROM profile_maps", "DELETE FROM top_processes",
+          "DELETE FROM top_commands", "UPDATE rollup SET through_sample = 0"}) {
         if (auto ran = m_db.exec(statement); !ran) {
             return ran;
         }

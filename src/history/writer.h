@@ -9,6 +9,7 @@
 #include "history/minute_rollup.h"
 #include "history/sample_row.h"
 #include "history/sqlite.h"
+#include "history/top_minute.h"
 #include "snapshot/snapshot.h"
 
 namespace telvix::history {
@@ -34,15 +35,19 @@ public:
     // and the snapshots, all in one transaction.
     sql::Result<void> write(std::span<const SampleRow> samples,
                             std::span<const snapshot::Snapshot> snaps);
+    // Stores the minutes' top processes, in one transaction.
+    sql::Result<void> write(std::span<const TopMinute> minutes);
     // Deletes the rows older than their retention before reference: raw samples (but the last
-    // one folded into a minute), per-minute rows, and snapshots when they have a retention.
-    // With sweepProfiles, also the profile texts and maps no snapshot uses any longer, and
-    // hands free pages back to the file system.
+    // one folded into a minute), per-minute rows and their top processes, and snapshots when
+    // they have a retention. With sweepProfiles, also the profile texts and maps no snapshot
+    // uses any longer and the command lines no top process names, and hands free pages back to
+    // the file system.
     sql::Result<void> prune(std::chrono::system_clock::time_point reference,
                             const Retention& retention, bool sweepProfiles);
     // The newest time stamp of any stored sample, minute or snapshot; none in an empty file.
     sql::Result<std::optional<std::chrono::system_clock::time_point>> newestStored();
-    // Deletes every sample, minute row, snapshot and profile, and shrinks the file.
+    // Deletes every sample, minute row, top process, snapshot and profile, and shrinks the
+    // file.
     sql::Result<void> clear();
 
     Writer(Writer&&) noexcept;
@@ -60,6 +65,7 @@ private:
     sql::Result<std::int64_t> storeBody(sql::Statement& find, sql::Statement& insert,
                                         std::string_view body);
     sql::Result<void> insertSnapshot(const snapshot::Snapshot& snap);
+    sql::Result<void> insertTop(const TopMinute& minute);
 
     sql::Database m_db;
     std::unique_ptr<Statements> m_statements;

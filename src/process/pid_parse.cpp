@@ -84,15 +84,20 @@ std::optional<StatFields> parseStat(std::string_view stat) {
     const auto start = toNumber<std::uint64_t>(tokens[19]);
     const auto vsize = toNumber<std::uint64_t>(tokens[20]);
     const auto rss = toNumber<long long>(tokens[21]);
+    // Signed in the kernel; never negative in practice.
+    const auto cutime = toNumber<long long>(tokens[13]);
+    const auto cstime = toNumber<long long>(tokens[14]);
     if (!ppid || !tty || !flags || !utime || !stime || !priority || !nice || !threads || !start ||
-        !vsize || !rss || *ppid < 0 || *threads < 0 || *rss < 0 ||
-        *utime > std::numeric_limits<std::uint64_t>::max() - *stime) {
+        !vsize || !rss || !cutime || !cstime || *ppid < 0 || *threads < 0 || *rss < 0 ||
+        *cutime < 0 || *cstime < 0 || *utime > std::numeric_limits<std::uint64_t>::max() - *stime) {
         return std::nullopt;
     }
     fields.parentPid = *ppid;
     fields.terminal = *tty;
     fields.flags = *flags;
     fields.cpuTicks = *utime + *stime;
+    fields.childCpuTicks =
+        static_cast<std::uint64_t>(*cutime) + static_cast<std::uint64_t>(*cstime);
     fields.priority = *priority;
     fields.nice = *nice;
     fields.threads = *threads;

@@ -20,7 +20,8 @@ struct StatFields {
     pid_t parentPid = 0;
     int terminal = 0;  // tty_nr: the device number of the controlling terminal, 0 for none
     std::uint32_t flags = 0;
-    std::uint64_t cpuTicks = 0;  // utime + stime, in clock ticks
+    std::uint64_t cpuTicks = 0;       // utime + stime, in clock ticks
+    std::uint64_t childCpuTicks = 0;  // cutime + cstime: of the children it has waited for
     long priority = 0;
     int nice = 0;
     long threads = 0;

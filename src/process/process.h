@@ -32,7 +32,8 @@ struct Process {
     // Share of one core over the last refresh interval, as top shows it: above 100 for a
     // process busy on several cores at once.
     double cpuPercent = 0;
-    double cpuSeconds = 0;  // user and system time since it started
+    double cpuSeconds = 0;       // user and system time since it started
+    double childCpuSeconds = 0;  // likewise, of the children it has waited for
     std::uint64_t residentBytes = 0;
     std::uint64_t virtualBytes = 0;
     long threads = 0;
@@ -49,6 +50,7 @@ struct Process {
     std::optional<std::uint64_t> sharedBytes;
     std::optional<double> diskReadRate;  // bytes per second over the last refresh interval
     std::optional<double> diskWriteRate;
+    std::optional<std::uint64_t> diskBytes;  // read and written since it started
     std::optional<std::string> controlGroup;
     std::string unit;  // the systemd unit or scope of the control group; empty for none
 

@@ -136,9 +136,15 @@ void ProcessReader::readExtras(int folder, char* path, char* pidEnd, bool detail
     }
     if (m_extras.diskIo) {
         // Another user's io is closed to all but root: its rates stay unknown, never 0.
-        std::copy_n("/io", 4, pidEnd);
-        entry.io = readFile(folder, path) ? parseIo(m_buffer) : std::nullopt;
+        if (m_extras.diskIoOfRunningOnly && previous != nullptr && previous->io &&
+            previous->cpuTicks == entry.cpuTicks) {
+            entry.io = previous->io;
+        } else {
+            std::copy_n("/io", 4, pidEnd);
+            entry.io = readFile(folder, path) ? parseIo(m_buffer) : std::nullopt;
+        }
         if (entry.io) {
+            process.diskBytes = entry.io->readBytes + entry.io->writtenBytes;
             // Like CPU time: a process first seen after the first refresh did all of its I/O
             // within the interval; one whose io was not read before starts at 0.
             const auto before = previous != nullptr ? previous->io : std::optional(IoCounters{});
@@ -250,6 +256,8 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
         process.commandLine = entry.commandLine;
         process.cpuSeconds =
             static_cast<double>(stat->cpuTicks) / static_cast<double>(m_units.ticksPerSecond);
+        process.childCpuSeconds =
+            static_cast<double>(stat->childCpuTicks) / static_cast<double>(m_units.ticksPerSecond);
         process.residentBytes = stat->residentPages * static_cast<std::uint64_t>(m_units.pageSize);
         process.virtualBytes = stat->virtualBytes;
         process.threads = stat->threads;

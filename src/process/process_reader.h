@@ -29,6 +29,10 @@ struct ReadExtras {
     bool sharedMemory = false;  // statm
     bool diskIo = false;        // io
     bool controlGroup = false;  // cgroup, as rarely as status and cmdline
+    // io only of the processes that used CPU time since the last refresh: most processes sleep,
+    // and one that did not run did no I/O worth a reading of its own (it may miss one that ran
+    // for less than a clock tick). Halves the cost of a refresh that reads io.
+    bool diskIoOfRunningOnly = false;
 
     friend bool operator==(const ReadExtras&, const ReadExtras&) = default;
 };

@@ -50,6 +50,17 @@ void HistoryState::setRecording(bool on) {
         }
     }
     m_on = on && !m_file.empty();
+    if (m_on && !m_topCollector) {
+        history::TopCollectorOptions options;
+        options.onMinute = [this](history::TopMinute minute) {
+            if (auto r = recorder(); r && m_on) {
+                r->record(std::move(minute));
+            }
+        };
+        m_topCollector = std::make_unique<history::TopCollector>(std::move(options));
+    } else if (!m_on) {
+        m_topCollector.reset();
+    }
 }
 
 void HistoryState::setRetention(const history::Retention& retention) {
@@ -108,6 +119,8 @@ bool HistoryState::query(std::function<void(history::Reader*)> job) {
 }
 
 void HistoryState::shutdown() {
+    // Its last minute goes to the recorder before the recorder stops.
+    m_topCollector.reset();
     m_on = false;
     m_queries = std::jthread();
     std::shared_ptr<history::Recorder> last;

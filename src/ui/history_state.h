@@ -14,6 +14,7 @@
 #include "common/bounded_queue.h"
 #include "history/reader.h"
 #include "history/recorder.h"
+#include "history/top_sampler.h"
 #include "monitor/stats.h"
 #include "snapshot/snapshot.h"
 
@@ -37,7 +38,7 @@ public:
     const std::filesystem::path& file() const { return m_file; }
 
     // Starts the recorder the first time it is turned on; off only stops handing it records.
-    // GUI thread.
+    // The top processes are collected while it is on. GUI thread.
     void setRecording(bool on);
     bool recording() const { return m_on; }
     void setRetention(const history::Retention& retention);
@@ -74,6 +75,7 @@ private:
     mutable std::mutex m_mutex;  // guards the two below
     std::shared_ptr<history::Recorder> m_recorder;
     history::Retention m_retention;
+    std::unique_ptr<history::TopCollector> m_topCollector;  // GUI thread; while recording
 
     common::BoundedQueue<std::function<void(history::Reader*)>> m_jobs{64};
     std::jthread m_queries;  // last: ends before the members it uses

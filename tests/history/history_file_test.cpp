@@ -100,12 +100,14 @@ TEST_F(HistoryFileTest, AFileOfTheFirstLayoutGainsTheLaterColumnsAndKeepsItsRows
                 ASSERT_TRUE(db.exec(drop.c_str()));
             }
         }
+        ASSERT_TRUE(db.exec("DROP TABLE top_processes; DROP TABLE top_commands"));
         ASSERT_TRUE(db.exec("PRAGMA user_version = 1"));
     }
     releaseLock();
     {
         Writer writer = openWriter();
         EXPECT_EQ(writer.database().queryInt("PRAGMA user_version"), kSchemaVersion);
+        EXPECT_EQ(writer.database().queryInt("SELECT COUNT(*) FROM top_processes"), 0);
         SampleRow row = sample(kMinute0 + 121s, 50, 60);
         row[Value::IoSomeStall] = 0.25;
         ASSERT_TRUE(writer.write(std::vector{row}, {}));

@@ -15,8 +15,9 @@ std::string statLine(const FakeProcess& p) {
     // 28 more fields of newer kernels.
     return n(p.pid) + " (" + p.comm + ") " + p.state + " " + n(p.ppid) + " " + n(p.pid) + " " +
            n(p.pid) + " " + n(p.tty) + " -1 " + n(p.flags) + " 1500 0 12 0 " + n(p.utime) + " " +
-           n(p.stime) + " 0 0 " + n(p.priority) + " " + n(p.nice) + " " + n(p.threads) + " 0 " +
-           n(p.startTicks) + " " + n(p.virtualBytes) + " " + n(p.residentPages) +
+           n(p.stime) + " " + n(p.cutime) + " " + n(p.cstime) + " " + n(p.priority) + " " +
+           n(p.nice) + " " + n(p.threads) + " 0 " + n(p.startTicks) + " " + n(p.virtualBytes) +
+           " " + n(p.residentPages) +
            " 18446744073709551615 1 1 0 0 0 0 0 4096 16387 0 0 0 17 1 0 0 0 0 0 0 0 0 0 0 0 0 "
            "0\n";
 }

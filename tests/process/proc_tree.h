@@ -19,6 +19,8 @@ struct FakeProcess {
     std::uint32_t flags = 4194560;
     std::uint64_t utime = 0;
     std::uint64_t stime = 0;
+    std::uint64_t cutime = 0;  // of the children it has waited for
+    std::uint64_t cstime = 0;
     long priority = 20;
     int nice = 0;
     long threads = 1;

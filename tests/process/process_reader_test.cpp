@@ -84,7 +84,8 @@ TEST(ProcessReader, ExtraFilesOnlyWhenAskedAndUnreadableOnesUnknown) {
     EXPECT_FALSE(plain[0].sharedBytes);
     EXPECT_FALSE(plain[0].controlGroup);
 
-    reader.setExtras({.sharedMemory = true, .diskIo = true, .controlGroup = true});
+    reader.setExtras(
+        {.sharedMemory = true, .diskIo = true, .controlGroup = true, .diskIoOfRunningOnly = false});
     const auto first = reader.read(kT0 + 1s);
     EXPECT_EQ(first[0].sharedBytes, 20u * 4096);
     EXPECT_EQ(first[0].diskReadRate, 0.0);  // no earlier reading to measure from
@@ -100,6 +101,29 @@ TEST(ProcessReader, ExtraFilesOnlyWhenAskedAndUnreadableOnesUnknown) {
     EXPECT_EQ(second[0].diskReadRate, 4000.0);
     EXPECT_EQ(second[0].diskWriteRate, 2000.0);
     EXPECT_FALSE(second[1].diskReadRate);
+}
+
+TEST(ProcessReader, DiskBytesOfRunningProcessesOnlyWhenAskedSo) {
+    ProcTree tree;
+    tree.add({.pid = 10, .comm = "ran"});
+    tree.add({.pid = 11, .comm = "slept"});
+    for (const pid_t pid : {10, 11}) {
+        tree.write(pid, "io", "read_bytes: 100\nwrite_bytes: 20\n");
+    }
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    reader.setExtras({.sharedMemory = false,
+                      .diskIo = true,
+                      .controlGroup = false,
+                      .diskIoOfRunningOnly = true});
+    EXPECT_EQ(reader.read(kT0)[1].diskBytes, 120u);
+    tree.add({.pid = 10, .comm = "ran", .utime = 7});
+    for (const pid_t pid : {10, 11}) {
+        tree.write(pid, "io", "read_bytes: 500\nwrite_bytes: 20\n");
+    }
+    const auto later = reader.read(kT0 + 1s);
+    EXPECT_EQ(later[0].diskBytes, 520u);
+    EXPECT_EQ(later[1].diskBytes, 120u);
+    EXPECT_EQ(later[0].cpuSeconds, 0.07);
 }
 
 TEST(ProcessReader, AMissingRootReadsAsNoProcesses) {

@@ -1,0 +1,81 @@
+#include "history/top_sampler.h"
+
+#include <cmath>
+
+namespace telvix::history {
+
+TopSampler::TopSampler(std::filesystem::path procRoot, uid_t self, process::KernelUnits units)
+    : m_reader(std::move(procRoot), process::UserNames(), units),
+      m_minutes(units.ticksPerSecond),
+      m_self(self),
+      m_ticksPerSecond(units.ticksPerSecond) {
+    m_reader.setExtras({.sharedMemory = false,
+                        .diskIo = true,
+                        .controlGroup = false,
+                        .diskIoOfRunningOnly = true});
+}
+
+std::uint64_t TopSampler::ticksOf(double seconds) const {
+    return static_cast<std::uint64_t>(
+        std::llround(seconds * static_cast<double>(m_ticksPerSecond)));
+}
+
+std::optional<TopMinute> TopSampler::collect(const common::Timestamp& at) {
+    std::vector<process::Process> processes = m_reader.read();
+    std::vector<ProcessUsage> usage;
+    usage.reserve(processes.size());
+    const bool allCommandLines = m_self == 0 || m_recordOthers;
+    for (process::Process& p : processes) {
+        const bool own = allCommandLines || p.uid == m_self;
+        usage.push_back({.key = p.key,
+                         .name = std::move(p.name),
+                         .user = std::move(p.user),
+                         .commandLine = own ? std::move(p.commandLine) : std::string(),
+                         .cpuTicks = ticksOf(p.cpuSeconds),
+                         .childCpuTicks = ticksOf(p.childCpuSeconds),
+                         .residentBytes = p.residentBytes,
+                         .ioBytes = p.diskBytes});
+    }
+    return m_minutes.add(at, std::move(usage));
+}
+
+TopCollector::TopCollector(TopCollectorOptions options)
+    : m_options(std::move(options)), m_recordOthers(m_options.recordOthersCommandLines) {
+    m_thread = std::jthread([this](std::stop_token stop) { loop(stop); });
+}
+
+TopCollector::~TopCollector() {
+    m_thread.request_stop();
+}
+
+void TopCollector::setRecordOthersCommandLines(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_recordOthers = on;
+}
+
+void TopCollector::loop(std::stop_token stop) {
+    TopSampler sampler(m_options.procRoot);
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_until(lock, stop, next, [] { return false; });
+            if (stop.stop_requested()) {
+                break;
+            }
+            sampler.setRecordOthersCommandLines(m_recordOthers);
+        }
+        if (auto minute = sampler.collect(m_options.clock())) {
+            m_options.onMinute(std::move(*minute));
+        }
+        next += m_options.period;
+        if (const auto now = std::chrono::steady_clock::now(); next <= now) {
+            next = now + m_options.period;
+        }
+    }
+    if (auto minute = sampler.finish()) {
+        m_options.onMinute(std::move(*minute));
+    }
+}
+
+}  // namespace telvix::history

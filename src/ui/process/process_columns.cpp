@@ -20,7 +20,7 @@ struct ColumnInfo {
 
 constexpr std::array<ColumnInfo, ProcessColumn::Count> kColumns{{
     {"pid", "PID", "4194304", true},
-    {"name", "Name", "gnome-shell", false},
+    {"name", "Name", "gnome-shell-calendar", false},
     {"user", "User", "username", false},
     {"cpu", "CPU %", "CPU % (one core)", true},
     {"memory", "Memory", "999.9 MiB", true},

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/process/process_details_window.h"
 #include "ui/process/process_item_delegate.h"
 #include "ui/process/process_table_model.h"
 #include "ui/process/process_tree_model.h"
@@ -149,6 +150,8 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
       m_continueAction(action(m_view, QStringLiteral("Continue"))),
       m_priorityAction(action(m_view, QStringLiteral("Change Priority…"))),
       m_copyAction(action(m_view, QStringLiteral("Copy Command Line"))),
+      m_detailsAction(action(m_view, QStringLiteral("Details"), QKeySequence(Qt::Key_Return))),
+      m_detailsButton(named(new QPushButton(QStringLiteral("Details")), "procDetailsBtn")),
       m_timer([this](std::chrono::milliseconds delay, std::function<void()> then) {
           QTimer::singleShot(delay, this, std::move(then));
       }) {
@@ -189,8 +192,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     // Wide enough for a typical value (names and command lines are elided), so the command
     // line keeps a good share of the width.
     for (int column = 0; column < ProcessColumn::Count; ++column) {
-        m_view->setColumnWidth(column,
-                               m_view->fontMetrics().horizontalAdvance(columnSample(column)) + 12);
+        m_view->setColumnWidth(column, sampleWidth(column));
     }
     showColumns(defaultColumns());
 
@@ -202,6 +204,14 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     m_menu->addAction(m_priorityAction);
     m_menu->addSeparator();
     m_menu->addAction(m_copyAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_detailsAction);
+    // Enter on the keypad too.
+    auto* enter = new QAction(m_view);
+    enter->setShortcut(Qt::Key_Enter);
+    enter->setShortcutContext(Qt::WidgetShortcut);
+    m_view->addAction(enter);
+    connect(enter, &QAction::triggered, m_detailsAction, &QAction::trigger);
     connect(m_columnsMenu, &QMenu::aboutToShow, this, [this] { fillColumnsMenu(); });
     fillColumnsMenu();
 
@@ -233,6 +243,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     m_treeToggle->setAccessibleName(QStringLiteral("Tree view"));
     m_endButton->setEnabled(false);
     m_killButton->setEnabled(false);
+    m_detailsButton->setAccessibleName(QStringLiteral("Details of the process"));
 
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
@@ -246,6 +257,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     buttons->addSpacing(12);
     buttons->addWidget(m_status, 1);
     buttons->addWidget(m_statusKill);
+    buttons->addWidget(m_detailsButton);
     buttons->addWidget(m_endButton);
     buttons->addWidget(m_killButton);
     auto* layout = new QVBoxLayout(this);
@@ -285,6 +297,7 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
             [this](const QModelIndex& parent, int first, int last) {
                 expandArrivals(parent, first, last);
             });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { expandAllButCollapsed(); });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (const auto* p = m_proxy->source().processOf(m_proxy->mapToSource(index))) {
             m_collapsed.insert(p->key);
@@ -306,6 +319,9 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     connect(m_continueAction, &QAction::triggered, this, signalling(process::Signal::Continue));
     connect(m_priorityAction, &QAction::triggered, this, [this] { changePriority(); });
     connect(m_copyAction, &QAction::triggered, this, [this] { copyCommandLine(); });
+    connect(m_detailsAction, &QAction::triggered, this, [this] { showDetails(); });
+    connect(m_detailsButton, &QPushButton::clicked, this, [this] { showDetails(); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { showDetails(); });
     connect(m_statusKill, &QPushButton::clicked, this, [this] {
         if (!m_stillRunning) {
             return;
@@ -409,7 +425,8 @@ void ProcessPage::updateActions() {
     // Left to itself the focus would pass from a button being disabled to the next in the tab
     // order, which a Space would then press; the list is where the user goes on from.
     const QWidget* focus = window()->focusWidget();
-    if (!alive && (focus == m_endButton || focus == m_killButton)) {
+    if ((!alive && (focus == m_endButton || focus == m_killButton)) ||
+        (!selected && focus == m_detailsButton)) {
         m_view->setFocus(Qt::OtherFocusReason);
     }
     for (QPushButton* button : {m_endButton, m_killButton}) {
@@ -421,6 +438,8 @@ void ProcessPage::updateActions() {
     m_continueAction->setEnabled(stopped);
     m_priorityAction->setEnabled(alive);
     m_copyAction->setEnabled(selected.has_value());
+    m_detailsAction->setEnabled(selected.has_value());
+    m_detailsButton->setEnabled(selected.has_value());
 }
 
 void ProcessPage::reportFailure(const QString& title, const process::SignalError& error) {
@@ -511,6 +530,21 @@ void ProcessPage::copyCommandLine() {
     }
 }
 
+void ProcessPage::showDetails() {
+    const auto target = selectedProcess();
+    if (!target) {
+        return;
+    }
+    auto& window = m_details[target->key];
+    if (window.isNull()) {
+        window = new ProcessDetailsWindow(m_root, *target, this);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    std::erase_if(m_details, [](const auto& entry) { return entry.second.isNull(); });
+}
+
 void ProcessPage::setTree(bool tree) {
     const auto selected = selectedProcess();
     const auto columns = shownColumns();
@@ -525,16 +559,10 @@ void ProcessPage::setTree(bool tree) {
         m_proxy->useSource(*m_table);
     }
     m_view->setRootIsDecorated(tree);
+    // The branches indent the name, which has the room, rather than the narrow PID.
+    m_view->setTreePosition(tree ? ProcessColumn::Name : 0);
+    m_view->setIndentation(m_view->fontMetrics().height() * 3 / 4);
     showColumns(columns);
-    if (tree) {
-        // expandAll() reports each node as expanded, which would forget what was collapsed.
-        const auto collapsed = m_collapsed;
-        m_view->expandAll();
-        m_collapsed = collapsed;
-        for (const auto& key : collapsed) {
-            m_view->collapse(m_proxy->mapFromSource(m_treeModel->indexOfKey(key)));
-        }
-    }
     if (selected) {
         const QModelIndex row = m_proxy->mapFromSource(m_proxy->source().indexOfKey(selected->key));
         if (row.isValid()) {
@@ -551,6 +579,20 @@ void ProcessPage::setTree(bool tree) {
         }
     }
     updateActions();
+}
+
+// A tree filled afresh shows expanded, but what the user collapsed.
+void ProcessPage::expandAllButCollapsed() {
+    if (!m_treeToggle->isChecked()) {
+        return;
+    }
+    // expandAll() reports each node as expanded, which would forget what was collapsed.
+    const auto collapsed = m_collapsed;
+    m_view->expandAll();
+    m_collapsed = collapsed;
+    for (const auto& key : collapsed) {
+        m_view->collapse(m_proxy->mapFromSource(m_treeModel->indexOfKey(key)));
+    }
 }
 
 // Everything that arrives in the tree shows expanded, but what the user collapsed.
@@ -575,6 +617,15 @@ void ProcessPage::expandArrivals(const QModelIndex& parent, int first, int last)
             pending.push_back(m_proxy->index(row, 0, index));
         }
     }
+}
+
+// Room for a typical value or the title with the sort arrow beside it, whichever is wider.
+int ProcessPage::sampleWidth(int column) const {
+    const QFontMetrics metrics = m_view->fontMetrics();
+    const int title =
+        metrics.horizontalAdvance(columnTitle(column, m_cpuScale)) + metrics.height() + 12;
+    return std::max(metrics.horizontalAdvance(columnSample(column)) + 12,
+                    column == ProcessColumn::CommandLine ? 0 : title);
 }
 
 void ProcessPage::setCpuScale(CpuScale scale) {
@@ -630,8 +681,7 @@ void ProcessPage::fillColumnsMenu() {
         connect(choice, &QAction::toggled, this, [this, column](bool checked) {
             m_view->header()->setSectionHidden(column, !checked);
             if (checked && m_view->columnWidth(column) < 20) {
-                m_view->setColumnWidth(
-                    column, m_view->fontMetrics().horizontalAdvance(columnSample(column)) + 12);
+                m_view->setColumnWidth(column, sampleWidth(column));
             }
             noteExtras();
         });

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -26,6 +28,7 @@ class QTreeView;
 
 namespace telvix::ui {
 
+class ProcessDetailsWindow;
 class ProcessTableModel;
 class ProcessTreeModel;
 
@@ -49,7 +52,8 @@ ProcessView processViewOfKey(const QString& key);
 // (sorted by CPU at first; its header's menu procColumnsMenu chooses the columns), the count,
 // and the actions on the selected process, from buttons, the menu procMenu and keys: End
 // (Delete) and Kill (Shift+Delete) after a confirmation naming it, and from the menu Stop,
-// Continue, Change Priority and Copy Command Line. A process still running 5 s after End is
+// Continue, Change Priority and Copy Command Line; Details (Enter, a double click, procDetailsBtn)
+// opens a window of the process's details. A process still running 5 s after End is
 // reported in procStatus with an offer to kill it. The processes it shows are handed to it; it
 // reads none itself. GUI thread only.
 class ProcessPage final : public QWidget {
@@ -93,6 +97,7 @@ private:
     void act(process::Signal signal);
     void changePriority();
     void copyCommandLine();
+    void showDetails();
     void watchEnd(const process::Process& target);
     void reportFailure(const QString& title, const process::SignalError& error);
     void setTree(bool tree);
@@ -100,6 +105,8 @@ private:
     std::vector<int> shownColumns() const;
     void showColumns(const std::vector<int>& columns);
     void fillColumnsMenu();
+    void expandAllButCollapsed();
+    int sampleWidth(int column) const;
     void expandArrivals(const QModelIndex& parent, int first, int last);
     void noteExtras();
 
@@ -126,11 +133,14 @@ private:
     QAction* m_continueAction;
     QAction* m_priorityAction;
     QAction* m_copyAction;
+    QAction* m_detailsAction;
+    QPushButton* m_detailsButton;
     CpuScale m_cpuScale = CpuScale::OneCore;
     process::ReadExtras m_extras;
     Timer m_timer;
     // Collapsed by the user; everything else in the tree shows expanded.
     std::set<process::ProcessKey> m_collapsed;
+    std::map<process::ProcessKey, QPointer<ProcessDetailsWindow>> m_details;
     std::optional<process::Process> m_stillRunning;  // offered to Kill in the status line
     bool m_hinted = true;
 };

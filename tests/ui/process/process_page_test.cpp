@@ -28,6 +28,7 @@
 #include "../gui_test_support.h"
 #include "process/process_reader.h"
 #include "process_test_support.h"
+#include "ui/process/process_details_window.h"
 #include "ui/process/process_table_model.h"
 
 namespace telvix::ui {
@@ -240,7 +241,7 @@ TEST_F(ProcessPageTest, EndingThisProgramIsRefusedBeforeAnyQuestion) {
     EXPECT_TRUE(boxes.seen[0].endsWith(QStringLiteral(") is this program itself")));
 }
 
-TEST_F(ProcessPageTest, KeysEndKillFindAndClear) {
+TEST_F(ProcessPageTest, KeysEndKillDetailsFindAndClear) {
     NamedChild child;
     ASSERT_TRUE(showAndSelect(child));
     // Shortcuts go to the focused widget of the active window, which a closed box leaves.
@@ -267,6 +268,14 @@ TEST_F(ProcessPageTest, KeysEndKillFindAndClear) {
             << seen.toStdString();
     }
     EXPECT_EQ(child.endedBy(), 0);
+
+    focus(page.view());
+    QTest::keyClick(page.view(), Qt::Key_Return);
+    auto* details = page.findChild<ProcessDetailsWindow*>(QStringLiteral("procDetails"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->key().pid, child.pid());
+    EXPECT_TRUE(details->isVisible());
+    details->close();
 
     auto* filter = find<QLineEdit>(&page, "procFilter");
     focus(page.view());

@@ -1,0 +1,254 @@
+#include "ui/process/process_details_window.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "common/timestamp.h"
+#include "common/units.h"
+#include "process/user_names.h"
+#include "ui/process/process_columns.h"
+
+namespace telvix::ui {
+namespace {
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+template <typename T>
+QString readoutText(const process::Readout<T>& readout) {
+    return readout ? text(*readout) : QStringLiteral("Cannot be read: ") + text(readout.error());
+}
+
+template <typename T>
+QString whyUnreadable(const process::Readout<T>& readout) {
+    return QStringLiteral("Cannot be read: ") + text(readout.error());
+}
+
+QString stateText(char state) {
+    process::Process p;
+    p.state = state;
+    return processCell(p, ProcessColumn::State, Qt::DisplayRole, {}).toString();
+}
+
+QTreeWidget* table(const char* name, const QStringList& titles) {
+    auto* tree = new QTreeWidget;
+    tree->setObjectName(QString::fromLatin1(name));
+    tree->setAccessibleName(titles.join(QStringLiteral(", ")));
+    tree->setHeaderLabels(titles);
+    tree->setRootIsDecorated(false);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    return tree;
+}
+
+// Fills tree with rows, keeping its scroll position: the window refreshes every second.
+void fill(QTreeWidget* tree, const QList<QStringList>& rows, const QString& unreadable,
+          std::initializer_list<int> rightAligned = {}) {
+    const int scrolled = tree->verticalScrollBar()->value();
+    tree->clear();
+    QList<QTreeWidgetItem*> items;
+    if (!unreadable.isEmpty()) {
+        items << new QTreeWidgetItem(QStringList{unreadable});
+    }
+    for (const auto& row : rows) {
+        auto* item = new QTreeWidgetItem(row);
+        for (const int column : rightAligned) {
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        items << item;
+    }
+    tree->addTopLevelItems(items);
+    tree->verticalScrollBar()->setValue(scrolled);
+}
+
+}  // namespace
+
+ProcessDetailsWindow::ProcessDetailsWindow(std::filesystem::path root,
+                                           const process::Process& process, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_root(std::move(root)),
+      m_key(process.key),
+      m_who(text(process.name) + QStringLiteral(" (") + QString::number(process.key.pid) +
+            QLatin1Char(')')),
+      m_status(new QLabel),
+      m_tabs(new QTabWidget),
+      m_general(new QWidget),
+      m_files(
+          table("procDetailsFiles", {QStringLiteral("Descriptor"), QStringLiteral("Open file")})),
+      m_maps(table("procDetailsMaps", {QStringLiteral("Mapping"), QStringLiteral("Resident"),
+                                       QStringLiteral("Size")})),
+      m_limits(table("procDetailsLimits", {QStringLiteral("Limit"), QStringLiteral("Soft"),
+                                           QStringLiteral("Hard"), QStringLiteral("Units")})),
+      m_environment(new QPlainTextEdit),
+      m_timer(new QTimer(this)) {
+    setObjectName(QStringLiteral("procDetails"));
+    setAccessibleName(QStringLiteral("Process details"));
+    setWindowTitle(m_who + QStringLiteral(" — Details"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_status->setObjectName(QStringLiteral("procDetailsStatus"));
+    m_status->setAccessibleName(QStringLiteral("Details status"));
+    m_status->setText(QStringLiteral("Reading…"));
+    m_general->setObjectName(QStringLiteral("procDetailsGeneral"));
+    m_environment->setObjectName(QStringLiteral("procDetailsEnvironment"));
+    m_environment->setAccessibleName(QStringLiteral("Environment"));
+    m_environment->setReadOnly(true);
+    m_environment->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_tabs->setObjectName(QStringLiteral("procDetailsTabs"));
+    m_tabs->setAccessibleName(QStringLiteral("Details"));
+    m_maps->header()->setStretchLastSection(false);
+    m_maps->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tabs->addTab(m_general, QStringLiteral("General"));
+    m_tabs->addTab(m_files, QStringLiteral("Open Files"));
+    m_tabs->addTab(m_maps, QStringLiteral("Memory"));
+    m_tabs->addTab(m_limits, QStringLiteral("Limits"));
+    m_tabs->addTab(m_environment, QStringLiteral("Environment"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_tabs, 1);
+    auto* form = new QFormLayout(m_general);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    resize(760, 560);
+
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
+    m_timer->start();
+    refresh();
+}
+
+ProcessDetailsWindow::~ProcessDetailsWindow() = default;
+
+void ProcessDetailsWindow::refresh() {
+    if (m_ended || m_reading) {
+        return;
+    }
+    m_reading = std::make_shared<bool>(true);
+    // The files of a large process take a while (smaps alone some milliseconds): never on the
+    // GUI thread.
+    QThreadPool::globalInstance()->start(
+        [root = m_root, key = m_key, window = QPointer<ProcessDetailsWindow>(this)] {
+            process::UserNames users;
+            auto details = process::readProcessDetails(root, key, ::getuid(), users);
+            QMetaObject::invokeMethod(
+                qApp,
+                [window, details = std::move(details)] {
+                    if (window) {
+                        window->m_reading.reset();
+                        window->present(details);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void ProcessDetailsWindow::present(const process::ProcessDetails& details) {
+    ++m_readings;
+    if (details.ended) {
+        m_ended = true;
+        m_timer->stop();
+        m_status->setText(m_who + QStringLiteral(" has ended."));
+        if (m_readings > 1) {
+            return;  // what it last showed stays
+        }
+    } else {
+        m_status->setText(m_who + QStringLiteral(", refreshed every second."));
+    }
+    if (details.name.empty()) {
+        return;
+    }
+    showGeneral(details);
+
+    QList<QStringList> files;
+    if (details.openFiles) {
+        for (const auto& file : *details.openFiles) {
+            files << QStringList{QString::number(file.fd), text(file.target)};
+        }
+    }
+    fill(m_files, files, details.openFiles ? QString() : whyUnreadable(details.openFiles));
+    QList<QStringList> maps;
+    if (details.mappings) {
+        for (const auto& map : *details.mappings) {
+            maps << QStringList{text(map.name),
+                                text(common::readableBytes(static_cast<double>(map.residentBytes))),
+                                text(common::readableBytes(static_cast<double>(map.sizeBytes)))};
+        }
+    }
+    fill(m_maps, maps, details.mappings ? QString() : whyUnreadable(details.mappings), {1, 2});
+    QList<QStringList> limits;
+    if (details.limits) {
+        for (const auto& limit : *details.limits) {
+            limits << QStringList{text(limit.name), text(limit.soft), text(limit.hard),
+                                  text(limit.units)};
+        }
+    }
+    fill(m_limits, limits, details.limits ? QString() : whyUnreadable(details.limits));
+    QString environment;
+    if (details.environment) {
+        for (const auto& line : *details.environment) {
+            environment += text(line) + QLatin1Char('\n');
+        }
+    } else {
+        environment = text(details.environment.error());
+    }
+    if (m_environment->toPlainText() != environment) {
+        const int scrolled = m_environment->verticalScrollBar()->value();
+        m_environment->setPlainText(environment);
+        m_environment->verticalScrollBar()->setValue(scrolled);
+    }
+}
+
+void ProcessDetailsWindow::showGeneral(const process::ProcessDetails& details) {
+    QString parents;
+    for (const auto& parent : details.parents) {
+        parents += (parents.isEmpty() ? QString() : QStringLiteral(" ← ")) + text(parent.name) +
+                   QStringLiteral(" (") + QString::number(parent.pid) + QLatin1Char(')');
+    }
+    const std::pair<const char*, QString> rows[] = {
+        {"Command line", readoutText(details.commandLine)},
+        {"Executable", readoutText(details.executable)},
+        {"Working folder", readoutText(details.workingFolder)},
+        {"Parents", parents.isEmpty() ? QStringLiteral("none") : parents},
+        {"User", readoutText(details.user)},
+        {"Group", readoutText(details.group)},
+        {"Started", details.started == std::chrono::system_clock::time_point{}
+                        ? QStringLiteral("unknown")
+                        : text(common::Timestamp::local(details.started).displayForm())},
+        {"State", stateText(details.state)},
+        {"Threads", QString::number(details.threads)},
+        {"Nice", QString::number(details.nice)},
+        {"Control group", readoutText(details.controlGroup)},
+    };
+    auto* form = static_cast<QFormLayout*>(m_general->layout());
+    if (form->rowCount() == 0) {
+        for (const auto& [title, value] : rows) {
+            auto* label = new QLabel;
+            label->setObjectName(QStringLiteral("procDetail ") + QString::fromLatin1(title));
+            label->setAccessibleName(QString::fromLatin1(title));
+            label->setTextFormat(Qt::PlainText);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setWordWrap(true);
+            form->addRow(QString::fromLatin1(title) + QLatin1Char(':'), label);
+        }
+    }
+    for (int row = 0; row < form->rowCount(); ++row) {
+        auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+        if (label != nullptr && label->text() != rows[row].second) {
+            label->setText(rows[row].second);
+        }
+    }
+}
+
+}  // namespace telvix::ui

@@ -80,19 +80,6 @@ struct Controls {
     QScrollArea* schedScroll = nullptr;
     QPlainTextEdit* schedLog = nullptr;
 
-    // CPU, Memory, Network
-    QScrollArea* cpuTab = nullptr;
-    FractionBar* cpuBar = nullptr;
-    GraphSlot* cpuGraphBox = nullptr;
-    QCheckBox* perCoreToggle = nullptr;
-    QWidget* perCoreBox = nullptr;
-    QVBoxLayout* perCoreLayout = nullptr;
-    std::vector<FractionBar*> perCoreBars;  // one per CPU, in the rows of perCoreBox
-    FractionBar* ramBar = nullptr;
-    GraphSlot* memGraphBox = nullptr;
-    QLabel* netLabel = nullptr;
-    GraphSlot* netGraphBox = nullptr;
-
     // Snapshots
     QPushButton* snapBtn = nullptr;
     QPushButton* exportJSONBtn = nullptr;

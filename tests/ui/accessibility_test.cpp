@@ -7,6 +7,7 @@
 #include "gui_test_support.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/widgets/fraction_bar.h"
+#include "ui/widgets/per_core_rows.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -37,9 +38,10 @@ TEST(Accessibility, EveryNamedControlHasAnAccessibleName) {
 
 TEST(Accessibility, PerCoreBarsAreNamedAfterTheirCore) {
     BuiltWindow w;
-    rebuildPerCoreBars(w.ctx, 3);
-    ASSERT_EQ(w.ctx.ui.perCoreBars.size(), 3u);
-    EXPECT_EQ(accessibleName(w.ctx.ui.perCoreBars[2]), QStringLiteral("Core 2"));
+    auto* perCore = w.find<PerCoreRows>("perCoreBox");
+    perCore->rebuild(3);
+    ASSERT_EQ(perCore->bars().size(), 3u);
+    EXPECT_EQ(accessibleName(perCore->bars()[2]), QStringLiteral("Core 2"));
 }
 
 }  // namespace

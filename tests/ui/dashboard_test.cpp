@@ -25,6 +25,7 @@
 #include "ui/tabs/cpu_tab.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
+#include "ui/widgets/per_core_rows.h"
 
 namespace telvix::ui {
 namespace {
@@ -78,7 +79,8 @@ void setTargets(WindowContext& ctx, double cpu, double ram, double up, double do
 
 QStringList perCoreLabels(WindowContext& ctx) {
     QStringList texts;
-    for (const QLabel* label : ctx.ui.perCoreBox->findChildren<QLabel*>()) {
+    const auto* perCore = ctx.ui.window->findChild<PerCoreRows*>(QStringLiteral("perCoreBox"));
+    for (const QLabel* label : perCore->findChildren<QLabel*>()) {
         texts << label->text();
     }
     return texts;
@@ -227,29 +229,31 @@ TEST(Dashboard, FramesEaseBarsAndLabelTowardTheTargets) {
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
-        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("18%"));
+        EXPECT_DOUBLE_EQ(w.find<FractionBar>("cpuBar")->fraction(), 0.18);
+        EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("18%"));
         w.dashboard().frame();  // within the same frame: no step
-        EXPECT_DOUBLE_EQ(w.ctx.ui.cpuBar->fraction(), 0.18);
+        EXPECT_DOUBLE_EQ(w.find<FractionBar>("cpuBar")->fraction(), 0.18);
         w.step();
-        EXPECT_NEAR(w.ctx.ui.cpuBar->fraction(), 0.3276, 1e-12);
-        EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("32%"));
+        EXPECT_NEAR(w.find<FractionBar>("cpuBar")->fraction(), 0.3276, 1e-12);
+        EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("32%"));
     }
     {
         OnTab w("Memory");
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_DOUBLE_EQ(w.ctx.ui.ramBar->fraction(), 0.09);
+        EXPECT_DOUBLE_EQ(w.find<FractionBar>("ramBar")->fraction(), 0.09);
     }
     {
         OnTab w("Network");
         w.stepByHand();
         setTargets(w.ctx, 100, 50, 1000, 2000);
         w.step();
-        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 360 B/s down | 180 B/s up"));
+        EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+                  QStringLiteral("Net: 360 B/s down | 180 B/s up"));
         w.step();
-        EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 655 B/s down | 328 B/s up"));
+        EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+                  QStringLiteral("Net: 655 B/s down | 328 B/s up"));
     }
 }
 
@@ -260,12 +264,13 @@ TEST(Dashboard, SettlesOnTheTargetsWithoutGroupingOrRounding) {
     for (int i = 0; i < 300; ++i) {
         w.step();
     }
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("99%"));
+    EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("99%"));
     // The other tabs' values eased along while hidden and show once their tab does.
     w.showTab("Memory");
-    EXPECT_EQ(w.ctx.ui.ramBar->text(), QStringLiteral("12%"));
+    EXPECT_EQ(w.find<FractionBar>("ramBar")->text(), QStringLiteral("12%"));
     w.showTab("Network");
-    EXPECT_EQ(w.ctx.ui.netLabel->text(), QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
+    EXPECT_EQ(w.find<QLabel>("netLabel")->text(),
+              QStringLiteral("Net: 1234567 B/s down | 2 B/s up"));
 }
 
 TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
@@ -277,10 +282,10 @@ TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
     EXPECT_TRUE(waitUntil([&] { return !w.dashboard().running(); }));
     // Easing comes to rest a hair below 50, as it always has; the loop stopped once the bar
     // showed what it would show at rest.
-    EXPECT_EQ(w.ctx.ui.cpuBar->text(), QStringLiteral("49%"));
-    const double rest = restingPoint(w.ctx.ui.cpuBar->fraction() * 100, 50);
+    EXPECT_EQ(w.find<FractionBar>("cpuBar")->text(), QStringLiteral("49%"));
+    const double rest = restingPoint(w.find<FractionBar>("cpuBar")->fraction() * 100, 50);
     EXPECT_LT(rest, 50);
-    EXPECT_TRUE(w.ctx.ui.cpuBar->shows(rest / 100));
+    EXPECT_TRUE(w.find<FractionBar>("cpuBar")->shows(rest / 100));
 
     setTargets(w.ctx, 80, 0, 0, 0);
     w.dashboard().wake();  // what the session does after each sample
@@ -291,36 +296,37 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
     w.dashboard().frame();
-    EXPECT_TRUE(w.ctx.ui.cpuGraphBox->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("cpuGraphBox")->drawing().segments.empty());
     setTargets(w.ctx, 100, 0, 30, 0);
     w.dashboard().frame();
 
     // Each graph is drawn at its slot's size.
     const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
     const auto height = [](const GraphSlot* slot) { return static_cast<float>(slot->height()); };
-    const auto& cpu = w.ctx.ui.cpuGraphBox->drawing().segments;
+    const auto& cpu = w.find<GraphSlot>("cpuGraphBox")->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
-    expectPoint(cpu[0].from, 0, 0.9F * height(w.ctx.ui.cpuGraphBox));
-    expectPoint(cpu[0].to, width(w.ctx.ui.cpuGraphBox), 0);
+    expectPoint(cpu[0].from, 0, 0.9F * height(w.find<GraphSlot>("cpuGraphBox")));
+    expectPoint(cpu[0].to, width(w.find<GraphSlot>("cpuGraphBox")), 0);
     EXPECT_EQ(cpu[0].color, graph::kSeriesAColor);
     // The hidden tabs' graphs wait until their tab shows.
-    EXPECT_TRUE(w.ctx.ui.memGraphBox->drawing().segments.empty());
-    EXPECT_TRUE(w.ctx.ui.netGraphBox->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("memGraphBox")->drawing().segments.empty());
+    EXPECT_TRUE(w.find<GraphSlot>("netGraphBox")->drawing().segments.empty());
 
     w.showTab("Memory");
-    const auto& ram = w.ctx.ui.memGraphBox->drawing().segments;
+    const auto& ram = w.find<GraphSlot>("memGraphBox")->drawing().segments;
     ASSERT_TRUE(waitUntil([&] { return !ram.empty(); }));
     ASSERT_EQ(ram.size(), 1u);
-    expectPoint(ram[0].to, width(w.ctx.ui.memGraphBox), height(w.ctx.ui.memGraphBox));
+    expectPoint(ram[0].to, width(w.find<GraphSlot>("memGraphBox")),
+                height(w.find<GraphSlot>("memGraphBox")));
     w.showTab("Network");
     // Download first in red, upload over it in cyan, each on its own scale.
-    const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
+    const auto& net = w.find<GraphSlot>("netGraphBox")->drawing().segments;
     ASSERT_TRUE(waitUntil([&] { return !net.empty(); }));
     ASSERT_EQ(net.size(), 2u);
     EXPECT_EQ(net[0].color, graph::kSeriesAColor);
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
-    expectPoint(net[1].to, width(w.ctx.ui.netGraphBox), 0);
+    expectPoint(net[1].to, width(w.find<GraphSlot>("netGraphBox")), 0);
 }
 
 long areaOf(const QRegion& region) {
@@ -339,27 +345,27 @@ TEST(Dashboard, ANewNetworkTextRepaintsTheLabelOnceAndNoMore) {
     QCoreApplication::processEvents();
     auto* area = qobject_cast<QScrollArea*>(w.ctx.ui.tabs->currentWidget());
     ASSERT_NE(area, nullptr);
-    ASSERT_TRUE(area->isAncestorOf(w.ctx.ui.netLabel));
+    ASSERT_TRUE(area->isAncestorOf(w.find<QLabel>("netLabel")));
     // Only the hand-moved clock eases: a frame of the real timer between two steps changes
     // no text, so it paints nothing of its own.
     w.stepByHand();
     QCoreApplication::processEvents();
     PaintCounter label, page, tabs;
-    w.ctx.ui.netLabel->installEventFilter(&label);
+    w.find<QLabel>("netLabel")->installEventFilter(&label);
     area->widget()->installEventFilter(&page);
     w.ctx.ui.tabs->installEventFilter(&tabs);
     constexpr int kFrames = 10;
     for (int i = 1; i <= kFrames; ++i) {
-        const QString before = w.ctx.ui.netLabel->text();
+        const QString before = w.find<QLabel>("netLabel")->text();
         setTargets(w.ctx, 0, 0, 100.0 * i * i, 1e6 * i * i);
         w.step();
-        ASSERT_NE(w.ctx.ui.netLabel->text(), before);
+        ASSERT_NE(w.find<QLabel>("netLabel")->text(), before);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(label.count, kFrames);
-    const long labelArea =
-        static_cast<long>(w.ctx.ui.netLabel->width()) * w.ctx.ui.netLabel->height();
+    const long labelArea = static_cast<long>(w.find<QLabel>("netLabel")->width()) *
+                           w.find<QLabel>("netLabel")->height();
     EXPECT_LE(areaOf(page.painted), kFrames * labelArea);
     EXPECT_LE(areaOf(tabs.painted), kFrames * labelArea);
 }
@@ -372,7 +378,8 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
     setTargets(w.ctx, 100, 0, 30, 0);
     for (const QSize size : {QSize(1400, 700), QSize(640, 480)}) {
         w.widget->resize(size);
-        for (GraphSlot* slot : {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox}) {
+        for (GraphSlot* slot : {w.find<GraphSlot>("cpuGraphBox"), w.find<GraphSlot>("memGraphBox"),
+                                w.find<GraphSlot>("netGraphBox")}) {
             SCOPED_TRACE(slot->objectName().toStdString() + " at " + std::to_string(size.width()));
             for (int tab = 0; tab < w.ctx.ui.tabs->count(); ++tab) {
                 if (w.ctx.ui.tabs->widget(tab)->isAncestorOf(slot)) {
@@ -398,7 +405,8 @@ TEST(Dashboard, GraphsGrowWithTheWindow) {
     OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);
     setTargets(w.ctx, 100, 0, 30, 0);
-    const GraphSlot* slots[] = {w.ctx.ui.cpuGraphBox, w.ctx.ui.memGraphBox, w.ctx.ui.netGraphBox,
+    const GraphSlot* slots[] = {w.find<GraphSlot>("cpuGraphBox"), w.find<GraphSlot>("memGraphBox"),
+                                w.find<GraphSlot>("netGraphBox"),
                                 w.find<GraphSlot>("diskGraphBox")};
     std::map<const GraphSlot*, int> heightAt768;
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
@@ -472,9 +480,10 @@ TEST(Dashboard, AfterAPauseTheValuesAreWhereAnUninterruptedLoopWouldHaveThem) {
         }
         ASSERT_TRUE(waitUntil([&] { return w.dashboard().running(); }));
         // Frames of the restarted timer before the look find the hand-held clock unmoved.
-        const double shown = c.tab == std::string_view("CPU")
-                                 ? w.ctx.ui.cpuBar->fraction() * 100
-                                 : w.ctx.ui.netLabel->text().section(u' ', 1, 1).toDouble();
+        const double shown =
+            c.tab == std::string_view("CPU")
+                ? w.find<FractionBar>("cpuBar")->fraction() * 100
+                : w.find<QLabel>("netLabel")->text().section(u' ', 1, 1).toDouble();
         const double tolerance = c.tab == std::string_view("CPU") ? 1e-9 : 0.5;
         EXPECT_NEAR(shown, expected, tolerance);
     }
@@ -486,9 +495,9 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
     for (const char* tab : {"CPU", "Memory", "Network"}) {
         SCOPED_TRACE(tab);
         w.showTab(tab);
-        GraphSlot* slot = tab == std::string_view("CPU")      ? w.ctx.ui.cpuGraphBox
-                          : tab == std::string_view("Memory") ? w.ctx.ui.memGraphBox
-                                                              : w.ctx.ui.netGraphBox;
+        GraphSlot* slot = tab == std::string_view("CPU")      ? w.find<GraphSlot>("cpuGraphBox")
+                          : tab == std::string_view("Memory") ? w.find<GraphSlot>("memGraphBox")
+                                                              : w.find<GraphSlot>("netGraphBox");
         // Drawn at the size the page gives the slot once it is laid out.
         EXPECT_TRUE(
             waitUntil([&] { return !slot->drawing().segments.empty() && slot->drawnAtItsSize(); }));
@@ -498,7 +507,7 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
 
 TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
     BuiltWindow w;
-    QCheckBox* boxes[] = {w.ctx.ui.perCoreToggle, w.ctx.ui.perCoreToggleSettings};
+    QCheckBox* boxes[] = {w.find<QCheckBox>("perCoreToggle"), w.ctx.ui.perCoreToggleSettings};
     for (int clicked = 0; clicked < 2; ++clicked) {
         QCheckBox* other = boxes[1 - clicked];
         for (bool want : {true, false}) {
@@ -506,7 +515,7 @@ TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
             EXPECT_EQ(boxes[clicked]->isChecked(), want);
             EXPECT_EQ(other->isChecked(), want) << "clicked box " << clicked;
             EXPECT_EQ(w.ctx.shared.showPerCore(), want);
-            EXPECT_EQ(w.ctx.ui.perCoreBox->isHidden(), !want);
+            EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->isHidden(), !want);
         }
     }
 }
@@ -514,23 +523,23 @@ TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
 TEST(PerCore, RowsFollowTheCpuCount) {
     BuiltWindow w;
     const double first[] = {10, 50.5, 100};
-    showPerCoreValues(w.ctx, first);
+    w.find<PerCoreRows>("perCoreBox")->showValues(first);
     EXPECT_EQ(perCoreLabels(w.ctx), coreNames(3));
-    ASSERT_EQ(w.ctx.ui.perCoreBars.size(), 3u);
-    EXPECT_EQ(w.ctx.ui.perCoreBars[1]->text(), QStringLiteral("50%"));
-    EXPECT_EQ(w.ctx.ui.perCoreBars[2]->fraction(), 1);
+    ASSERT_EQ(w.find<PerCoreRows>("perCoreBox")->bars().size(), 3u);
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[1]->text(), QStringLiteral("50%"));
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[2]->fraction(), 1);
 
-    FractionBar* kept = w.ctx.ui.perCoreBars[0];
+    FractionBar* kept = w.find<PerCoreRows>("perCoreBox")->bars()[0];
     const double same[] = {1, 2, 3};
-    showPerCoreValues(w.ctx, same);
-    EXPECT_EQ(w.ctx.ui.perCoreBars[0], kept);
+    w.find<PerCoreRows>("perCoreBox")->showValues(same);
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[0], kept);
     EXPECT_EQ(kept->text(), QStringLiteral("1%"));
 
     const double fewer[] = {70, 80};
-    showPerCoreValues(w.ctx, fewer);
+    w.find<PerCoreRows>("perCoreBox")->showValues(fewer);
     EXPECT_EQ(perCoreLabels(w.ctx), coreNames(2));
-    EXPECT_EQ(w.ctx.ui.perCoreBox->findChildren<FractionBar*>().size(), 2);
-    EXPECT_EQ(w.ctx.ui.perCoreBars[1]->text(), QStringLiteral("80%"));
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->findChildren<FractionBar*>().size(), 2);
+    EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[1]->text(), QStringLiteral("80%"));
 }
 
 TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
@@ -545,7 +554,7 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     onPause(w.ctx);
     ASSERT_TRUE(built);
     EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
-    EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
+    EXPECT_FALSE(w.find<PerCoreRows>("perCoreBox")->isHidden());
 }
 
 TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
@@ -556,31 +565,31 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     OnTab w("CPU");
     onStart(w.ctx);
     const std::size_t before = w.ctx.session.group.size();
-    w.ctx.ui.perCoreToggle->click();
+    w.find<QCheckBox>("perCoreToggle")->click();
     // The first rows come with the next sample.
     const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
     // The sampler's own figures: no task of their own.
     EXPECT_EQ(w.ctx.session.group.size(), before);
     // Unticking hides the rows; ticking again shows them.
-    w.ctx.ui.perCoreToggle->click();
-    EXPECT_TRUE(w.ctx.ui.perCoreBox->isHidden());
+    w.find<QCheckBox>("perCoreToggle")->click();
+    EXPECT_TRUE(w.find<PerCoreRows>("perCoreBox")->isHidden());
     w.ctx.ui.perCoreToggleSettings->click();
     onPause(w.ctx);
     ASSERT_TRUE(built);
     EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
-    EXPECT_FALSE(w.ctx.ui.perCoreBox->isHidden());
+    EXPECT_FALSE(w.find<PerCoreRows>("perCoreBox")->isHidden());
 }
 
 TEST(PerCore, TickedBetweenSessionsFillsNothingUntilStart) {
     OnTab w("CPU");
     onStart(w.ctx);
     onPause(w.ctx);
-    w.ctx.ui.perCoreToggle->click();
+    w.find<QCheckBox>("perCoreToggle")->click();
     EXPECT_EQ(w.ctx.session.group.size(), 0u);  // no sampler, so no rows however long one waits
     QCoreApplication::processEvents();
     EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
     onStart(w.ctx);
-    EXPECT_TRUE(waitUntil([&] { return !w.ctx.ui.perCoreBars.empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !w.find<PerCoreRows>("perCoreBox")->bars().empty(); }));
     onPause(w.ctx);
 }
 

@@ -387,15 +387,6 @@ TEST(MainWindow, ControlsStructNamesMatchTheWidgets) {
         {ui.schedStopBtn, "schedStopBtn"},
         {ui.schedScroll, "schedScroll"},
         {ui.schedLog, "schedLog"},
-        {ui.cpuTab, "cpuTab"},
-        {ui.cpuBar, "cpuBar"},
-        {ui.cpuGraphBox, "cpuGraphBox"},
-        {ui.perCoreToggle, "perCoreToggle"},
-        {ui.perCoreBox, "perCoreBox"},
-        {ui.ramBar, "ramBar"},
-        {ui.memGraphBox, "memGraphBox"},
-        {ui.netLabel, "netLabel"},
-        {ui.netGraphBox, "netGraphBox"},
         {ui.snapBtn, "snapBtn"},
         {ui.exportJSONBtn, "exportJSONBtn"},
         {ui.exportCSVBtn, "exportCSVBtn"},
@@ -414,7 +405,6 @@ TEST(MainWindow, ControlsStructNamesMatchTheWidgets) {
         EXPECT_EQ(w.find<QWidget>(name), widget) << name;
     }
     EXPECT_EQ(ui.window, w.widget.get());
-    EXPECT_EQ(ui.perCoreLayout, ui.perCoreBox->layout());
 }
 
 }  // namespace

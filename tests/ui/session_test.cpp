@@ -127,7 +127,7 @@ TEST(Session, QuitWhileRunningEndsTheSessionTasks) {
 
 TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
     auto w = std::make_unique<BuiltWindow>();
-    w->ctx.ui.perCoreToggle->setChecked(true);
+    w->find<QCheckBox>("perCoreToggle")->setChecked(true);
     onStart(w->ctx);
     // The sampler (per-core figures included) and the temperature reader.
     ASSERT_EQ(w->ctx.session.group.size(), 2u);
@@ -139,9 +139,9 @@ TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
 TEST(Session, APageBoundCollectorRunsOnlyWhileItsPageIsShown) {
     BuiltWindow w;
     auto ticks = std::make_shared<std::atomic<int>>(0);
-    addCollector(
-        w.ctx,
-        {common::every(std::chrono::milliseconds(5), [ticks] { ++*ticks; }), {}, w.ctx.ui.cpuTab});
+    addCollector(w.ctx, {common::every(std::chrono::milliseconds(5), [ticks] { ++*ticks; }),
+                         {},
+                         w.find<QWidget>("cpuTab")});
     auto* tabs = w.find<QTabWidget>("tabs");
     const std::size_t index = w.ctx.session.collectors.size() - 1;
     // A stopped collector has no thread left to tick; a started one ticks sooner or later.
@@ -155,11 +155,11 @@ TEST(Session, APageBoundCollectorRunsOnlyWhileItsPageIsShown) {
     };
     onStart(w.ctx);
     EXPECT_FALSE(runs());  // the System tab is shown
-    tabs->setCurrentWidget(w.ctx.ui.cpuTab);
+    tabs->setCurrentWidget(w.find<QWidget>("cpuTab"));
     EXPECT_TRUE(runs());
     tabs->setCurrentIndex(0);
     EXPECT_FALSE(runs());
-    tabs->setCurrentWidget(w.ctx.ui.cpuTab);
+    tabs->setCurrentWidget(w.find<QWidget>("cpuTab"));
     EXPECT_TRUE(runs());
     onPause(w.ctx);
     EXPECT_FALSE(runs());

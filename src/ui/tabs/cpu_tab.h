@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 #include "ui/tabs/tab.h"
 
 namespace telvix::ui {
@@ -13,10 +11,5 @@ struct WindowContext;
 // show for the rest of it); the rows show each new sample's per-core figures in sessions started
 // with the toggle ticked. GUI thread, once.
 Tab cpuTab(WindowContext& ctx);
-
-// Replaces the per-core rows by count rows "Core 0", "Core 1", ... each above its bar.
-void rebuildPerCoreBars(WindowContext& ctx, int count);
-// Shows per-CPU percentages, rebuilding the rows first when the CPU count differs.
-void showPerCoreValues(WindowContext& ctx, std::span<const double> percents);
 
 }  // namespace telvix::ui

@@ -69,10 +69,10 @@ void showMemoryDetail(QWidget* page, const monitor::MemoryDetail& detail) {
 
 Tab memoryTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    ui.ramBar = named(new FractionBar, "ramBar");
-    ui.memGraphBox = named(new GraphSlot, "memGraphBox");
-    ui.ramBar->setAccessibleName(QStringLiteral("Memory use"));
-    ui.memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
+    auto* ramBar = named(new FractionBar, "ramBar");
+    auto* memGraphBox = named(new GraphSlot, "memGraphBox");
+    ramBar->setAccessibleName(QStringLiteral("Memory use"));
+    memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
     // Swap is left out until a reading says whether there is any.
     auto* detail = named(new QLabel(QString::fromStdString(memoryText({}))), "memDetailLabel");
     auto* swapBar = named(new FractionBar, "swapBar");
@@ -84,11 +84,11 @@ Tab memoryTab(WindowContext& ctx) {
     swapBox->layout()->setContentsMargins(0, 0, 0, 0);
     swapBox->hide();
     QWidget* page =
-        stack({new QLabel(QStringLiteral("Memory")), ui.ramBar,
-               new QLabel(QStringLiteral("Memory History")), ui.memGraphBox, detail, swapBox, rows},
-              ui.memGraphBox);
+        stack({new QLabel(QStringLiteral("Memory")), ramBar,
+               new QLabel(QStringLiteral("Memory History")), memGraphBox, detail, swapBox, rows},
+              memGraphBox);
     ui.dashboard->addView(page, {monitor::Series::RAM},
-                          MemoryView{ShareView(ui.ramBar, ui.memGraphBox, monitor::Series::RAM,
+                          MemoryView{ShareView(ramBar, memGraphBox, monitor::Series::RAM,
                                                ui.dashboard->eased(&monitor::Stats::RAM)),
                                      page, rows, 0});
     return {page, QStringLiteral("Memory")};

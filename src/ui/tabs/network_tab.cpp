@@ -55,7 +55,8 @@ std::vector<QStringList> interfaceRows(const std::vector<monitor::InterfaceActiv
 }
 
 struct NetworkView {
-    Controls& ui;
+    QLabel* netLabel;
+    GraphSlot* netGraphBox;
     const EasedValue* curUpBps;
     const EasedValue* curDownBps;
     ReadingTable* table;
@@ -68,19 +69,19 @@ struct NetworkView {
         netText(scratch, curDownBps->value, curUpBps->value);
         if (scratch != shown) {
             shown.swap(scratch);
-            ui.netLabel->setText(QString::fromStdString(shown));
+            netLabel->setText(QString::fromStdString(shown));
         }
         const std::uint64_t generation = telemetry.generationOf(monitor::Series::NetDownBps);
         if (generation != drawnGeneration && telemetry.targets.devices) {
             table->setRows(interfaceRows(telemetry.targets.devices->interfaces));
         }
-        if (generation != drawnGeneration || !ui.netGraphBox->drawnAtItsSize()) {
+        if (generation != drawnGeneration || !netGraphBox->drawnAtItsSize()) {
             drawnGeneration = generation;
             if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
                                              telemetry.of(monitor::Series::NetUpBps),
-                                             ui.netGraphBox->drawingWidth(),
-                                             ui.netGraphBox->drawingHeight(), 0, 0)) {
-                ui.netGraphBox->setDrawing(drawing);
+                                             netGraphBox->drawingWidth(),
+                                             netGraphBox->drawingHeight(), 0, 0)) {
+                netGraphBox->setDrawing(drawing);
             }
         }
         // The label prints whole numbers, rounded to nearest (ties to even) like printf.
@@ -99,10 +100,10 @@ struct NetworkView {
 
 Tab networkTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    ui.netLabel = named(new QLabel(QStringLiteral("Net: 0 B/s down | 0 B/s up")), "netLabel");
-    ui.netGraphBox = named(new GraphSlot, "netGraphBox");
-    ui.netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
-    ui.netGraphBox->setAccessibleName(
+    auto* netLabel = named(new QLabel(QStringLiteral("Net: 0 B/s down | 0 B/s up")), "netLabel");
+    auto* netGraphBox = named(new GraphSlot, "netGraphBox");
+    netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
+    netGraphBox->setAccessibleName(
         QStringLiteral("Network history graph, download in red, upload in cyan"));
     auto* interfaces = named(new ReadingTable({QStringLiteral("Interface"), QStringLiteral("State"),
                                                QStringLiteral("Down"), QStringLiteral("Up"),
@@ -110,11 +111,12 @@ Tab networkTab(WindowContext& ctx) {
                                               2),
                              "netIfaceTable");
     interfaces->setAccessibleName(QStringLiteral("Network interfaces"));
-    QWidget* page = stack({new QLabel(QStringLiteral("Network")), ui.netLabel,
+    QWidget* page = stack({new QLabel(QStringLiteral("Network")), netLabel,
                            new QLabel(QStringLiteral("Network History (down=red, up=cyan)")),
-                           ui.netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces},
-                          ui.netGraphBox);
-    NetworkView view{ui,
+                           netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces},
+                          netGraphBox);
+    NetworkView view{netLabel,
+                     netGraphBox,
                      ui.dashboard->eased(&monitor::Stats::NetUpBps),
                      ui.dashboard->eased(&monitor::Stats::NetDownBps),
                      interfaces,

@@ -95,10 +95,10 @@ TEST_F(ThemeSwitch, GraphsAndBarsPaintInTheThemeShown) {
         choose(c.key);
         // Hidden pages take the palette when they are shown.
         everyTab();
-        auto* slot = w.ctx.ui.cpuGraphBox;
+        auto* slot = w.find<GraphSlot>("cpuGraphBox");
         slot->resize(620, 120);
         EXPECT_EQ(slot->grab().toImage().pixel(300, 60), c.background) << c.key;
-        auto* bar = w.ctx.ui.cpuBar;
+        auto* bar = w.find<FractionBar>("cpuBar");
         bar->resize(200, 20);
         EXPECT_EQ(bar->grab().toImage().pixel(0, 10), c.barFrame) << c.key;
         ASSERT_FALSE(w.ctx.ui.historyGraphs.empty());

@@ -153,10 +153,12 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     if (!temperatures) {
         std::fprintf(stderr, "telvix: no temperatures: %s\n", temperatures.error().message.c_str());
     }
-    const auto recorder = historyRecorder(loadSettings(settingsPath()));
+    const Settings settings = loadSettings(settingsPath());
+    const auto recorder = historyRecorder(settings);
     std::optional<history::TopCollector> topCollector;
     if (recorder) {
         history::TopCollectorOptions options;
+        options.recordOthersCommandLines = settings.recordOthersCommandLines;
         options.onMinute = [&recorder](history::TopMinute minute) {
             recorder->record(std::move(minute));
         };

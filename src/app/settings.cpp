@@ -142,6 +142,7 @@ Settings settingsFrom(const QSettings& file) {
     if (const auto days = readInt(file, "history/snapshotDays", 0, 3650)) {
         settings.snapshotRetentionDays = *days;
     }
+    readBool(file, "history/othersCommandLines", settings.recordOthersCommandLines);
     readBool(file, "processes/tree", settings.processTree);
     readBool(file, "processes/kernelThreads", settings.processKernelThreads);
     readText(file, "processes/view", settings.processView);
@@ -175,6 +176,7 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
+    put("history/othersCommandLines", settings.recordOthersCommandLines);
     put("processes/tree", settings.processTree);
     put("processes/kernelThreads", settings.processKernelThreads);
     put("processes/view", settings.processView);

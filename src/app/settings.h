@@ -26,6 +26,7 @@ struct Settings {
     int rawRetentionHours = 24;              // every sample of the history
     int minuteRetentionDays = 30;            // its per-minute rows
     int snapshotRetentionDays = 0;           // its snapshots; 0 keeps them
+    bool recordOthersCommandLines = false;   // in the top processes, unless running as root
     // The Processes tab.
     bool processTree = false;
     bool processKernelThreads = false;

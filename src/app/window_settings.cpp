@@ -36,6 +36,7 @@ constexpr CheckBinding kChecks[] = {
     {"startOnOpenCheck", &Settings::startMonitoring},
     {"askBeforeQuitCheck", &Settings::askBeforeQuit},
     {"recordHistoryCheck", &Settings::recordHistory},
+    {"recordOthersCommandLinesCheck", &Settings::recordOthersCommandLines},
 };
 
 struct SpinBinding {

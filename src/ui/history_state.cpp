@@ -52,6 +52,7 @@ void HistoryState::setRecording(bool on) {
     m_on = on && !m_file.empty();
     if (m_on && !m_topCollector) {
         history::TopCollectorOptions options;
+        options.recordOthersCommandLines = m_recordOthersCommandLines;
         options.onMinute = [this](history::TopMinute minute) {
             if (auto r = recorder(); r && m_on) {
                 r->record(std::move(minute));
@@ -68,6 +69,13 @@ void HistoryState::setRetention(const history::Retention& retention) {
     m_retention = retention;
     if (m_recorder) {
         m_recorder->setRetention(retention);
+    }
+}
+
+void HistoryState::setRecordOthersCommandLines(bool on) {
+    m_recordOthersCommandLines = on;
+    if (m_topCollector) {
+        m_topCollector->setRecordOthersCommandLines(on);
     }
 }
 

@@ -42,6 +42,8 @@ public:
     void setRecording(bool on);
     bool recording() const { return m_on; }
     void setRetention(const history::Retention& retention);
+    // Whether the top processes keep other users' command lines. GUI thread.
+    void setRecordOthersCommandLines(bool on);
     history::Retention retention() const;
     // Deletes everything recorded, on the writer thread. GUI thread.
     void clear();
@@ -76,6 +78,7 @@ private:
     std::shared_ptr<history::Recorder> m_recorder;
     history::Retention m_retention;
     std::unique_ptr<history::TopCollector> m_topCollector;  // GUI thread; while recording
+    bool m_recordOthersCommandLines = false;                // GUI thread
 
     common::BoundedQueue<std::function<void(history::Reader*)>> m_jobs{64};
     std::jthread m_queries;  // last: ends before the members it uses

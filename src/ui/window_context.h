@@ -99,6 +99,7 @@ struct Controls {
 
     // Settings
     QCheckBox* recordHistoryCheck = nullptr;
+    QCheckBox* recordOthersCommandLinesCheck = nullptr;
     QSpinBox* rawRetentionSpin = nullptr;       // hours
     QSpinBox* minuteRetentionSpin = nullptr;    // days
     QSpinBox* snapshotRetentionSpin = nullptr;  // days; 0 keeps them

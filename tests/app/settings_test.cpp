@@ -31,8 +31,8 @@ void PrintTo(const Settings& s, std::ostream* os) {
         << s.stopAfter.toStdString() << "', runOnStart " << s.runOnStart << ", folder '"
         << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << ", ask "
         << s.askBeforeQuit << ", history " << s.recordHistory << ' ' << s.rawRetentionHours << "h "
-        << s.minuteRetentionDays << "d " << s.snapshotRetentionDays << "d, theme "
-        << s.theme.toStdString() << '}';
+        << s.minuteRetentionDays << "d " << s.snapshotRetentionDays << "d, others' commands "
+        << s.recordOthersCommandLines << ", theme " << s.theme.toStdString() << '}';
 }
 
 namespace {
@@ -160,6 +160,7 @@ Settings changedSettings() {
     changed.minuteRetentionDays = 90;
     changed.snapshotRetentionDays = 365;
     changed.theme = QStringLiteral("desktop");
+    changed.recordOthersCommandLines = true;
     changed.processTree = true;
     changed.processKernelThreads = true;
     changed.processView = QStringLiteral("active");
@@ -267,6 +268,7 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "\n"
               "[history]\n"
               "minuteDays=90\n"
+              "othersCommandLines=true\n"
               "rawHours=6\n"
               "record=false\n"
               "snapshotDays=365\n"

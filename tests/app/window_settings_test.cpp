@@ -45,6 +45,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.snapshotRetentionDays = 90;
     settings.theme = QStringLiteral("light");
     const QPalette before = QApplication::palette();
+    settings.recordOthersCommandLines = true;
     settings.processTree = true;
     settings.processKernelThreads = true;
     settings.processView = QStringLiteral("mine");
@@ -61,6 +62,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "startOnOpenCheck")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "askBeforeQuitCheck")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "recordOthersCommandLinesCheck")->isChecked());
     EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
     EXPECT_EQ(find<QComboBox>(w.widget.get(), "themeCombo")->currentText(),
               QStringLiteral("Light"));

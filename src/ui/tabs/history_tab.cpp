@@ -399,6 +399,11 @@ Tab historyTab(WindowContext& ctx) {
 QWidget* historySettings(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     ui.recordHistoryCheck = checkBox("recordHistoryCheck", "Record history", true);
+    ui.recordOthersCommandLinesCheck =
+        checkBox("recordOthersCommandLinesCheck", "Record other users' command lines", false);
+    ui.recordOthersCommandLinesCheck->setToolTip(
+        QStringLiteral("The top processes of each minute keep other users' command lines, not "
+                       "only their names. Always so when Telvix runs as root."));
     ui.rawRetentionSpin = named(new QSpinBox, "rawRetentionSpin");
     ui.rawRetentionSpin->setRange(1, 24 * 30);
     ui.rawRetentionSpin->setSuffix(QStringLiteral(" h"));
@@ -441,6 +446,9 @@ QWidget* historySettings(WindowContext& ctx) {
     };
     QObject::connect(ui.recordHistoryCheck, &QCheckBox::toggled, ui.recordHistoryCheck,
                      applyRecording);
+    QObject::connect(ui.recordOthersCommandLinesCheck, &QCheckBox::toggled,
+                     ui.recordOthersCommandLinesCheck,
+                     [&ctx](bool on) { ctx.history.setRecordOthersCommandLines(on); });
     // Once the event loop runs, after the saved settings are applied: a history switched off
     // is never opened for writing.
     QTimer::singleShot(0, ui.recordHistoryCheck, [&ctx, applyRecording] {
@@ -478,6 +486,7 @@ QWidget* historySettings(WindowContext& ctx) {
 
     QWidget* part = stack(
         {new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
+         ui.recordOthersCommandLinesCheck,
          row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
          row({new QLabel(QStringLiteral("Keep per-minute rows for")), ui.minuteRetentionSpin}),
          row({new QLabel(QStringLiteral("Keep snapshots for")), ui.snapshotRetentionSpin}),

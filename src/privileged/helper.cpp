@@ -13,9 +13,6 @@
 namespace telvix::privileged {
 namespace {
 
-// A frame's tag, length and line ends.
-constexpr std::size_t frameOverhead = maxTagSize + 12;
-
 std::string_view tagOf(process::SignalError::Kind kind) {
     using Kind = process::SignalError::Kind;
     switch (kind) {
@@ -33,30 +30,14 @@ std::string_view tagOf(process::SignalError::Kind kind) {
     return "failed";
 }
 
-// The row's text cut to fit room bytes, ending with the line that says so.
-std::string fitted(std::string text, std::size_t room) {
-    if (text.size() <= room) {
-        return text;
-    }
-    const std::size_t keep =
-        room > profile::truncatedLine.size() + 1 ? room - profile::truncatedLine.size() - 1 : 0;
-    text.resize(process::leadingCharacters(text, keep).size());
-    if (!text.ends_with(profile::truncatedLine)) {
-        text += '\n';
-        text += profile::truncatedLine;
-    }
-    return text;
-}
-
 void answerProfile(const ProfileRequest& request, const FrameSink& sink, std::stop_token stop) {
     const profile::Runner runner{.UseSudo = false,
                                  .Timeout = profile::commandTimeout,
                                  .Stop = stop,
                                  .SystemFolders = profile::searchFolders(safePath, {})};
-    std::size_t left = maxFrameBody - request.rows.size() * frameOverhead;
+    AnswerBudget budget(request.rows.size());
     for (const profile::Command* row : request.rows) {
-        const std::string text = fitted(profile::runCommand(runner, *row), left);
-        left -= text.size();
+        const std::string text = budget.fit(profile::runCommand(runner, *row));
         std::string frame;
         appendFrame(frame, row->name, text);
         if (!sink(frame) || stop.stop_requested()) {
@@ -91,6 +72,21 @@ std::string processFrame(const std::expected<void, process::SignalError>& done) 
 }
 
 }  // namespace
+
+AnswerBudget::AnswerBudget(std::size_t rows)
+    : m_left(maxFrameBody - rows * (frameOverhead + cutLineSize)) {}
+
+std::string AnswerBudget::fit(std::string text) {
+    if (text.size() <= m_left) {
+        m_left -= text.size();
+        return text;
+    }
+    text.resize(process::leadingCharacters(text, m_left).size());
+    m_left -= text.size();
+    text += '\n';
+    text += profile::truncatedLine;
+    return text;
+}
 
 void carryOut(const Request& request, const FrameSink& sink, std::stop_token stop,
               const char* procRoot) {

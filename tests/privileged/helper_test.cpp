@@ -232,6 +232,35 @@ TEST(Helper, SetsTheNiceValueOnlyOfTheProcessWhoseStartTimeMatches) {
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(child.pid())), wanted);
 }
 
+// Rows as flooded as the runner lets them be, under the longest tags: the whole answer still
+// fits the one stream the client reads, and a cut row says so at a character boundary.
+TEST(AnswerBudget, KeepsTheWholeAnswerWithinWhatTheClientReads) {
+    std::string accented;
+    for (std::size_t i = 0; i < profile::streamLimit / 2; ++i) {
+        accented += "\xC3\xA9";
+    }
+    const std::string texts[] = {std::string(10u << 20, 'a'), accented, "xyz"};
+    const std::string tag(maxTagSize, 't');
+    AnswerBudget budget(std::size(texts));
+    std::string answer;
+    std::vector<std::string> fitted;
+    for (const std::string& text : texts) {
+        fitted.push_back(budget.fit(text));
+        appendFrame(answer, tag, fitted.back());
+    }
+    EXPECT_LE(answer.size(), profile::streamLimit);
+    ASSERT_TRUE(parseAnswer(answer));
+    EXPECT_EQ(fitted[0], texts[0]);
+    const std::string cutLine = "\n" + std::string(profile::truncatedLine);
+    ASSERT_TRUE(fitted[1].ends_with(cutLine));
+    const std::size_t kept = fitted[1].size() - cutLine.size();
+    EXPECT_GT(kept, 5u << 20);
+    EXPECT_EQ(kept % 2, 0u) << "a character was cut in two";
+    // What the cut left over, at most one byte here.
+    EXPECT_TRUE(fitted[2].ends_with(cutLine));
+    EXPECT_LE(fitted[2].size(), cutLine.size() + 1);
+}
+
 using HelperProfile = profile::testing::ScriptFolderTest;
 
 // The caller's PATH leads to a uname of its own; the helper runs the system's.

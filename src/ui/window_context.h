@@ -29,6 +29,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 class QWidget;
@@ -59,6 +60,7 @@ struct Controls {
     QPushButton* startBtn = nullptr;
     QPushButton* pauseBtn = nullptr;
     QPushButton* quitBtn = nullptr;
+    QToolButton* helpBtn = nullptr;
     QTabWidget* tabs = nullptr;
 
     // System

@@ -27,7 +27,7 @@ Tab settingsTab(WindowContext& ctx) {
         checkBox("askBeforeQuitCheck",
                  "Ask before quitting while logging runs or an export is written", true);
     ui.themeCombo = makeThemeCombo();
-    auto* themeLabel = new QLabel(QStringLiteral("Theme:"));
+    auto* themeLabel = new QLabel(QStringLiteral("&Theme:"));
     themeLabel->setBuddy(ui.themeCombo);
     QWidget* page =
         stack({boldLabel(QStringLiteral("Control Center")),

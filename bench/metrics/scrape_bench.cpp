@@ -3,8 +3,8 @@
 #include <string>
 
 #include "big_machine.h"
-#include "metrics/collector.h"
 #include "metrics/exposition.h"
+#include "monitor/sampler.h"
 
 namespace telvix::metrics {
 namespace {
@@ -25,24 +25,26 @@ BENCHMARK(BM_ScrapeBigMachine)
     ->Arg(static_cast<int>(Format::OpenMetrics))
     ->Unit(benchmark::kMicrosecond);
 
-// One sample of the readings, taken twice a second by telvix serve, from the files of a machine
-// with 64 CPUs, 8 disks and 16 interfaces.
-void BM_CollectBigMachine(benchmark::State& state) {
-    Collector collector(TELVIX_FIXTURES "/metrics/big_machine/proc",
-                        TELVIX_FIXTURES "/metrics/big_machine/sys");
+// One sample, taken twice a second by telvix serve, from the files of a machine with 64 CPUs,
+// 8 disks and 16 interfaces.
+void BM_SampleBigMachine(benchmark::State& state) {
+    monitor::Sampler sampler(
+        {TELVIX_FIXTURES "/metrics/big_machine/proc", TELVIX_FIXTURES "/metrics/big_machine/sys"});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(collector.collect());
+        benchmark::DoNotOptimize(
+            sampler.sample(monitor::Sampler::Clock::now(), common::Timestamp::now()));
     }
 }
-BENCHMARK(BM_CollectBigMachine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleBigMachine)->Unit(benchmark::kMicrosecond);
 
-void BM_CollectThisMachine(benchmark::State& state) {
-    Collector collector;
+void BM_SampleThisMachine(benchmark::State& state) {
+    monitor::Sampler sampler;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(collector.collect());
+        benchmark::DoNotOptimize(
+            sampler.sample(monitor::Sampler::Clock::now(), common::Timestamp::now()));
     }
 }
-BENCHMARK(BM_CollectThisMachine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleThisMachine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace telvix::metrics

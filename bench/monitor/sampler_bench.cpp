@@ -1,18 +1,18 @@
 #include <benchmark/benchmark.h>
 
 #include "monitor/proc_reader.h"
-#include "monitor/sampling.h"
+#include "monitor/sampler.h"
 
 namespace telvix::monitor {
 namespace {
 
-// One sampler cycle on the real /proc: the kernel files read and parsed, the record built.
+// One sampler cycle on the real /proc and /sys: every kernel file read and parsed once, the
+// sample with its per-device tables built.
 void BM_SampleCycle(benchmark::State& state) {
-    auto& reader = systemReader();
-    NetRates rates;
-    DiskSampler disks;
+    Sampler sampler;
+    sampler.baseline(Sampler::Clock::now());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sampleOnce(reader, rates, disks));
+        benchmark::DoNotOptimize(sampler.sample(Sampler::Clock::now(), common::Timestamp::now()));
     }
 }
 BENCHMARK(BM_SampleCycle);

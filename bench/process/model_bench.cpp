@@ -8,6 +8,7 @@
 #include "ui/process/process_page.h"
 #include "ui/process/process_sort_filter_model.h"
 #include "ui/process/process_table_model.h"
+#include "ui/process/process_tree_model.h"
 
 namespace telvix::ui {
 namespace {
@@ -20,7 +21,9 @@ std::vector<process::Process> generation(int count, int g) {
     for (int i = 0; i < count; ++i) {
         process::Process p;
         const bool replaced = i % 100 == g % 100;
-        p.key = {1000 + i, replaced ? static_cast<std::uint64_t>(g) : 0};
+        p.key = {1000 + i, replaced ? static_cast<std::uint64_t>(1000 + g) : 0};
+        // A tree ten wide; every fiftieth process moves to another parent now and then.
+        p.parentPid = i == 0 ? 0 : 1000 + (i % 50 == g % 50 ? (i - 1) / 7 : (i - 1) / 10);
         p.name = "worker-" + std::to_string(i % 97);
         p.user = i % 3 == 0 ? "root" : "ada";
         p.commandLine = "/usr/bin/worker --id " + std::to_string(i);
@@ -55,6 +58,26 @@ void BM_ModelUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ModelUpdate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same refresh applied to the tree: inserts under their parents, moves, removals, and the
+// proxy re-sorting each parent's children.
+void BM_TreeModelUpdate(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::vector<process::Process>> generations;
+    for (int g = 0; g < 20; ++g) {
+        generations.push_back(generation(count, g));
+    }
+    ProcessTreeModel model;
+    ProcessSortFilterModel proxy(model);
+    proxy.sort(ProcessColumn::Cpu, Qt::DescendingOrder);
+    model.update(generations[0]);
+    std::size_t g = 1;
+    for (auto _ : state) {
+        model.update(generations[g]);
+        g = (g + 1) % generations.size();
+    }
+}
+BENCHMARK(BM_TreeModelUpdate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 QApplication& app() {
     static int argc = 1;
@@ -91,6 +114,29 @@ void BM_PageRefreshShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageRefreshShown)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The shown tree, every node expanded.
+void BM_TreePageRefreshShown(benchmark::State& state) {
+    app();
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::vector<process::Process>> generations;
+    for (int g = 0; g < 20; ++g) {
+        generations.push_back(generation(count, g));
+    }
+    ProcessPage page;
+    page.resize(800, 700);
+    page.show();
+    page.showProcesses(generations[0]);
+    page.restore({.tree = true});
+    QCoreApplication::processEvents();
+    std::size_t g = 1;
+    for (auto _ : state) {
+        page.showProcesses(generations[g]);
+        QCoreApplication::processEvents();
+        g = (g + 1) % generations.size();
+    }
+}
+BENCHMARK(BM_TreePageRefreshShown)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace telvix::ui

@@ -41,8 +41,9 @@ std::vector<std::string> pidFolders(const std::filesystem::path& root) {
 
 // One refresh in the steady state: the reader has seen every process before, as it has from
 // the second refresh of the tab on.
-void refresh(benchmark::State& state, const std::filesystem::path& root) {
+void refresh(benchmark::State& state, const std::filesystem::path& root, ReadExtras extras = {}) {
     ProcessReader reader(root);
+    reader.setExtras(extras);
     auto count = reader.read().size();
     for (auto _ : state) {
         count = reader.read().size();
@@ -130,6 +131,37 @@ void BM_RefreshFixture(benchmark::State& state) {
     refresh(state, fixtureOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_RefreshFixture)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+constexpr ReadExtras kEveryColumn{.sharedMemory = true, .diskIo = true, .controlGroup = true};
+
+// With every column shown: statm and io each refresh, cgroup as rarely as status.
+void BM_RefreshFixtureEveryColumn(benchmark::State& state) {
+    refresh(state, fixtureOf(static_cast<int>(state.range(0))), kEveryColumn);
+}
+BENCHMARK(BM_RefreshFixtureEveryColumn)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshFixtureDiskColumns(benchmark::State& state) {
+    refresh(state, fixtureOf(static_cast<int>(state.range(0))), {.diskIo = true});
+}
+BENCHMARK(BM_RefreshFixtureDiskColumns)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshRealProcOf1000EveryColumn(benchmark::State& state) {
+    const Sleepers sleepers(1000);
+    refresh(state, "/proc", kEveryColumn);
+}
+BENCHMARK(BM_RefreshRealProcOf1000EveryColumn)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshRealProcOf5000(benchmark::State& state) {
+    const Sleepers sleepers(5000);
+    refresh(state, "/proc");
+}
+BENCHMARK(BM_RefreshRealProcOf5000)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshRealProcOf5000EveryColumn(benchmark::State& state) {
+    const Sleepers sleepers(5000);
+    refresh(state, "/proc", kEveryColumn);
+}
+BENCHMARK(BM_RefreshRealProcOf5000EveryColumn)->Unit(benchmark::kMillisecond);
 
 // The first refresh reads every process's status and command line too.
 void BM_FirstRefreshFixture(benchmark::State& state) {

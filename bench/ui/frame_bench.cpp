@@ -37,11 +37,12 @@ QApplication& app() {
 
 // Appends one sample of a busy machine: every graph then changes from frame to frame.
 void addSample(WindowContext& ctx, int i) {
-    ctx.telemetry.record({.CPU = 50 + 40 * std::sin(i * 0.1),
-                          .RAM = 60 + 5 * std::cos(i * 0.05),
-                          .NetUpBps = 20000 + 15000 * std::sin(i * 0.3),
-                          .NetDownBps = 900000 + 800000 * std::cos(i * 0.2),
-                          .TS = {}});
+    telvix::monitor::MetricValues values;
+    values[telvix::monitor::Metric::Cpu] = 50 + 40 * std::sin(i * 0.1);
+    values[telvix::monitor::Metric::Ram] = 60 + 5 * std::cos(i * 0.05);
+    values[telvix::monitor::Metric::NetUp] = 20000 + 15000 * std::sin(i * 0.3);
+    values[telvix::monitor::Metric::NetDown] = 900000 + 800000 * std::cos(i * 0.2);
+    ctx.telemetry.record(telvix::monitor::makeStats(values, {}));
 }
 
 // The window shown on the offscreen platform on one tab, its histories full; the refresh
@@ -52,10 +53,14 @@ struct Window {
     Dashboard& dashboard = *widget->findChild<Dashboard*>();
     Dashboard::Clock::time_point now = Dashboard::Clock::now();
 
+    GraphSlot* graph(const char* name) const {
+        return widget->findChild<GraphSlot*>(QString::fromLatin1(name));
+    }
+
     explicit Window(const char* tab) {
         // 620 by 120 as before the graphs took their page's width, so figures stay comparable.
-        for (GraphSlot* slot : {ctx.ui.cpuGraphBox, ctx.ui.memGraphBox, ctx.ui.netGraphBox}) {
-            slot->resize(620, GraphSlot::kHeight);
+        for (const char* name : {"cpuGraphBox", "memGraphBox", "netGraphBox"}) {
+            graph(name)->resize(620, GraphSlot::kHeight);
         }
         for (std::size_t i = 0; i < telvix::ui::kHistorySize; ++i) {
             addSample(ctx, static_cast<int>(i));
@@ -98,10 +103,10 @@ void BM_DashboardFramePainted(benchmark::State& state) {
         w.nextFrame();
         image.fill(Qt::black);
         QPainter painter(&image);
-        w.ctx.ui.netGraphBox->render(&painter, QPoint(), QRegion(0, 0, 620, 120),
-                                     QWidget::RenderFlags());
+        w.graph("netGraphBox")
+            ->render(&painter, QPoint(), QRegion(0, 0, 620, 120), QWidget::RenderFlags());
     }
-    const auto& net = w.ctx.ui.netGraphBox->drawing().segments;
+    const auto& net = w.graph("netGraphBox")->drawing().segments;
     state.counters["netSegments"] = static_cast<double>(net.size());
 }
 BENCHMARK(BM_DashboardFramePainted);

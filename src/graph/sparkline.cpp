@@ -13,15 +13,6 @@ double normalize(double v, double m) {
     return m <= 0 ? 0 : clamp01(v / m);
 }
 
-// The largest of the values, but at least 1, so an all-zero series lies on the bottom edge.
-double scaleOf(std::span<const double> values) {
-    double largest = 1;
-    for (const double v : values) {
-        largest = std::max(largest, v);
-    }
-    return largest;
-}
-
 void appendSeries(std::vector<Segment>& segments, std::span<const double> values, float step,
                   float height, double maxValue, Color color) {
     const auto y = [&](double v) {
@@ -42,6 +33,14 @@ void reset(Drawing& out, float width, float height, std::size_t segments) {
 }
 
 }  // namespace
+
+double OwnScale(std::span<const double> values) {
+    double largest = 1;
+    for (const double v : values) {
+        largest = std::max(largest, v);
+    }
+    return largest;
+}
 
 bool DrawSparklineInto(Drawing& out, std::span<const double> data, float width, float height,
                        double maxValue) {
@@ -68,10 +67,10 @@ bool DrawDualSparklineInto(Drawing& out, std::span<const double> seriesA,
     const auto a = seriesA.first(n);
     const auto b = seriesB.first(n);
     if (maxValueA <= 0) {
-        maxValueA = scaleOf(a);
+        maxValueA = OwnScale(a);
     }
     if (maxValueB <= 0) {
-        maxValueB = scaleOf(b);
+        maxValueB = OwnScale(b);
     }
     const float step = width / static_cast<float>(n - 1);
     reset(out, width, height, 2 * (n - 1));

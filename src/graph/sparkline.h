@@ -33,6 +33,10 @@ struct Drawing {
 inline constexpr Color kSeriesAColor{153, 0, 0, 255};
 inline constexpr Color kSeriesBColor{0, 255, 198, 200};
 
+// The top of the scale of a series drawn on its own: its largest value, but at least 1, so an
+// all-zero series lies on the bottom edge.
+double OwnScale(std::span<const double> values);
+
 // None for fewer than 2 values. maxValue <= 0 means 100.
 std::optional<Drawing> DrawSparkline(std::span<const double> data, float width, float height,
                                      double maxValue);

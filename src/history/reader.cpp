@@ -229,6 +229,32 @@ sql::Result<std::vector<SeriesPoint>> Reader::series(system_clock::time_point fr
     return out;
 }
 
+sql::Result<std::vector<AlertRow>> Reader::alerts(system_clock::time_point from,
+                                                  system_clock::time_point to) {
+    auto s = m_db.prepare(
+        "SELECT ts_ns, utc_offset, rule, value, threshold, subject FROM alerts "
+        "WHERE ts_ns >= ? AND ts_ns < ? ORDER BY ts_ns, id");
+    if (!s) {
+        return failed<std::vector<AlertRow>>(s.error());
+    }
+    s->bind(1, toNs(from));
+    s->bind(2, toNs(to));
+    std::vector<AlertRow> out;
+    for (auto row = s->step();; row = s->step()) {
+        if (!row) {
+            return failed<std::vector<AlertRow>>(row.error());
+        }
+        if (!*row) {
+            return out;
+        }
+        out.push_back({.TS = timestampAt(*s, 0),
+                       .rule = std::string(s->text(2)),
+                       .value = s->real(3),
+                       .threshold = s->real(4),
+                       .subject = std::string(s->text(5))});
+    }
+}
+
 std::uintmax_t sizeOnDisk(const std::filesystem::path& file) {
     std::uintmax_t total = 0;
     for (const auto& part : {file, std::filesystem::path(file.string() + "-wal")}) {

@@ -11,6 +11,7 @@
 #include "history/sample_row.h"
 #include "history/sqlite.h"
 #include "history/top_minute.h"
+#include "history/writer.h"
 #include "snapshot/snapshot.h"
 
 namespace telvix::history {
@@ -72,6 +73,9 @@ public:
                                                  std::chrono::system_clock::time_point to,
                                                  std::chrono::seconds bucket);
 
+    // The alerts that fired in [from, to), oldest first.
+    sql::Result<std::vector<AlertRow>> alerts(std::chrono::system_clock::time_point from,
+                                              std::chrono::system_clock::time_point to);
     // The top processes of the minutes starting in [from, to), oldest first; minutes without
     // any are left out.
     sql::Result<std::vector<TopMinute>> topMinutes(std::chrono::system_clock::time_point from,

@@ -56,6 +56,14 @@ void Recorder::record(const SampleRow& sample) {
     m_samples.push_back(sample);
 }
 
+void Recorder::record(const AlertRow& alert) {
+    std::lock_guard lock(m_mutex);
+    if (m_alerts.size() >= kMaxPendingAlerts) {
+        m_alerts.erase(m_alerts.begin());
+    }
+    m_alerts.push_back(alert);
+}
+
 void Recorder::record(TopMinute minute) {
     std::lock_guard lock(m_mutex);
     if (m_dropSamples) {
@@ -139,6 +147,7 @@ void Recorder::loop(std::stop_token stop) {
     bool fileLost = false;  // the open file was deleted or replaced; a new one is being opened
     std::vector<SampleRow> samples;     // taken from the queue, not yet in the file
     std::vector<TopMinute> topMinutes;  // likewise
+    std::vector<AlertRow> alerts;       // likewise
     std::vector<std::pair<std::uint64_t, snapshot::Snapshot>> snaps;
     std::vector<snapshot::Snapshot> batch;
 
@@ -183,6 +192,8 @@ void Recorder::loop(std::stop_token stop) {
                               [&] { return !m_snaps.empty() || m_clearRequested; });
             std::move(m_samples.begin(), m_samples.end(), std::back_inserter(samples));
             m_samples.clear();
+            std::move(m_alerts.begin(), m_alerts.end(), std::back_inserter(alerts));
+            m_alerts.clear();
             std::move(m_topMinutes.begin(), m_topMinutes.end(), std::back_inserter(topMinutes));
             m_topMinutes.clear();
             std::move(m_snaps.begin(), m_snaps.end(), std::back_inserter(snaps));
@@ -262,21 +273,23 @@ void Recorder::loop(std::stop_token stop) {
 
         if (writer && clearNow) {
             samples.clear();
+            alerts.clear();
             topMinutes.clear();
             if (auto cleared = writer->clear(); !cleared) {
                 fail(cleared.error());
             }
         }
         const bool due = now >= nextBatch || !snaps.empty() || stopping;
-        if (writer && due && (!samples.empty() || !snaps.empty())) {
+        if (writer && due && (!samples.empty() || !snaps.empty() || !alerts.empty())) {
             batch.clear();
             for (auto& [ticket, snap] : snaps) {
                 batch.push_back(std::move(snap));
             }
-            auto written = writer->write(samples, batch);
+            auto written = writer->write(samples, batch, alerts);
             if (written) {
                 settle(true);
                 samples.clear();
+                alerts.clear();
                 snaps.clear();
                 setStatus({RecorderState::Recording, {}});
             } else {
@@ -309,6 +322,7 @@ void Recorder::loop(std::stop_token stop) {
             }
         }
         keepNewest(samples, kMaxPendingSamples);
+        keepNewest(alerts, kMaxPendingAlerts);
         keepNewest(topMinutes, kMaxPendingTopMinutes);
         keepNewest(snaps, kMaxPendingSnapshots);
         if (now >= nextBatch) {

@@ -66,6 +66,8 @@ public:
     // Queued for the next batch. While writing is paused up to an hour of samples waits;
     // while another process records, samples are dropped (that process has its own).
     void record(const SampleRow& sample);
+    // Queued for the next batch, like a sample; the newest kMaxPendingAlerts wait.
+    void record(const AlertRow& alert);
     // Queued for the next batch, like samples; up to an hour of minutes waits.
     void record(TopMinute minute);
     // Written at once, with the samples waiting. Returns a ticket for waitStored.
@@ -86,6 +88,7 @@ public:
     static constexpr std::size_t kMaxPendingSamples = 7200;
     static constexpr std::size_t kMaxPendingSnapshots = 10000;
     static constexpr std::size_t kMaxPendingJumps = 16;
+    static constexpr std::size_t kMaxPendingAlerts = 256;
     static constexpr std::size_t kMaxPendingTopMinutes = 60;
 
 private:
@@ -100,6 +103,7 @@ private:
     std::condition_variable_any m_wake;
     std::condition_variable m_stored;
     std::vector<SampleRow> m_samples;
+    std::vector<AlertRow> m_alerts;
     std::vector<TopMinute> m_topMinutes;
     std::deque<std::pair<std::uint64_t, snapshot::Snapshot>> m_snaps;  // with their tickets
     std::uint64_t m_lastTicket = 0;

@@ -84,9 +84,24 @@ CREATE TABLE top_processes(
 CREATE INDEX top_processes_by_time ON top_processes(minute_ns);
 )sql";
 
+// The rules that fired; `rule` is the rule's settings key. Released, never edited.
+constexpr const char* kAlertsLayout =
+    R"sql(
+CREATE TABLE alerts(
+    id INTEGER PRIMARY KEY,
+    ts_ns INTEGER NOT NULL,
+    utc_offset INTEGER NOT NULL,
+    rule TEXT NOT NULL,
+    value REAL NOT NULL,
+    threshold REAL NOT NULL,
+    subject TEXT NOT NULL);
+CREATE INDEX alerts_by_time ON alerts(ts_ns);
+)sql";
+
 static_assert(std::none_of(monitor::kMetrics.begin(), monitor::kMetrics.end(),
                            [](const monitor::MetricSpec& spec) {
-                               return spec.sinceLayout == kTopProcessesAdded;
+                               return spec.sinceLayout == kTopProcessesAdded ||
+                                      spec.sinceLayout == kAlertsAdded;
                            }),
               "a metric column added later takes a layout of its own");
 
@@ -97,6 +112,9 @@ std::string migrationTo(int to) {
     }
     if (to == kTopProcessesAdded) {
         return kTopProcessesLayout;
+    }
+    if (to == kAlertsAdded) {
+        return kAlertsLayout;
     }
     std::string sql;
     for (const monitor::MetricSpec& spec : monitor::kMetrics) {

@@ -11,7 +11,8 @@ namespace telvix::history {
 // its migration step, so a file from any earlier release is brought up to date. A layout after
 // the first adds the columns of the metrics that name it, or the tables of a feature.
 inline constexpr int kTopProcessesAdded = 3;
-inline constexpr int kSchemaVersion = std::max(monitor::kHistoryLayout, kTopProcessesAdded);
+inline constexpr int kAlertsAdded = 4;
+inline constexpr int kSchemaVersion = std::max(monitor::kHistoryLayout, kAlertsAdded);
 
 enum class SchemaState { Current, Newer };
 

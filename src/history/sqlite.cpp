@@ -69,6 +69,11 @@ void Statement::bindBlob(int index, std::string_view bytes) {
     sqlite3_bind_blob64(m_statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
+void Statement::bindText(int index, std::string_view text) {
+    sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
+}
+
 void Statement::bindNull(int index) {
     sqlite3_bind_null(m_statement, index);
 }
@@ -125,6 +130,15 @@ std::optional<std::int64_t> Statement::optionalInt64(int column) const {
         return std::nullopt;
     }
     return int64(column);
+}
+
+std::string_view Statement::text(int column) const {
+    const unsigned char* data = sqlite3_column_text(m_statement, column);
+    const int size = sqlite3_column_bytes(m_statement, column);
+    if (data == nullptr) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)};
 }
 
 std::string_view Statement::blob(int column) const {

@@ -46,6 +46,7 @@ public:
     void bind(int index, std::optional<double> value);
     // The bytes are copied; they need not outlive the call.
     void bindBlob(int index, std::string_view bytes);
+    void bindText(int index, std::string_view text);
     void bindNull(int index);
 
     // True while a row is available, false when done.
@@ -62,6 +63,7 @@ public:
     std::optional<std::int64_t> optionalInt64(int column) const;
     // Valid until the next step or reset.
     std::string_view blob(int column) const;
+    std::string_view text(int column) const;
 
 private:
     friend class Database;

@@ -58,6 +58,7 @@ struct Writer::Statements {
     sql::Statement insertText;
     sql::Statement findMap;
     sql::Statement insertMap;
+    sql::Statement insertAlert;
     sql::Statement insertTop;
     sql::Statement findCommand;
     sql::Statement insertCommand;
@@ -85,6 +86,9 @@ sql::Result<Writer> Writer::start(sql::Database db, const common::Timestamp& run
         {&st->insertText, "INSERT INTO profile_texts(hash, body) VALUES (?, ?)"},
         {&st->findMap, "SELECT id, body FROM profile_maps WHERE hash = ?"},
         {&st->insertMap, "INSERT INTO profile_maps(hash, body) VALUES (?, ?)"},
+        {&st->insertAlert,
+         "INSERT INTO alerts(ts_ns, utc_offset, rule, value, threshold, subject) "
+         "VALUES (?, ?, ?, ?, ?, ?)"},
         {&st->insertTop,
          "INSERT INTO top_processes(minute_ns, utc_offset, pid, start_ticks, name, user, "
          "command, cpu_s, peak_rss, io_bytes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
@@ -231,9 +235,21 @@ sql::Result<void> Writer::insertSnapshot(const snapshot::Snapshot& snap) {
     return s.run();
 }
 
+sql::Result<void> Writer::insertAlert(const AlertRow& alert) {
+    sql::Statement& s = m_statements->insertAlert;
+    s.bind(1, toNs(alert.TS.time));
+    s.bind(2, static_cast<std::int64_t>(alert.TS.offset.count()));
+    s.bindText(3, alert.rule);
+    s.bind(4, alert.value);
+    s.bind(5, alert.threshold);
+    s.bindText(6, alert.subject);
+    return s.run();
+}
+
 sql::Result<void> Writer::write(std::span<const SampleRow> samples,
-                                std::span<const snapshot::Snapshot> snaps) {
-    if (samples.empty() && snaps.empty()) {
+                                std::span<const snapshot::Snapshot> snaps,
+                                std::span<const AlertRow> alerts) {
+    if (samples.empty() && snaps.empty() && alerts.empty()) {
         return {};
     }
     // Restored when the transaction fails, so memory and file keep agreeing.
@@ -268,6 +284,11 @@ sql::Result<void> Writer::write(std::span<const SampleRow> samples,
         }
         for (const snapshot::Snapshot& snap : snaps) {
             if (auto stored = insertSnapshot(snap); !stored) {
+                return stored;
+            }
+        }
+        for (const AlertRow& alert : alerts) {
+            if (auto stored = insertAlert(alert); !stored) {
                 return stored;
             }
         }
@@ -337,6 +358,7 @@ sql::Result<void> Writer::prune(system_clock::time_point reference, const Retent
         {"DELETE FROM samples WHERE ts_ns < ? AND id < (SELECT through_sample FROM rollup)",
          toNs(reference - retention.raw)},
         {"DELETE FROM minutes WHERE start_ns < ?", toNs(reference - retention.minutes)},
+        {"DELETE FROM alerts WHERE ts_ns < ?", toNs(reference - retention.minutes)},
         {"DELETE FROM top_processes WHERE minute_ns < ?", toNs(reference - retention.minutes)},
     };
     if (retention.snapshots) {
@@ -408,8 +430,9 @@ sql::Result<void> Writer::clear() {
     // Ids start again from 1, so nothing is folded yet.
     for (const char* statement :
          {"DELETE FROM samples", "DELETE FROM minutes", "DELETE FROM snapshots",
-          "DELETE FROM profile_texts", "DELETE FROM profile_maps", "DELETE FROM top_processes",
-          "DELETE FROM top_commands", "UPDATE rollup SET through_sample = 0"}) {
+          "DELETE FROM alerts", "DELETE FROM profile_texts", "DELETE FROM profile_maps",
+          "DELETE FROM top_processes", "DELETE FROM top_commands",
+          "UPDATE rollup SET through_sample = 0"}) {
         if (auto ran = m_db.exec(statement); !ran) {
             return ran;
         }

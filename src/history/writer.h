@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "history/minute_rollup.h"
 #include "history/sample_row.h"
@@ -23,6 +24,17 @@ struct Retention {
     friend bool operator==(const Retention&, const Retention&) = default;
 };
 
+// A rule that fired, as the history keeps it.
+struct AlertRow {
+    common::Timestamp TS;
+    std::string rule;  // the rule's settings key
+    double value = 0;
+    double threshold = 0;
+    std::string subject;  // empty for the machine as a whole
+
+    friend bool operator==(const AlertRow&, const AlertRow&) = default;
+};
+
 // The writing side of the history: one connection, owned by the one thread that records.
 // Every call is one transaction; a failed call leaves the file and this object as they were.
 class Writer {
@@ -31,23 +43,24 @@ public:
     // earlier run could not write.
     static sql::Result<Writer> start(sql::Database db, const common::Timestamp& runStart);
 
-    // Stores the samples (NaN counts as a missing reading), the per-minute rows they finish
-    // and the snapshots, all in one transaction.
+    // Stores the samples (NaN counts as a missing reading), the per-minute rows they finish,
+    // the snapshots and the alerts, all in one transaction.
     sql::Result<void> write(std::span<const SampleRow> samples,
-                            std::span<const snapshot::Snapshot> snaps);
+                            std::span<const snapshot::Snapshot> snaps,
+                            std::span<const AlertRow> alerts = {});
     // Stores the minutes' top processes, in one transaction.
     sql::Result<void> write(std::span<const TopMinute> minutes);
     // Deletes the rows older than their retention before reference: raw samples (but the last
-    // one folded into a minute), per-minute rows and their top processes, and snapshots when
-    // they have a retention. With sweepProfiles, also the profile texts and maps no snapshot
-    // uses any longer and the command lines no top process names, and hands free pages back to
-    // the file system.
+    // one folded into a minute), per-minute rows, their top processes and the alerts (kept as
+    // long as the minutes they mark), and snapshots when they have a retention. With
+    // sweepProfiles, also the profile texts and maps no snapshot uses any longer and the command
+    // lines no top process names, and hands free pages back to the file system.
     sql::Result<void> prune(std::chrono::system_clock::time_point reference,
                             const Retention& retention, bool sweepProfiles);
     // The newest time stamp of any stored sample, minute or snapshot; none in an empty file.
     sql::Result<std::optional<std::chrono::system_clock::time_point>> newestStored();
-    // Deletes every sample, minute row, top process, snapshot and profile, and shrinks the
-    // file.
+    // Deletes every sample, minute row, top process, snapshot, alert and profile, and shrinks
+    // the file.
     sql::Result<void> clear();
 
     Writer(Writer&&) noexcept;
@@ -65,6 +78,7 @@ private:
     sql::Result<std::int64_t> storeBody(sql::Statement& find, sql::Statement& insert,
                                         std::string_view body);
     sql::Result<void> insertSnapshot(const snapshot::Snapshot& snap);
+    sql::Result<void> insertAlert(const AlertRow& alert);
     sql::Result<void> insertTop(const TopMinute& minute);
 
     sql::Database m_db;

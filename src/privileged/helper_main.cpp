@@ -87,15 +87,21 @@ void settleEnvironment() {
 // closes its end of standard output, and this ends the work at once.
 class HangUpWatch {
 public:
-    explicit HangUpWatch(std::stop_source& source)
-        : m_wake(::eventfd(0, EFD_CLOEXEC)), m_thread([this, &source] {
-              pollfd fds[2] = {{STDOUT_FILENO, 0, 0}, {m_wake.get(), POLLIN, 0}};
-              while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
-              }
-              if (fds[0].revents != 0) {
-                  source.request_stop();
-              }
-          }) {}
+    explicit HangUpWatch(std::stop_source& source) : m_wake(::eventfd(0, EFD_CLOEXEC)) {
+        // Without a way to wake it the watch could never be joined: the work then ends at the
+        // first frame that cannot be written instead.
+        if (!m_wake) {
+            return;
+        }
+        m_thread = std::jthread([this, &source] {
+            pollfd fds[2] = {{STDOUT_FILENO, 0, 0}, {m_wake.get(), POLLIN, 0}};
+            while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+            }
+            if (fds[0].revents != 0) {
+                source.request_stop();
+            }
+        });
+    }
     ~HangUpWatch() {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(m_wake.get(), &one, sizeof one);

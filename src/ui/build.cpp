@@ -25,6 +25,7 @@
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
 #include "ui/tabs/network_tab.h"
+#include "ui/tabs/overview_tab.h"
 #include "ui/tabs/processes_tab.h"
 #include "ui/tabs/sensors_tab.h"
 #include "ui/tabs/settings_tab.h"
@@ -110,6 +111,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     tabs->setUsesScrollButtons(true);
     addTab(tabs, systemTab(ctx));
     addTab(tabs, loggingTab(ctx));
+    addTab(tabs, overviewTab(ctx));
     addTab(tabs, cpuTab(ctx));
     addTab(tabs, processesTab(ctx));
     addTab(tabs, memoryTab(ctx));

@@ -100,6 +100,15 @@ std::shared_ptr<history::Recorder> HistoryState::recorder() const {
     return m_recorder;
 }
 
+void HistoryState::recordAlert(const history::AlertRow& alert) {
+    if (!m_on) {
+        return;
+    }
+    if (auto r = recorder()) {
+        r->record(alert);
+    }
+}
+
 void HistoryState::recordSample(const monitor::Stats& sample) {
     if (!m_on) {
         return;

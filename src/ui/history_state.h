@@ -52,6 +52,7 @@ public:
 
     // Any thread; never waits for the disk.
     void recordSample(const monitor::Stats& sample);
+    void recordAlert(const history::AlertRow& alert);
     // A ticket for waitStored; none while not recording.
     std::optional<std::uint64_t> recordSnapshot(const snapshot::Snapshot& snap);
     // Waits up to timeout for the snapshot to be in the file. Never on the GUI thread.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include "ui/desktop_notifier.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/quit_flow.h"
 #include "ui/session.h"
@@ -13,6 +14,7 @@ namespace telvix::ui {
 MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
     m_ctx->ui.window = this;
     m_ctx->ui.dispatcher = new GuiDispatcher(this);
+    m_ctx->ui.notifier = new DesktopNotifier(this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

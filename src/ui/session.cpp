@@ -35,6 +35,15 @@ common::Collector sampler(WindowContext& ctx) {
                     while (const auto sample = samples.receive()) {
                         ctx.telemetry.record(*sample);
                         ctx.history.recordSample(*sample);
+                        for (const alerts::Alert& alert : ctx.alerts.observe(*sample)) {
+                            ctx.history.recordAlert(
+                                {.TS = alert.TS,
+                                 .rule = std::string(alerts::specOf(alert.rule).key),
+                                 .value = alert.value,
+                                 .threshold = alert.threshold,
+                                 .subject = alert.subject});
+                            ctx.ui.dispatcher->post([&ctx, alert] { showAlert(ctx, alert); });
+                        }
                         ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
                     }
                 });
@@ -145,10 +154,7 @@ void onStart(WindowContext& ctx) {
     }
     session.running = true;
     Controls& ui = ctx.ui;
-    for (QPushButton* button :
-         {ui.pauseBtn, ui.snapBtn, ui.exportJSONBtn, ui.exportCSVBtn, ui.exportHTMLBtn}) {
-        button->setEnabled(true);
-    }
+    ui.pauseBtn->setEnabled(true);
     disableMovingFocus(ui.startBtn, ui.pauseBtn);
     setStatus(ctx, QStringLiteral("RUNNING"));
 
@@ -165,6 +171,7 @@ void onStart(WindowContext& ctx) {
         }
     }
     followCurrentPage(ctx);
+    ctx.shared.announceSessionStart();
 }
 
 void startNowWanted(WindowContext& ctx) {

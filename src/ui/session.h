@@ -57,9 +57,10 @@ void setStatus(WindowContext& ctx, const QString& state);
 void addCollector(WindowContext& ctx, SessionCollector collector);
 
 // Start begins a monitoring session unless one runs: the sampler, which forwards each sample
-// (per-core figures included) into the telemetry and the history, the reader of the temperature
-// the history records with them, and every registered collector that is wanted at that moment.
-// Pause ends it and waits for its collectors, which take at most about one period to notice.
+// (per-core figures included) into the telemetry, the history and the alert rules, the reader of
+// the temperature the history records with them, and every registered collector that is wanted at
+// that moment. Pause ends it and waits for its collectors, which take at most about one period to
+// notice.
 void onStart(WindowContext& ctx);
 void onPause(WindowContext& ctx);
 // Stops the logging engine and a running session, then quits the application.

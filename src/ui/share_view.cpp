@@ -13,9 +13,11 @@ int ShareView::operator()(const TelemetryFrame& telemetry) {
     m_bar->setFraction(m_eased->value / 100);
     if (telemetry.generationOf(m_series) != m_drawnGeneration || !m_graph->drawnAtItsSize()) {
         m_drawnGeneration = telemetry.generationOf(m_series);
-        if (graph::DrawSparklineInto(m_drawing, telemetry.of(m_series), m_graph->drawingWidth(),
+        const auto& history = telemetry.of(m_series);
+        if (graph::DrawSparklineInto(m_drawing, history, m_graph->drawingWidth(),
                                      m_graph->drawingHeight(), 100)) {
-            m_graph->setDrawing(m_drawing);
+            m_values.assign(history, {}, {100, 0}, telemetry.targets.TS);
+            m_graph->setDrawing(m_drawing, m_values);
         }
     }
     return framesUntil(*m_eased, [this](double share) { return !m_bar->shows(share / 100); });

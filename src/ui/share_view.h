@@ -6,11 +6,11 @@
 #include "monitor/stats.h"
 #include "ui/dashboard.h"
 #include "ui/telemetry.h"
+#include "ui/widgets/graph_slot.h"
 
 namespace telvix::ui {
 
 class FractionBar;
-class GraphSlot;
 
 // A share's bar and its two-minute graph: the bar follows the eased value, the graph is
 // redrawn when its series has a new sample or the slot changed size. Returns, as a frame view
@@ -27,6 +27,7 @@ private:
     monitor::Series m_series;
     const EasedValue* m_eased;
     graph::Drawing m_drawing;
+    GraphValues m_values;
     std::uint64_t m_drawnGeneration = 0;
 };
 

@@ -10,4 +10,8 @@ void SharedSettings::setShowPerCore(bool show) {
     Q_EMIT showPerCoreChanged(show);
 }
 
+void SharedSettings::announceSessionStart() {
+    Q_EMIT sessionStarted();
+}
+
 }  // namespace telvix::ui

@@ -5,17 +5,20 @@
 namespace telvix::ui {
 
 // What several tabs show or change together, such as a check box with its twin on the Settings
-// tab: each tab sets a value here and follows its signal, and none touches another's widgets.
-// GUI thread.
+// tab, or the start of the first monitoring session: each tab sets a value here and follows its
+// signal, and none touches another's widgets. GUI thread.
 class SharedSettings final : public QObject {
     Q_OBJECT
 public:
     bool showPerCore() const { return m_showPerCore; }
     // Emits showPerCoreChanged when the value changes.
     void setShowPerCore(bool show);
+    // A monitoring session started: a sample is on its way. Emits sessionStarted.
+    void announceSessionStart();
 
 Q_SIGNALS:
     void showPerCoreChanged(bool show);
+    void sessionStarted();
 
 private:
     bool m_showPerCore = false;

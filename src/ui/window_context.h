@@ -14,6 +14,7 @@
 #include "scheduler/engine.h"
 #include "sensors/shared_source.h"
 #include "snapshot/snapshot.h"
+#include "ui/alert_watch.h"
 #include "ui/history_state.h"
 #include "ui/session.h"
 #include "ui/shared_settings.h"
@@ -37,6 +38,7 @@ class QWidget;
 namespace telvix::ui {
 
 class Dashboard;
+class DesktopNotifier;
 class FractionBar;
 class GraphSlot;
 class GuiDispatcher;
@@ -52,6 +54,7 @@ struct Controls {
     QWidget* window = nullptr;
     GuiDispatcher* dispatcher = nullptr;  // the only way background tasks reach the widgets
     Dashboard* dashboard = nullptr;       // the refresh loop, which the tabs' views join
+    DesktopNotifier* notifier = nullptr;  // the alerts' desktop notifications
 
     // header
     Lamp* led = nullptr;
@@ -157,6 +160,7 @@ struct WindowContext {
     SnapshotStore store;
     Logging logging;
     HistoryState history;
+    AlertWatch alerts;
     // Where the Sensors tab and the history read temperatures; tests put a source of their own
     // before the first Start.
     sensors::SharedSource* temperatures = &sensors::SharedSource::system();

@@ -316,8 +316,11 @@ bool eventually(Done done) {
 }
 
 bool isGone(pid_t pid) {
+    // Through the stream: a process that ends between the open and the read fails the read,
+    // which its buffer read directly would throw.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::string text;
+    std::getline(stat, text);
     const auto close = text.rfind(')');
     return text.empty() ||
            (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
@@ -501,21 +504,27 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         settings.write(record ? "[history]\nrecord=true\n" : "[history]\nrecord=false\n");
         settings.close();
 
-        QProcess serve;
-        ASSERT_NE(startServe(serve, env), 0);
-        QThread::msleep(2500);  // four or five samples, at least one batch written
-        ASSERT_TRUE(terminate(serve));
         const std::filesystem::path file =
             home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+        const auto stored = [&file] {
+            auto reader = telvix::history::Reader::open(file);
+            return reader ? reader->database().queryInt("SELECT count(*) FROM samples").value_or(0)
+                          : 0;
+        };
+        QProcess serve;
+        ASSERT_NE(startServe(serve, env), 0);
+        if (record) {
+            // Batches written, however slowly the machine samples.
+            EXPECT_TRUE(eventually([&] { return stored() >= 3; }));
+        } else {
+            QThread::msleep(2500);  // four or five samples, time for a batch to be written
+        }
+        ASSERT_TRUE(terminate(serve));
         if (!record) {
             EXPECT_FALSE(std::filesystem::exists(file));
             continue;
         }
-        auto reader = telvix::history::Reader::open(file);
-        ASSERT_TRUE(reader);
-        const auto samples = reader->database().queryInt("SELECT count(*) FROM samples");
-        ASSERT_TRUE(samples);
-        EXPECT_GE(*samples, 3);
+        EXPECT_GE(stored(), 3);
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(HistoryFileTest, ANewFileIsCreatedWithTheCurrentSchema) {
 }
 
 // A file of the first layout, with a sample and a minute, reads on after the columns of later
-// metrics are added: its rows keep their values and lack the new ones.
+// metrics and the later tables are added: its rows keep their values and lack the new ones.
 TEST_F(HistoryFileTest, AFileOfTheFirstLayoutGainsTheLaterColumnsAndKeepsItsRows) {
     {
         Writer writer = openWriter();
@@ -100,6 +100,7 @@ TEST_F(HistoryFileTest, AFileOfTheFirstLayoutGainsTheLaterColumnsAndKeepsItsRows
                 ASSERT_TRUE(db.exec(drop.c_str()));
             }
         }
+        ASSERT_TRUE(db.exec("DROP TABLE alerts"));
         ASSERT_TRUE(db.exec("DROP TABLE top_processes; DROP TABLE top_commands"));
         ASSERT_TRUE(db.exec("PRAGMA user_version = 1"));
     }
@@ -110,8 +111,14 @@ TEST_F(HistoryFileTest, AFileOfTheFirstLayoutGainsTheLaterColumnsAndKeepsItsRows
         EXPECT_EQ(writer.database().queryInt("SELECT COUNT(*) FROM top_processes"), 0);
         SampleRow row = sample(kMinute0 + 121s, 50, 60);
         row[Value::IoSomeStall] = 0.25;
-        ASSERT_TRUE(writer.write(std::vector{row}, {}));
+        ASSERT_TRUE(writer.write(std::vector{row}, {},
+                                 std::vector{AlertRow{.TS = utc(kMinute0 + 121s),
+                                                      .rule = "cpuBusy",
+                                                      .value = 95,
+                                                      .threshold = 90,
+                                                      .subject = ""}}));
     }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM alerts"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM samples WHERE io_some_stall_sps IS NULL"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM samples WHERE io_some_stall_sps = 0.25 AND cpu_pct = 50"),
               1);

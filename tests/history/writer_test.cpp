@@ -138,6 +138,41 @@ TEST_F(WriterTest, PruningKeepsEachKindForItsPeriod) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM profile_texts"), 2);
 }
 
+TEST_F(WriterTest, AlertsAreReadBackAndKeptAsLongAsTheMinutesTheyMark) {
+    Writer writer = openWriter();
+    const auto now = kMinute0 + days(40);
+    const std::vector<AlertRow> alerts{
+        {.TS = utc(now - days(35)),
+         .rule = "swapUsed",
+         .value = 60,
+         .threshold = 50,
+         .subject = ""},
+        {.TS = {time_point_cast<system_clock::duration>(now - days(2)), hours(2)},
+         .rule = "fileSystemFull",
+         .value = 93.5,
+         .threshold = 90,
+         .subject = "/home/ä"},
+        {.TS = utc(now - hours(1)),
+         .rule = "cpuBusy",
+         .value = 99,
+         .threshold = 90,
+         .subject = ""}};
+    ASSERT_TRUE(writer.write({}, {}, alerts));
+    Reader reader = openReader();
+    EXPECT_EQ(reader.alerts(now - days(40), now), alerts);
+    // [from, to): the hour-old alert is at the end of the range, not in it.
+    EXPECT_EQ(reader.alerts(now - days(3), now - hours(1)),
+              std::vector<AlertRow>(alerts.begin() + 1, alerts.begin() + 2));
+
+    const Retention retention{.raw = hours(24), .minutes = days(30), .snapshots = {}};
+    ASSERT_TRUE(writer.prune(time_point_cast<system_clock::duration>(now), retention, false));
+    EXPECT_EQ(reader.alerts(now - days(40), now),
+              std::vector<AlertRow>(alerts.begin() + 1, alerts.end()));
+
+    ASSERT_TRUE(writer.clear());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM alerts"), 0);
+}
+
 TEST_F(WriterTest, ProfileTextsAndMapsAreStoredOncePerDistinctContent) {
     const snapshot::SharedText shared("Kernel: 6.1\nModel: x");
     const auto map = std::make_shared<const snapshot::ProfileMap>(

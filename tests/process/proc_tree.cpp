@@ -61,6 +61,12 @@ void ProcTree::addMany(int count, pid_t first) {
         p.uid = i % 3 == 0 ? 0 : 1000;
         p.cmdline = "/usr/bin/worker\0--id\0"s + std::to_string(i) + '\0';
         add(p);
+        // The files only some columns read.
+        write(p.pid, "io",
+              "rchar: 1\nwchar: 1\nsyscr: 1\nsyscw: 1\nread_bytes: " + std::to_string(i * 4096) +
+                  "\nwrite_bytes: 0\ncancelled_write_bytes: 0\n");
+        write(p.pid, "statm", "2560 256 128 10 0 300 0\n");
+        write(p.pid, "cgroup", "0::/system.slice/worker-" + std::to_string(i % 7) + ".service\n");
     }
 }
 

@@ -49,7 +49,8 @@ public:
 
     // Writes (or rewrites) stat, status and cmdline of process.
     void add(const FakeProcess& process);
-    // count processes with PIDs from first on, each with a short name and command line.
+    // count processes with PIDs from first on, each with a short name and command line, and
+    // io, statm and cgroup files.
     void addMany(int count, pid_t first = 1000);
     void write(pid_t pid, std::string_view file, std::string_view text);
     void removeFile(pid_t pid, std::string_view file);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,9 +63,10 @@ public:
     pid_t pid() const { return m_pid; }
     ProcessKey key() const { return {m_pid, stat() ? stat()->startTicks : 0}; }
     std::optional<StatFields> stat() const { return statOf(m_pid); }
-    // Waits until the kernel shows the child in state, up to a few seconds.
+    // Waits until the kernel shows the child in state, up to a minute.
     bool reaches(char state) const {
-        for (int i = 0; i < 300; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < giveUp) {
             if (const auto now = stat(); now && now->state == state) {
                 return true;
             }

@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@
 #include "theme/variant.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
+#include "ui/widgets/core_grid.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
 #include "ui/widgets/per_core_rows.h"
@@ -77,9 +80,16 @@ void setTargets(WindowContext& ctx, double cpu, double ram, double up, double do
     ctx.telemetry.record(sampleOf(cpu, ram, up, down));
 }
 
-QStringList perCoreLabels(WindowContext& ctx) {
+// The labels of the rows, or the names of the grid's cells.
+QStringList perCoreNames(WindowContext& ctx) {
     QStringList texts;
     const auto* perCore = ctx.ui.window->findChild<PerCoreRows*>(QStringLiteral("perCoreBox"));
+    if (const auto* grid = perCore->findChild<CoreGrid*>()) {
+        for (const FractionBar* cell : grid->cells()) {
+            texts << cell->accessibleName();
+        }
+        return texts;
+    }
     for (const QLabel* label : perCore->findChildren<QLabel*>()) {
         texts << label->text();
     }
@@ -301,8 +311,8 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     w.dashboard().frame();
 
     // Each graph is drawn at its slot's size.
-    const auto width = [](const GraphSlot* slot) { return static_cast<float>(slot->width()); };
-    const auto height = [](const GraphSlot* slot) { return static_cast<float>(slot->height()); };
+    const auto width = [](const GraphSlot* slot) { return slot->drawingWidth(); };
+    const auto height = [](const GraphSlot* slot) { return slot->drawingHeight(); };
     const auto& cpu = w.find<GraphSlot>("cpuGraphBox")->drawing().segments;
     ASSERT_EQ(cpu.size(), 1u);
     expectPoint(cpu[0].from, 0, 0.9F * height(w.find<GraphSlot>("cpuGraphBox")));
@@ -327,6 +337,26 @@ TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     expectPoint(net[0].from, 0, 0);
     EXPECT_EQ(net[1].color, graph::kSeriesBColor);
     expectPoint(net[1].to, width(w.find<GraphSlot>("netGraphBox")), 0);
+}
+
+// The view hands the slot what it drew: each line's peak beside the legend, a readout of the
+// newest sample at the right edge.
+TEST(Dashboard, TheNetworkGraphWritesEachLinesPeakAndReadsOut) {
+    OnTab w("Network");
+    setTargets(w.ctx, 10, 20, 3, 900);
+    setTargets(w.ctx, 100, 0, 30, 0);
+    w.dashboard().frame();
+    const GraphSlot* slot = w.find<GraphSlot>("netGraphBox");
+    QStringList peaks;
+    for (const GraphSlot::Label& label : slot->labels()) {
+        if (label.kind == GraphSlot::Label::Kind::Peaks) {
+            peaks << label.text;
+        }
+    }
+    EXPECT_EQ(peaks,
+              QStringList{QString::fromUtf8("\u2193 peak 900 B/s \u00b7 \u2191 peak 30 B/s")});
+    EXPECT_TRUE(slot->readoutAt(slot->plotArea().right())
+                    .endsWith(QString::fromUtf8("\u2193 0 B/s   \u2191 30 B/s")));
 }
 
 long areaOf(const QRegion& region) {
@@ -394,8 +424,8 @@ TEST(Dashboard, GraphsTakeTheWidthOfTheirPage) {
             // Only the page's margins are left beside the graph.
             EXPECT_GE(slot->width(), area->viewport()->width() - 2 * 12);
             EXPECT_LE(slot->width(), area->viewport()->width());
-            EXPECT_EQ(slot->drawing().width, static_cast<float>(slot->width()));
-            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+            EXPECT_EQ(slot->drawing().width, slot->drawingWidth());
+            EXPECT_EQ(slot->drawing().height, slot->drawingHeight());
         }
     }
 }
@@ -420,8 +450,8 @@ TEST(Dashboard, GraphsGrowWithTheWindow) {
             }
             QCoreApplication::processEvents();
             w.dashboard().frame();
-            EXPECT_GE(slot->height(), GraphSlot::kHeight);
-            EXPECT_EQ(slot->drawing().height, static_cast<float>(slot->height()));
+            EXPECT_GE(slot->drawingHeight(), GraphSlot::kHeight);
+            EXPECT_EQ(slot->drawing().height, slot->drawingHeight());
             if (size.height() == 768) {
                 heightAt768[slot] = slot->height();
             } else {
@@ -524,7 +554,7 @@ TEST(PerCore, RowsFollowTheCpuCount) {
     BuiltWindow w;
     const double first[] = {10, 50.5, 100};
     w.find<PerCoreRows>("perCoreBox")->showValues(first);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(3));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(3));
     ASSERT_EQ(w.find<PerCoreRows>("perCoreBox")->bars().size(), 3u);
     EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[1]->text(), QStringLiteral("50%"));
     EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[2]->fraction(), 1);
@@ -537,9 +567,75 @@ TEST(PerCore, RowsFollowTheCpuCount) {
 
     const double fewer[] = {70, 80};
     w.find<PerCoreRows>("perCoreBox")->showValues(fewer);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(2));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(2));
     EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->findChildren<FractionBar*>().size(), 2);
     EXPECT_EQ(w.find<PerCoreRows>("perCoreBox")->bars()[1]->text(), QStringLiteral("80%"));
+}
+
+// Up to eight cores as rows of a label above a bar; more as a grid of cells, each named after
+// its core, its value in the tooltip and its fill coloured by load.
+TEST(PerCore, BeyondEightCoresTheRowsBecomeAGridOfNamedCells) {
+    BuiltWindow w;
+    auto* perCore = w.find<PerCoreRows>("perCoreBox");
+    const double eight[] = {0, 10, 20, 30, 40, 50, 60, 70};
+    perCore->showValues(eight);
+    EXPECT_EQ(perCore->findChild<CoreGrid*>(), nullptr);
+    EXPECT_EQ(perCore->findChildren<QLabel*>().size(), 8);
+
+    const double nine[] = {5, 10, 20, 30.5, 40, 50, 60, 85, 99.9};
+    perCore->showValues(nine);
+    const auto* grid = w.find<CoreGrid>("perCoreGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(perCore->isAncestorOf(grid));
+    EXPECT_TRUE(perCore->findChildren<QLabel*>().isEmpty());
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(9));
+    ASSERT_EQ(perCore->bars().size(), 9u);
+    EXPECT_EQ(perCore->bars()[3], grid->cells()[3]);
+    EXPECT_EQ(grid->cells()[3]->text(), QStringLiteral("30%"));
+    EXPECT_EQ(grid->cells()[3]->toolTip(), QStringLiteral("Core 3: 30%"));
+    const auto fill = [&](int i) { return grid->cells()[i]->palette().color(QPalette::Highlight); };
+    EXPECT_EQ(fill(0), fill(4));  // both below half
+    EXPECT_NE(fill(4), fill(5));
+    EXPECT_NE(fill(6), fill(7));
+    EXPECT_EQ(fill(7), fill(8));
+
+    // A new value moves the tooltip along, and the colour when the load crosses a band.
+    const double later[] = {90, 10, 20, 31, 40, 50, 60, 85, 99.9};
+    perCore->showValues(later);
+    EXPECT_EQ(grid->cells()[3]->toolTip(), QStringLiteral("Core 3: 31%"));
+    EXPECT_EQ(fill(0), fill(8));
+
+    const double three[] = {1, 2, 3};
+    perCore->showValues(three);
+    EXPECT_EQ(perCore->findChild<CoreGrid*>(), nullptr);
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(3));
+}
+
+// A machine of 128 cores, read from a fixture, on a 1366 by 768 window: the CPU page shows
+// every core's cell and the graph at its least without a scroll bar.
+TEST(PerCore, A128CoreMachineFitsA1366By768PageWithoutScrolling) {
+    OnTab w("CPU");
+    w.widget->resize(1366, 768);
+    const auto fixture = std::filesystem::path(TELVIX_FIXTURES) / "proc/cores128";
+    w.ctx.roots = {fixture, fixture / "no-sys"};
+    w.find<QCheckBox>("perCoreToggle")->click();
+    onStart(w.ctx);
+    const bool built =
+        waitUntil([&] { return w.find<PerCoreRows>("perCoreBox")->bars().size() == 128; });
+    onPause(w.ctx);
+    ASSERT_TRUE(built);
+    settle(*w.widget);
+    const auto* area = w.find<QScrollArea>("cpuTab");
+    const auto* grid = w.find<CoreGrid>("perCoreGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    const QRect shown = area->viewport()->rect();
+    for (const FractionBar* cell : grid->cells()) {
+        const QRect at(cell->mapTo(area->viewport(), QPoint(0, 0)), cell->size());
+        ASSERT_TRUE(shown.contains(at)) << cell->accessibleName().toStdString();
+        EXPECT_GE(cell->width(), CoreGrid::kCellWidth);
+    }
+    EXPECT_GE(w.find<GraphSlot>("cpuGraphBox")->drawingHeight(), GraphSlot::kHeight);
 }
 
 TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
@@ -550,10 +646,10 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     OnTab w("CPU");
     w.ctx.ui.perCoreToggleSettings->click();
     onStart(w.ctx);
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
+    const bool built = waitUntil([&] { return perCoreNames(w.ctx).size() == count; });
     onPause(w.ctx);
     ASSERT_TRUE(built);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(count));
     EXPECT_FALSE(w.find<PerCoreRows>("perCoreBox")->isHidden());
 }
 
@@ -567,7 +663,7 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     const std::size_t before = w.ctx.session.group.size();
     w.find<QCheckBox>("perCoreToggle")->click();
     // The first rows come with the next sample.
-    const bool built = waitUntil([&] { return perCoreLabels(w.ctx).size() == count; });
+    const bool built = waitUntil([&] { return perCoreNames(w.ctx).size() == count; });
     // The sampler's own figures: no task of their own.
     EXPECT_EQ(w.ctx.session.group.size(), before);
     // Unticking hides the rows; ticking again shows them.
@@ -576,7 +672,7 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     w.ctx.ui.perCoreToggleSettings->click();
     onPause(w.ctx);
     ASSERT_TRUE(built);
-    EXPECT_EQ(perCoreLabels(w.ctx), coreNames(count));
+    EXPECT_EQ(perCoreNames(w.ctx), coreNames(count));
     EXPECT_FALSE(w.find<PerCoreRows>("perCoreBox")->isHidden());
 }
 
@@ -587,7 +683,7 @@ TEST(PerCore, TickedBetweenSessionsFillsNothingUntilStart) {
     w.find<QCheckBox>("perCoreToggle")->click();
     EXPECT_EQ(w.ctx.session.group.size(), 0u);  // no sampler, so no rows however long one waits
     QCoreApplication::processEvents();
-    EXPECT_TRUE(perCoreLabels(w.ctx).isEmpty());
+    EXPECT_TRUE(perCoreNames(w.ctx).isEmpty());
     onStart(w.ctx);
     EXPECT_TRUE(waitUntil([&] { return !w.find<PerCoreRows>("perCoreBox")->bars().empty(); }));
     onPause(w.ctx);

@@ -4,6 +4,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
+#include <array>
+#include <chrono>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "ui/widgets/lamp.h"
@@ -94,6 +98,124 @@ TEST(GraphSlot, AsksFor620By120AndGrowsButNeverBelow120High) {
     EXPECT_EQ(slot.minimumSize().height(), 120);
     EXPECT_EQ(slot.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     EXPECT_EQ(slot.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+constexpr double kKiB = 1024;
+constexpr double kMiB = 1024 * kKiB;
+
+QStringList texts(std::initializer_list<const char*> utf8) {
+    QStringList out;
+    for (const char* text : utf8) {
+        out << QString::fromUtf8(text);
+    }
+    return out;
+}
+
+QStringList labelsOf(const GraphSlot& slot, GraphSlot::Label::Kind kind) {
+    QStringList texts;
+    for (const GraphSlot::Label& label : slot.labels()) {
+        if (label.kind == kind) {
+            texts << label.text;
+        }
+    }
+    return texts;
+}
+
+// Two minutes of values, half a second apart, rising from 0 to peak.
+std::vector<double> rising(double peak) {
+    std::vector<double> values;
+    for (int i = 0; i < 240; ++i) {
+        values.push_back(peak * i / 239);
+    }
+    return values;
+}
+
+const common::Timestamp kNewest{std::chrono::sys_days{std::chrono::December / 25 / 2026} +
+                                    std::chrono::hours(10) + std::chrono::minutes(30),
+                                std::chrono::seconds(0)};
+
+// A slot of the given size showing the series drawn for it.
+struct ShownSlot {
+    QApplication& app = testApp();
+    GraphSlot slot;
+    ShownSlot(const GraphAxes& axes, QSize size, const std::vector<double>& first,
+              const std::vector<double>& second, std::array<double, 2> tops) {
+        slot.setAxes(axes);
+        slot.resize(size);
+        slot.show();  // a hidden widget hears of its resizes only when it shows
+        GraphValues values;
+        values.assign(first, second, tops, kNewest);
+        auto drawing = *graph::DrawSparkline(first, slot.drawingWidth(), slot.drawingHeight(), 100);
+        slot.setDrawing(drawing, values);
+    }
+};
+
+TEST(GraphAxes, PercentScaleAndTimeScaleOverTheSpan) {
+    const auto cpu = rising(100);
+    ShownSlot shown({monitor::Unit::Percent, {QStringLiteral("CPU"), {}}}, {700, 220}, cpu, {},
+                    {100, 0});
+    const GraphSlot& slot = shown.slot;
+    EXPECT_GE(slot.drawingHeight(), 160);
+    EXPECT_LT(slot.drawingHeight(), 200);
+    EXPECT_EQ(labelsOf(slot, GraphSlot::Label::Kind::Value),
+              texts({"0.0%", "25.0%", "50.0%", "75.0%", "100.0%"}));
+    // 119.5 s across about 630 pixels: a mark every 30 s back from the newest value.
+    EXPECT_EQ(labelsOf(slot, GraphSlot::Label::Kind::Time),
+              texts({"now", "-30 s", "-60 s", "-90 s"}));
+    EXPECT_TRUE(labelsOf(slot, GraphSlot::Label::Kind::Peaks).isEmpty());
+    // The marks stand where their values are drawn: 100 % on the top row of the drawing.
+    const QRect area = slot.plotArea();
+    for (const GraphSlot::Label& label : slot.labels()) {
+        if (label.text == QStringLiteral("100.0%")) {
+            EXPECT_NEAR(label.box.center().y(), area.top(), 1);
+        }
+        if (label.text == QStringLiteral("now")) {
+            EXPECT_LE(label.box.right(), slot.width());
+            EXPECT_GE(label.box.right(), area.right() - 2);
+        }
+    }
+}
+
+TEST(GraphAxes, TheReadoutGivesTheTimeAndValueUnderThePointer) {
+    const auto cpu = rising(100);
+    ShownSlot shown({monitor::Unit::Percent, {QStringLiteral("CPU"), {}}}, {700, 220}, cpu, {},
+                    {100, 0});
+    const QRect area = shown.slot.plotArea();
+    EXPECT_EQ(shown.slot.readoutAt(area.right()), QStringLiteral("10:30:00   CPU 100.0%"));
+    // The oldest value, 119.5 s before the newest.
+    EXPECT_EQ(shown.slot.readoutAt(area.left()), QStringLiteral("10:28:00   CPU 0.0%"));
+    EXPECT_TRUE(shown.slot.readoutAt(area.left() - 1).isEmpty());
+    EXPECT_TRUE(shown.slot.readoutAt(area.right() + 1).isEmpty());
+}
+
+// 100 MB/s down and 2 KiB/s up both reach the top: each line's scale and peak say which is
+// which.
+TEST(GraphAxes, EachLineOfItsOwnScaleHasItsScaleAndItsPeak) {
+    const auto down = rising(98.1 * kMiB);
+    const auto up = rising(2 * kKiB);
+    ShownSlot shown(
+        {monitor::Unit::BytesPerSecond, {QStringLiteral("\u2193"), QStringLiteral("\u2191")}, true},
+        {700, 220}, down, up, {graph::OwnScale(down), graph::OwnScale(up)});
+    const GraphSlot& slot = shown.slot;
+    EXPECT_EQ(labelsOf(slot, GraphSlot::Label::Kind::Peaks),
+              QStringList{QStringLiteral("\u2193 peak 98.1 MiB/s \u00b7 \u2191 peak 2.0 KiB/s")});
+    EXPECT_EQ(labelsOf(slot, GraphSlot::Label::Kind::Value),
+              texts({"0 B/s", "25.0 MiB/s", "50.0 MiB/s", "75.0 MiB/s"}));
+    EXPECT_EQ(labelsOf(slot, GraphSlot::Label::Kind::SecondValue),
+              texts({"0 B/s", "512 B/s", "1.0 KiB/s", "1.5 KiB/s", "2.0 KiB/s"}));
+    EXPECT_EQ(slot.readoutAt(slot.plotArea().right()),
+              QStringLiteral("10:30:00   \u2193 98.1 MiB/s   \u2191 2.0 KiB/s"));
+}
+
+// A window made smaller keeps a drawing 120 high at the least, inside its scales.
+TEST(GraphAxes, TheDrawingKeepsItsMinimumInsideTheScales) {
+    const auto cpu = rising(100);
+    ShownSlot shown({monitor::Unit::Percent, {QStringLiteral("CPU"), {}}}, {700, 220}, cpu, {},
+                    {100, 0});
+    GraphSlot& slot = shown.slot;
+    slot.resize(slot.minimumSize());
+    EXPECT_EQ(slot.drawingHeight(), GraphSlot::kHeight);
+    EXPECT_EQ(labelsOf(slot, GraphSlot::Label::Kind::Value), texts({"0.0%", "50.0%", "100.0%"}));
 }
 
 TEST(Lamp, FillsACircleWithItsColour) {

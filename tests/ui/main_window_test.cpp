@@ -118,8 +118,8 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System", "Logging", "CPU",       "Processes", "Memory",  "Network",
-                            "Disks",  "Sensors", "Snapshots", "History",   "Settings"};
+    const char* titles[] = {"System",  "Logging", "Overview", "CPU",       "Processes", "Memory",
+                            "Network", "Disks",   "Sensors",  "Snapshots", "History",   "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -140,20 +140,23 @@ const ControlsOfTab kControlsOfTabs[] = {
     {1,
      {"schedStatusLabel", "intervalEntry", "stopAfterEntry", "runOnStartCheck", "schedStartBtn",
       "schedStopBtn", "schedScroll", "schedLog"}},
-    {2, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
-    {3, {"procFilter", "procView", "procEndBtn", "procKillBtn"}},
-    {4, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
-    {5, {"netLabel", "netGraphBox", "netIfaceTable"}},
-    {6, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
-    {7, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
-    {8,
+    {2,
+     {"overviewCpuGraph", "overviewMemGraph", "overviewNetGraph", "overviewDiskGraph",
+      "overviewSwapLabel", "overviewTempLabel", "overviewPressureLabel", "overviewProcTable"}},
+    {3, {"cpuBar", "cpuGraphBox", "perCoreToggle", "perCoreBox"}},
+    {4, {"procFilter", "procView", "procEndBtn", "procKillBtn"}},
+    {5, {"ramBar", "memGraphBox", "memDetailLabel", "swapBar"}},
+    {6, {"netLabel", "netGraphBox", "netIfaceTable"}},
+    {7, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
+    {8, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
+    {9,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {9,
+    {10,
      {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
       "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
       "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
-    {10,
+    {11,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
       "snapshotRetentionSpin", "historySizeLabel", "clearHistoryBtn"}},
@@ -168,11 +171,11 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
                 << name << " in tab " << c.tab;
         }
     }
-    EXPECT_EQ(tabs->widget(2)->objectName(), q("cpuTab"));
-    EXPECT_EQ(tabs->widget(3)->objectName(), q("procTab"));
-    EXPECT_EQ(tabs->widget(6)->objectName(), q("diskTab"));
-    EXPECT_EQ(tabs->widget(7)->objectName(), q("sensorsTab"));
-    EXPECT_EQ(tabs->widget(9)->objectName(), q("historyTab"));
+    EXPECT_EQ(tabs->widget(3)->objectName(), q("cpuTab"));
+    EXPECT_EQ(tabs->widget(4)->objectName(), q("procTab"));
+    EXPECT_EQ(tabs->widget(7)->objectName(), q("diskTab"));
+    EXPECT_EQ(tabs->widget(8)->objectName(), q("sensorsTab"));
+    EXPECT_EQ(tabs->widget(10)->objectName(), q("historyTab"));
 }
 
 void expectUsableAt640By480() {
@@ -353,7 +356,9 @@ TEST(MainWindow, DashboardStartsEmpty) {
     for (const char* name : {"cpuGraphBox", "memGraphBox", "netGraphBox"}) {
         auto* slot = w.find<GraphSlot>(name);
         ASSERT_NE(slot, nullptr) << name;
-        EXPECT_EQ(slot->sizeHint(), QSize(620, 120)) << name;
+        // Asks for a drawing of 620 by 120 inside its scales.
+        const QSize scales = slot->size() - slot->plotArea().size();
+        EXPECT_EQ(slot->sizeHint() - scales, QSize(620, 120)) << name;
         EXPECT_TRUE(slot->drawing().segments.empty()) << name;
     }
     auto* perCoreBox = w.find<QWidget>("perCoreBox");

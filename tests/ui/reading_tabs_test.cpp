@@ -171,7 +171,7 @@ TEST(DiskTab, TheLabelAndGraphWaitUntilTheTabShows) {
     }
     EXPECT_TRUE(waitUntil([&] { return !graph->drawing().segments.empty(); }));
     EXPECT_EQ(label->text(), q("Disk: 4.0 KiB/s read | 0 B/s write"));
-    EXPECT_EQ(graph->drawing().width, static_cast<float>(graph->width()));
+    EXPECT_EQ(graph->drawing().width, graph->drawingWidth());
 }
 
 TEST(DiskTab, FileSystemsOfThisMachineShowWhenTheTabIsShown) {

@@ -43,6 +43,41 @@ QString who(const process::Process& p) {
            QLatin1Char(')');
 }
 
+// "Ending", "Changing the priority of": what the authentication is asked for.
+QString doingOf(std::optional<process::Signal> signal) {
+    if (!signal) {
+        return QStringLiteral("Changing the priority of");
+    }
+    switch (*signal) {
+        case process::Signal::Kill:
+            return QStringLiteral("Killing");
+        case process::Signal::Stop:
+            return QStringLiteral("Stopping");
+        case process::Signal::Continue:
+            return QStringLiteral("Continuing");
+        case process::Signal::Terminate:
+            break;
+    }
+    return QStringLiteral("Ending");
+}
+
+QString doneOf(std::optional<process::Signal> signal) {
+    if (!signal) {
+        return QStringLiteral("Changed the priority of");
+    }
+    switch (*signal) {
+        case process::Signal::Kill:
+            return QStringLiteral("Killed");
+        case process::Signal::Stop:
+            return QStringLiteral("Stopped");
+        case process::Signal::Continue:
+            return QStringLiteral("Continued");
+        case process::Signal::Terminate:
+            break;
+    }
+    return QStringLiteral("Ended");
+}
+
 QString titleOf(process::Signal signal) {
     switch (signal) {
         case process::Signal::Kill:
@@ -154,7 +189,10 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
       m_detailsButton(named(new QPushButton(QStringLiteral("Details")), "procDetailsBtn")),
       m_timer([this](std::chrono::milliseconds delay, std::function<void()> then) {
           QTimer::singleShot(delay, this, std::move(then));
-      }) {
+      }),
+      m_privileged(new PrivilegedAction(helperRunner(), this)),
+      m_actingUid(::geteuid()),
+      m_administrator(m_actingUid == 0) {
     setObjectName(QStringLiteral("procPage"));
     setAccessibleName(QStringLiteral("Processes"));
     m_table->setCpuScale(m_cpuScale, m_cores);
@@ -409,6 +447,10 @@ void ProcessPage::setTimer(Timer timer) {
     m_timer = std::move(timer);
 }
 
+void ProcessPage::setPrivilegedRunner(PrivilegedRunner runner) {
+    m_privileged->setRunner(std::move(runner));
+}
+
 std::optional<process::Process> ProcessPage::selectedProcess() const {
     const auto rows = m_view->selectionModel()->selectedRows();
     if (rows.size() != 1) {
@@ -446,11 +488,53 @@ void ProcessPage::reportFailure(const QString& title, const process::SignalError
     QMessageBox box(QMessageBox::Warning, title, QString::fromStdString(error.message),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("procError"));
-    if (error.kind == process::SignalError::Kind::NotAllowed) {
-        box.setInformativeText(
-            QStringLiteral("This needs authentication, which Telvix cannot ask for yet."));
-    }
     box.exec();
+}
+
+// An administrator needs none; anyone else for another user's process or to lower a nice value.
+bool ProcessPage::needsAuthentication(const process::Process& target,
+                                      std::optional<int> nice) const {
+    return !m_administrator && (target.uid != m_actingUid || (nice && *nice < target.nice));
+}
+
+// Says what needs authentication and why, and on Authenticate… has it carried out as root.
+void ProcessPage::authenticate(const QString& title, const process::Process& target,
+                               const PrivilegedRequest& request, const QString& reason) {
+    const QString what = doingOf(request.signal) + QLatin1Char(' ') + who(target);
+    if (m_privileged->busy()) {
+        m_status->setText(QStringLiteral("An authentication is under way; try again after it."));
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, title, what + QStringLiteral(" needs authentication."),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("procAuthenticate"));
+    box.setInformativeText(reason);
+    QPushButton* go = box.addButton(QStringLiteral("Authenticate…"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(go);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() != go) {
+        return;
+    }
+    m_status->setText(QStringLiteral("Waiting for authentication: ") + what + QStringLiteral("…"));
+    m_privileged->start(request, [this, title, target, request](const PrivilegedResult& result) {
+        m_status->clear();
+        switch (result.outcome) {
+            case PrivilegedResult::Outcome::Done:
+                m_status->setText(doneOf(request.signal) + QLatin1Char(' ') + who(target) +
+                                  QStringLiteral(" with authentication."));
+                if (request.signal == process::Signal::Terminate) {
+                    watchEnd(target);
+                }
+                break;
+            case PrivilegedResult::Outcome::Cancelled:
+                break;
+            case PrivilegedResult::Outcome::Failed:
+                reportFailure(title, {process::SignalError::Kind::Failed, result.message});
+                break;
+        }
+    });
 }
 
 void ProcessPage::act(process::Signal signal) {
@@ -470,7 +554,19 @@ void ProcessPage::act(process::Signal signal) {
     if (asks && !confirmed(this, *target, signal)) {
         return;
     }
+    const PrivilegedRequest request{.key = target->key, .signal = signal};
+    if (needsAuthentication(*target, std::nullopt)) {
+        authenticate(titleOf(signal), *target, request,
+                     QStringLiteral("It is a process of ") + QString::fromStdString(target->user) +
+                         QLatin1Char('.'));
+        return;
+    }
     const auto sent = process::sendSignal(m_root, target->key, target->name, signal);
+    if (!sent && sent.error().kind == process::SignalError::Kind::NotAllowed) {
+        authenticate(titleOf(signal), *target, request,
+                     QString::fromStdString(sent.error().message));
+        return;
+    }
     if (!sent) {
         reportFailure(titleOf(signal), sent.error());
         return;
@@ -510,7 +606,8 @@ void ProcessPage::changePriority() {
     dialog.setObjectName(QStringLiteral("procPriorityDialog"));
     dialog.setWindowTitle(QStringLiteral("Change Priority"));
     dialog.setLabelText(QStringLiteral("Nice value of ") + who(*target) +
-                        QStringLiteral(",\nfrom -20 (first served) to 19 (served last):"));
+                        QStringLiteral(",\nfrom -20 (first served) to 19 (served last); a lower "
+                                       "value\nor another user's process needs authentication:"));
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(-20, 19);
     dialog.setIntValue(target->nice);
@@ -518,7 +615,22 @@ void ProcessPage::changePriority() {
     if (dialog.exec() != QDialog::Accepted || dialog.intValue() == target->nice) {
         return;
     }
-    const auto set = process::setNice(m_root, target->key, target->name, dialog.intValue());
+    const int nice = dialog.intValue();
+    const PrivilegedRequest request{.key = target->key, .signal = std::nullopt, .nice = nice};
+    if (needsAuthentication(*target, nice)) {
+        authenticate(QStringLiteral("Change Priority"), *target, request,
+                     target->uid != m_actingUid
+                         ? QStringLiteral("It is a process of ") +
+                               QString::fromStdString(target->user) + QLatin1Char('.')
+                         : QStringLiteral("Only an administrator may lower a nice value."));
+        return;
+    }
+    const auto set = process::setNice(m_root, target->key, target->name, nice);
+    if (!set && set.error().kind == process::SignalError::Kind::NotAllowed) {
+        authenticate(QStringLiteral("Change Priority"), *target, request,
+                     QString::fromStdString(set.error().message));
+        return;
+    }
     if (!set) {
         reportFailure(QStringLiteral("Change Priority"), set.error());
     }

@@ -14,6 +14,7 @@
 #include "process/process.h"
 #include "process/process_reader.h"
 #include "process/process_signal.h"
+#include "ui/process/privileged_action.h"
 #include "ui/process/process_columns.h"
 #include "ui/process/process_sort_filter_model.h"
 
@@ -53,9 +54,10 @@ ProcessView processViewOfKey(const QString& key);
 // and the actions on the selected process, from buttons, the menu procMenu and keys: End
 // (Delete) and Kill (Shift+Delete) after a confirmation naming it, and from the menu Stop,
 // Continue, Change Priority and Copy Command Line; Details (Enter, a double click, procDetailsBtn)
-// opens a window of the process's details. A process still running 5 s after End is
-// reported in procStatus with an offer to kill it. The processes it shows are handed to it; it
-// reads none itself. GUI thread only.
+// opens a window of the process's details. What needs more than this user's rights (another
+// user's process, a lower nice value) says so and is carried out after authentication. A process
+// still running 5 s after End is reported in procStatus with an offer to kill it. The processes it
+// shows are handed to it; it reads none itself. GUI thread only.
 class ProcessPage final : public QWidget {
     Q_OBJECT
 
@@ -79,6 +81,15 @@ public:
     // The files a refresh must read for the shown columns.
     process::ReadExtras extras() const;
     void setTimer(Timer timer);
+    // How actions beyond this user's rights are carried out after authentication: through the
+    // privileged helper by default.
+    void setPrivilegedRunner(PrivilegedRunner runner);
+    // Whose rights actions have: this program's effective user by default, an administrator
+    // when root. An administrator needs no authentication.
+    void setActingUser(uid_t uid, bool administrator) {
+        m_actingUid = uid;
+        m_administrator = administrator;
+    }
 
     const ProcessSource& model() const;
     QTreeView* view() const { return m_view; }
@@ -100,6 +111,9 @@ private:
     void showDetails();
     void watchEnd(const process::Process& target);
     void reportFailure(const QString& title, const process::SignalError& error);
+    bool needsAuthentication(const process::Process& target, std::optional<int> nice) const;
+    void authenticate(const QString& title, const process::Process& target,
+                      const PrivilegedRequest& request, const QString& reason);
     void setTree(bool tree);
     void setCpuScale(CpuScale scale);
     std::vector<int> shownColumns() const;
@@ -138,6 +152,9 @@ private:
     CpuScale m_cpuScale = CpuScale::OneCore;
     process::ReadExtras m_extras;
     Timer m_timer;
+    PrivilegedAction* m_privileged;
+    uid_t m_actingUid;
+    bool m_administrator;
     // Collapsed by the user; everything else in the tree shows expanded.
     std::set<process::ProcessKey> m_collapsed;
     std::map<process::ProcessKey, QPointer<ProcessDetailsWindow>> m_details;

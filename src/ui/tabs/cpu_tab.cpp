@@ -65,6 +65,7 @@ Tab cpuTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     auto* cpuBar = named(new FractionBar, "cpuBar");
     auto* cpuGraphBox = named(new GraphSlot, "cpuGraphBox");
+    cpuGraphBox->setAxes({monitor::Unit::Percent, {QStringLiteral("CPU"), {}}});
     QCheckBox* perCoreToggle = checkBox("perCoreToggle", "Show Per-Core CPU", false);
     auto* perCore = named(new PerCoreRows, "perCoreBox");
     perCore->hide();

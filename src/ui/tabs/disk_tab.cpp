@@ -46,6 +46,7 @@ struct DiskView {
     ReadingTable* table;
     std::uint64_t drawnGeneration = 0;
     graph::Drawing drawing;
+    GraphValues values;
     std::string text;
 
     int operator()(const TelemetryFrame& telemetry) {
@@ -80,7 +81,11 @@ struct DiskView {
         }
         if (graph::DrawDualSparklineInto(drawing, reads, writes, graphBox->drawingWidth(),
                                          graphBox->drawingHeight(), top, top)) {
-            graphBox->setDrawing(drawing);
+            // Both scales are 1 when no value is above 0, as each series would be on its own.
+            const double shared = top > 0 ? top : 1;
+            const std::size_t n = std::min(reads.size(), writes.size());
+            values.assign({reads.data(), n}, {writes.data(), n}, {shared, shared}, sample.TS);
+            graphBox->setDrawing(drawing, values);
         }
         return 0;
     }
@@ -168,6 +173,8 @@ Tab diskTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     auto* label = named(new QLabel(QStringLiteral("Disk: 0 B/s read | 0 B/s write")), "diskLabel");
     auto* graphBox = named(new GraphSlot, "diskGraphBox");
+    graphBox->setAxes(
+        {monitor::Unit::BytesPerSecond, {QStringLiteral("read"), QStringLiteral("write")}, false});
     auto* disks = named(
         new ReadingTable({QStringLiteral("Disk"), QStringLiteral("Model"), QStringLiteral("Read"),
                           QStringLiteral("Write"), QStringLiteral("Busy")},
@@ -192,7 +199,7 @@ Tab diskTab(WindowContext& ctx) {
               graphBox));
     page->setAccessibleName(QStringLiteral("Disks"));
     ui.dashboard->addView(page, {monitor::Series::DiskReadBps, monitor::Series::DiskWriteBps},
-                          DiskView{label, graphBox, disks, 0, {}, {}});
+                          DiskView{label, graphBox, disks, 0, {}, {}, {}});
     addCollector(ctx, fileSystemCollector(ctx, systems, page));
     return {page, QStringLiteral("Disks")};
 }

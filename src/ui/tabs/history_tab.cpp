@@ -66,10 +66,17 @@ void refreshGraphs(WindowContext& ctx) {
     const common::Timestamp here = common::Timestamp::now();
     ctx.history.query([&ctx, from, to, bucket, here](history::Reader* reader) {
         std::vector<history::SeriesPoint> points;
+        std::vector<double> alertMinutes;
         if (reader) {
             points = reader->series(from, to, bucket).value_or(points);
+            // A file a release without alerts wrote read-only has none to show.
+            for (const history::AlertRow& alert :
+                 reader->alerts(from, to).value_or(std::vector<history::AlertRow>{})) {
+                alertMinutes.push_back(epochSeconds(floor<minutes>(alert.TS.time)));
+            }
         }
-        ctx.ui.dispatcher->post([&ctx, points = std::move(points), from, to, bucket, here] {
+        ctx.ui.dispatcher->post([&ctx, points = std::move(points),
+                                 alertMinutes = std::move(alertMinutes), from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
             for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
                 std::vector<HistoryGraph::Series> series;
@@ -84,6 +91,7 @@ void refreshGraphs(WindowContext& ctx) {
                 graph->setLeastLabelWidth(0);
                 graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
                                gap);
+                graph->setAlertMarks(alertMinutes);
             }
             // The graphs stand one above the other: one width for all their labels.
             int left = 0;

@@ -52,15 +52,6 @@ QWidget* loggingPage(Controls& ui) {
                  ui.schedScroll);
 }
 
-std::string logLine(const common::Timestamp& when, std::string_view text) {
-    std::string line = "[";
-    line += when.clockForm();
-    line += "] ";
-    line += text;
-    line += '\n';
-    return line;
-}
-
 // Runs on the engine's task. Stop Logging holds the GUI thread while it waits for this job, so
 // neither the capture nor the note may wait for it.
 std::optional<common::Error> logSnapshotJob(WindowContext& ctx) {
@@ -189,6 +180,15 @@ void stopLogging(WindowContext& ctx) {
 }
 
 }  // namespace
+
+std::string logLine(const common::Timestamp& when, std::string_view text) {
+    std::string line = "[";
+    line += when.clockForm();
+    line += "] ";
+    line += text;
+    line += '\n';
+    return line;
+}
 
 void appendSchedLog(WindowContext& ctx, std::string_view line) {
     QPlainTextEdit* log = ctx.ui.schedLog;

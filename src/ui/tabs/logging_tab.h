@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "common/timestamp.h"
 #include "ui/tabs/tab.h"
 
 namespace telvix::ui {
@@ -16,6 +18,9 @@ inline constexpr std::size_t kSchedLogKeep = 32000;
 // The Logging tab. Makes the logging engine, starts the event pump and wires Start Logging
 // and Stop Logging. GUI thread, once.
 Tab loggingTab(WindowContext& ctx);
+
+// "[hh:mm:ss] text" with its line break, as the log shows its lines.
+std::string logLine(const common::Timestamp& when, std::string_view text);
 
 // Appends one line (with its own line break) to schedLog, first cutting the oldest text when
 // the log has grown too long. GUI thread.

@@ -71,6 +71,7 @@ Tab memoryTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     auto* ramBar = named(new FractionBar, "ramBar");
     auto* memGraphBox = named(new GraphSlot, "memGraphBox");
+    memGraphBox->setAxes({monitor::Unit::Percent, {QStringLiteral("Memory"), {}}});
     ramBar->setAccessibleName(QStringLiteral("Memory use"));
     memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
     // Swap is left out until a reading says whether there is any.

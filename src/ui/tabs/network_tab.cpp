@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,7 @@ struct NetworkView {
     const EasedValue* curDownBps;
     ReadingTable* table;
     graph::Drawing drawing;
+    GraphValues values;
     std::uint64_t drawnGeneration = 0;
     // Kept across frames so that a frame reuses their storage instead of allocating.
     std::string shown, scratch;
@@ -77,11 +79,16 @@ struct NetworkView {
         }
         if (generation != drawnGeneration || !netGraphBox->drawnAtItsSize()) {
             drawnGeneration = generation;
-            if (graph::DrawDualSparklineInto(drawing, telemetry.of(monitor::Series::NetDownBps),
-                                             telemetry.of(monitor::Series::NetUpBps),
-                                             netGraphBox->drawingWidth(),
+            const auto& down = telemetry.of(monitor::Series::NetDownBps);
+            const auto& up = telemetry.of(monitor::Series::NetUpBps);
+            if (graph::DrawDualSparklineInto(drawing, down, up, netGraphBox->drawingWidth(),
                                              netGraphBox->drawingHeight(), 0, 0)) {
-                netGraphBox->setDrawing(drawing);
+                const std::size_t n = std::min(down.size(), up.size());
+                const std::span<const double> drawnDown(down.data(), n), drawnUp(up.data(), n);
+                values.assign(drawnDown, drawnUp,
+                              {graph::OwnScale(drawnDown), graph::OwnScale(drawnUp)},
+                              telemetry.targets.TS);
+                netGraphBox->setDrawing(drawing, values);
             }
         }
         // The label prints whole numbers, rounded to nearest (ties to even) like printf.
@@ -102,6 +109,9 @@ Tab networkTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     auto* netLabel = named(new QLabel(QStringLiteral("Net: 0 B/s down | 0 B/s up")), "netLabel");
     auto* netGraphBox = named(new GraphSlot, "netGraphBox");
+    netGraphBox->setAxes({monitor::Unit::BytesPerSecond,
+                          {QStringLiteral("\u2193"), QStringLiteral("\u2191")},
+                          true});
     netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
     netGraphBox->setAccessibleName(
         QStringLiteral("Network history graph, download in red, upload in cyan"));
@@ -120,6 +130,7 @@ Tab networkTab(WindowContext& ctx) {
                      ui.dashboard->eased(&monitor::Stats::NetUpBps),
                      ui.dashboard->eased(&monitor::Stats::NetDownBps),
                      interfaces,
+                     {},
                      {},
                      0,
                      {},

@@ -60,6 +60,13 @@ Tab snapshotsTab(WindowContext& ctx) {
                      });
     QObject::connect(ui.snapBtn, &QPushButton::clicked, ui.snapBtn,
                      [&ctx] { buildAndStoreSnapshot(ctx); });
+    // Snapshots and their exports wait for the first session, which brings a sample.
+    QObject::connect(&ctx.shared, &SharedSettings::sessionStarted, ui.snapBtn, [&ctx] {
+        for (QPushButton* b :
+             {ctx.ui.snapBtn, ctx.ui.exportJSONBtn, ctx.ui.exportCSVBtn, ctx.ui.exportHTMLBtn}) {
+            b->setEnabled(true);
+        }
+    });
     attachExportButtons(ctx);
     ui.snapListModel->refresh();
     refreshSnapCount(ctx);

@@ -1,9 +1,15 @@
 #include "ui/widgets/graph_slot.h"
 
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
+#include <chrono>
 #include <utility>
+
+#include "graph/axis.h"
 
 namespace telvix::ui {
 
@@ -25,7 +31,50 @@ float scaleInside(float drawn, int shown, float inset) {
     return drawn > 0 && shown > 2 * inset ? (static_cast<float>(shown) - 2 * inset) / drawn : 1;
 }
 
+// Room for the value marks: one per 40 pixels of height, a time mark per 100 of width.
+int valueSteps(int height) {
+    return std::clamp(height / 40, 2, 10);
+}
+int timeSteps(int width) {
+    return std::clamp(width / 100, 2, 12);
+}
+
+// In minutes when the marks are whole minutes apart, so that neighbours read alike.
+QString ageText(double seconds, bool minutes) {
+    if (seconds <= 0) {
+        return QStringLiteral("now");
+    }
+    const auto whole = static_cast<long>(seconds);
+    return minutes ? QStringLiteral("-%1 min").arg(whole / 60) : QStringLiteral("-%1 s").arg(whole);
+}
+
+// The widest value label the unit usually needs, so the scale's room stays put as values move.
+double widestUsual(monitor::Unit unit) {
+    switch (unit) {
+        case monitor::Unit::Percent:
+        case monitor::Unit::Celsius:
+            return 100;
+        case monitor::Unit::BytesPerSecond:
+            return 1000.5 * 1024 * 1024;
+        case monitor::Unit::SecondsPerSecond:
+        case monitor::Unit::Seconds:
+            break;
+    }
+    return 0.888;
+}
+
+const QColor kGrid(255, 255, 255, 28);
+const QColor kSecondScale(graph::kSeriesBColor.r, graph::kSeriesBColor.g, graph::kSeriesBColor.b);
+
 }  // namespace
+
+void GraphValues::assign(std::span<const double> first, std::span<const double> second,
+                         std::array<double, 2> scaleTops, const common::Timestamp& newestValue) {
+    series[0].assign(first.begin(), first.end());
+    series[1].assign(second.begin(), second.end());
+    tops = scaleTops;
+    newest = newestValue;
+}
 
 GraphSlot::GraphSlot(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kMinimumWidth, kHeight);
@@ -34,8 +83,26 @@ GraphSlot::GraphSlot(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void GraphSlot::setAxes(const GraphAxes& axes) {
+    m_hasAxes = true;
+    m_axes = axes;
+    setMouseTracking(true);
+    layoutAxes();
+    update();
+}
+
 QSize GraphSlot::sizeHint() const {
-    return {620, kHeight};
+    return {620 + m_margins.left + m_margins.right, kHeight + m_margins.top + m_margins.bottom};
+}
+
+QRect GraphSlot::plotArea() const {
+    return QRect(m_margins.left, m_margins.top,
+                 std::max(1, width() - m_margins.left - m_margins.right),
+                 std::max(1, height() - m_margins.top - m_margins.bottom));
+}
+
+QString GraphSlot::readable(double value) const {
+    return QString::fromStdString(monitor::readable(m_axes.unit, value));
 }
 
 void GraphSlot::setDrawing(graph::Drawing& drawing) {
@@ -47,9 +114,164 @@ void GraphSlot::setDrawing(graph::Drawing& drawing) {
     }
 }
 
+void GraphSlot::setDrawing(graph::Drawing& drawing, GraphValues& values) {
+    std::swap(m_values, values);
+    if (m_hasAxes) {
+        layoutAxes();
+    }
+    setDrawing(drawing);
+    update();
+}
+
+void GraphSlot::layoutAxes() {
+    ensurePolished();
+    const QFontMetrics metrics = fontMetrics();
+    const int top = metrics.height() + 4;     // the peaks and the readout
+    const int bottom = metrics.height() + 2;  // the time marks
+    const int plotHeight = height() - top - bottom;
+    const auto marksOf = [&](std::size_t line) {
+        return graph::valueMarks(m_values.tops[line], valueSteps(plotHeight),
+                                 m_axes.unit == monitor::Unit::BytesPerSecond
+                                     ? graph::Counting::Binary
+                                     : graph::Counting::Decimal);
+    };
+    const bool secondScale = m_axes.ownScales && !m_axes.names[1].isEmpty();
+    const auto widthOf = [&](const std::vector<graph::AxisMark>& marks) {
+        int widest = metrics.horizontalAdvance(readable(widestUsual(m_axes.unit)));
+        for (const graph::AxisMark& mark : marks) {
+            widest = std::max(widest, metrics.horizontalAdvance(readable(mark.value)));
+        }
+        return widest + 8;
+    };
+    const auto firstMarks = marksOf(0);
+    const auto secondMarks = secondScale ? marksOf(1) : std::vector<graph::AxisMark>{};
+    const Margins margins{widthOf(firstMarks), top, secondScale ? widthOf(secondMarks) : 8, bottom};
+    if (margins.left != m_margins.left || margins.top != m_margins.top ||
+        margins.right != m_margins.right || margins.bottom != m_margins.bottom) {
+        m_margins = margins;
+        setMinimumSize(kMinimumWidth, kHeight + margins.top + margins.bottom);
+        updateGeometry();
+    }
+
+    const QRect area = plotArea();
+    const int half = metrics.height() / 2;
+    const auto rowOf = [&](const graph::AxisMark& mark) {
+        return area.bottom() - static_cast<int>(mark.at * (area.height() - 1));
+    };
+    m_labels.clear();
+    m_gridRows.clear();
+    for (const graph::AxisMark& mark : firstMarks) {
+        m_gridRows.push_back(rowOf(mark));
+        m_labels.push_back({QRect(0, rowOf(mark) - half, m_margins.left - 6, 2 * half),
+                            readable(mark.value), Qt::AlignRight | Qt::AlignVCenter,
+                            Label::Kind::Value});
+    }
+    for (const graph::AxisMark& mark : secondMarks) {
+        m_labels.push_back(
+            {QRect(area.right() + 6, rowOf(mark) - half, m_margins.right - 6, 2 * half),
+             readable(mark.value), Qt::AlignLeft | Qt::AlignVCenter, Label::Kind::SecondValue});
+    }
+    const std::size_t count = m_values.series[0].size();
+    const double span = count > 1 ? static_cast<double>(count - 1) * m_axes.period : 0;
+    if (count > 1) {
+        const auto marks = graph::ageMarks(span, timeSteps(area.width()));
+        const bool minutes = marks.size() > 1 && marks[1].value >= 60;
+        for (const graph::AxisMark& mark : marks) {
+            const QString text = ageText(mark.value, minutes);
+            const int x = area.left() + static_cast<int>(mark.at * area.width());
+            const int labelWidth = metrics.horizontalAdvance(text) + 4;
+            // The end marks stay under the drawing, clear of the value marks beside it.
+            const int left = std::clamp(x - labelWidth / 2, area.left(),
+                                        std::max(area.left(), width() - labelWidth));
+            m_labels.push_back({QRect(left, area.bottom() + 2, labelWidth, m_margins.bottom - 2),
+                                text, Qt::AlignCenter, Label::Kind::Time});
+        }
+    }
+    if (!m_axes.names[1].isEmpty() && count > 0) {
+        const QString peaks =
+            QStringLiteral("%1 peak %2 \u00b7 %3 peak %4")
+                .arg(m_axes.names[0], readable(graph::peakOf(m_values.series[0])), m_axes.names[1],
+                     readable(graph::peakOf(m_values.series[1])));
+        m_labels.push_back({QRect(area.left(), 0, area.width(), m_margins.top), peaks,
+                            Qt::AlignRight | Qt::AlignVCenter, Label::Kind::Peaks});
+    }
+}
+
+QString GraphSlot::readoutAt(int x) const {
+    const QRect area = plotArea();
+    const auto& first = m_values.series[0];
+    if (!m_hasAxes || first.empty() || x < area.left() || x > area.right()) {
+        return {};
+    }
+    const std::size_t count = first.size();
+    const double at = static_cast<double>(x - area.left()) / std::max(1, area.width() - 1);
+    const std::size_t i = graph::nearestIndex(count, at);
+    const auto back = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(count - 1 - i) * m_axes.period));
+    const common::Timestamp when{m_values.newest.time - back, m_values.newest.offset};
+    QString text = QString::fromStdString(when.clockForm());
+    for (std::size_t line = 0; line < m_values.series.size(); ++line) {
+        const auto& values = m_values.series[line];
+        if (i < values.size()) {
+            text += QStringLiteral("   %1 %2").arg(m_axes.names[line], readable(values[i]));
+        }
+    }
+    return text;
+}
+
+void GraphSlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_hasAxes) {
+        layoutAxes();
+    }
+}
+
+void GraphSlot::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_hasAxes &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        layoutAxes();
+    }
+}
+
+void GraphSlot::mouseMoveEvent(QMouseEvent* event) {
+    m_hoverX = static_cast<int>(event->position().x());
+    update();
+}
+
+void GraphSlot::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    m_hoverX = -1;
+    update();
+}
+
 void GraphSlot::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    const QRect area = plotArea();
+    if (m_hasAxes) {
+        painter.setPen(kGrid);
+        for (const int y : m_gridRows) {
+            painter.drawLine(area.left(), y, area.right(), y);
+        }
+        const QColor text = palette().color(QPalette::WindowText);
+        const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
+        for (const Label& label : m_labels) {
+            // The readout takes the peaks' place while the pointer is over the drawing.
+            if (!readout.isEmpty() && label.kind == Label::Kind::Peaks) {
+                continue;
+            }
+            painter.setPen(label.kind == Label::Kind::SecondValue ? kSecondScale : text);
+            painter.drawText(label.box, label.flags, label.text);
+        }
+        if (!readout.isEmpty()) {
+            painter.setPen(text);
+            painter.drawText(QRect(area.left(), 0, area.width(), m_margins.top),
+                             Qt::AlignLeft | Qt::AlignVCenter, readout);
+            painter.setPen(QColor(255, 255, 255, 120));
+            painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
+        }
+    }
     const auto& segments = m_drawing.segments;
     if (segments.empty()) {
         return;
@@ -57,11 +279,11 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
     // Lines at the top and bottom edges would lose half their stroke: draw the area a pixel
     // inside on every side.
     constexpr float kInset = 1;
-    const auto place =
-        [sx = scaleInside(m_drawing.width, width(), kInset),
-         sy = scaleInside(m_drawing.height, height(), kInset)](const graph::Point& p) {
-            return QPointF(kInset + p.x * sx, kInset + p.y * sy);
-        };
+    const auto place = [sx = scaleInside(m_drawing.width, area.width(), kInset),
+                        sy = scaleInside(m_drawing.height, area.height(), kInset),
+                        origin = QPointF(area.topLeft())](const graph::Point& p) {
+        return origin + QPointF(kInset + p.x * sx, kInset + p.y * sy);
+    };
     painter.setRenderHint(QPainter::Antialiasing);
     // Runs of one pen go out in one call; flat caps keep joints of the translucent series from
     // being painted twice. An antialiased polyline would join better but costs ten times more.

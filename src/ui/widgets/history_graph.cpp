@@ -83,6 +83,11 @@ QSize HistoryGraph::sizeHint() const {
     return {620, 150};
 }
 
+void HistoryGraph::setAlertMarks(std::vector<double> times) {
+    m_alertMarks = std::move(times);
+    update();
+}
+
 void HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffset,
                            std::vector<Series> series, double maxGap) {
     m_from = from;
@@ -229,6 +234,20 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
         for (const auto& avg : m_plots[i].lines) {
             painter.drawPolyline(polygon(avg, origin));
         }
+    }
+    // Amber, apart from both series' colours; a small flag at the top tells it from the grid.
+    const QColor alertColor(255, 176, 0);
+    for (const double t : m_alertMarks) {
+        if (t < m_from || t >= m_to) {
+            continue;
+        }
+        const int x = area.left() + static_cast<int>((t - m_from) / (m_to - m_from) * area.width());
+        painter.setPen(QPen(alertColor, 1.5));
+        painter.drawLine(x, area.top(), x, area.bottom());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(alertColor);
+        painter.drawPolygon(QPolygon(
+            {QPoint(x, area.top()), QPoint(x + 7, area.top() + 4), QPoint(x, area.top() + 8)}));
     }
     painter.setPen(theme::themeColor("graphFrame", variant));
     painter.setBrush(Qt::NoBrush);

@@ -35,6 +35,10 @@ public:
     void setData(double from, double to, std::chrono::seconds utcOffset, std::vector<Series> series,
                  double maxGap);
 
+    // Minutes (seconds since the epoch) at which an alert fired, marked across the graph.
+    void setAlertMarks(std::vector<double> times);
+    const std::vector<double>& alertMarks() const { return m_alertMarks; }
+
     QSize sizeHint() const override;
 
     // What the readout shows for the pointer at x (widget coordinates); empty off the data.
@@ -68,6 +72,7 @@ private:
     int m_left = 48;
     int m_leastLeft = 0;
     std::vector<Series> m_series;
+    std::vector<double> m_alertMarks;
     std::vector<graph::BandPlot> m_plots;  // one per series, in plot-area coordinates
     int m_hoverX = -1;
 };

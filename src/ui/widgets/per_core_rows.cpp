@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/widgets/core_grid.h"
 #include "ui/widgets/fraction_bar.h"
 
 namespace telvix::ui {
@@ -18,6 +19,15 @@ void PerCoreRows::rebuild(int count) {
         delete item;
     }
     m_bars.clear();
+    m_grid = nullptr;
+    if (count > kMostRows) {
+        m_grid = new CoreGrid(count);
+        m_grid->setObjectName(QStringLiteral("perCoreGrid"));
+        m_grid->setAccessibleName(QStringLiteral("Per-core CPU load"));
+        m_layout->addWidget(m_grid);
+        m_bars = m_grid->cells();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         auto* row = new QWidget;
         auto* rowLayout = new QVBoxLayout(row);
@@ -35,6 +45,10 @@ void PerCoreRows::rebuild(int count) {
 void PerCoreRows::showValues(std::span<const double> percents) {
     if (percents.size() != m_bars.size()) {
         rebuild(static_cast<int>(percents.size()));
+    }
+    if (m_grid) {
+        m_grid->showValues(percents);
+        return;
     }
     for (std::size_t i = 0; i < std::min(percents.size(), m_bars.size()); ++i) {
         m_bars[i]->setFraction(percents[i] / 100);

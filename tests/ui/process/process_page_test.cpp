@@ -40,6 +40,7 @@ using testing::find;
 using testing::NamedChild;
 using testing::testApp;
 using testing::waitUntil;
+using testing::whenShown;
 
 class ProcessPageTest : public ::testing::Test {
 protected:
@@ -140,7 +141,7 @@ TEST_F(ProcessPageTest, StopContinueAndPriorityActOnTheChild) {
     });
     menuAction("procMenu", QStringLiteral("Change Priority…"))->trigger();
     EXPECT_EQ(child.niceValue(), 9);
-    EXPECT_EQ(child.endedBy(), 0);
+    EXPECT_TRUE(child.running());
 }
 
 TEST_F(ProcessPageTest, CopiesTheCommandLine) {
@@ -267,7 +268,7 @@ TEST_F(ProcessPageTest, KeysEndKillDetailsFindAndClear) {
         EXPECT_TRUE((QStringLiteral("procConfirm: ") + seen).startsWith(asked))
             << seen.toStdString();
     }
-    EXPECT_EQ(child.endedBy(), 0);
+    EXPECT_TRUE(child.running());
 
     focus(page.view());
     QTest::keyClick(page.view(), Qt::Key_Return);
@@ -337,6 +338,76 @@ TEST_F(ProcessPageTest, ViewsAndKernelThreadsChooseTheRowsAndTheCountSaysSo) {
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(count->text(), QString::fromLatin1(c.count));
     }
+}
+
+// For another user's process, or a lower nice value, the action says that it needs
+// authentication and, on Authenticate…, is handed to the privileged route.
+TEST_F(ProcessPageTest, WhatNeedsMoreRightsIsAskedForAndHandedOnAfterAuthentication) {
+    std::vector<PrivilegedRequest> asked;
+    page.setPrivilegedRunner([&asked](std::stop_token, const PrivilegedRequest& request) {
+        asked.push_back(request);
+        return PrivilegedResult{PrivilegedResult::Outcome::Done, {}};
+    });
+    NamedChild child;
+    ASSERT_TRUE(showAndSelect(child));
+    process::ProcessKey key;
+    for (const auto& p : page.model().processList()) {
+        key = p.key.pid == child.pid() ? p.key : key;
+    }
+    auto* status = find<QLabel>(&page, "procStatus");
+    const QString who = QStringLiteral("sleep (") + QString::number(child.pid()) + QLatin1Char(')');
+
+    // One's own process: a lower nice value needs authentication.
+    page.setActingUser(::getuid(), false);
+    QStringList seen;
+    const auto note = [&seen](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        seen << box.objectName() + QStringLiteral(": ") + box.text();
+    };
+    whenShown(QStringLiteral("procPriorityDialog"), [&](QDialog& dialog) {
+        static_cast<QInputDialog&>(dialog).setIntValue(-5);
+        dialog.accept();
+        whenShown(QStringLiteral("procAuthenticate"), [&](QDialog& box) {
+            note(box);
+            static_cast<QMessageBox&>(box).defaultButton()->click();
+        });
+    });
+    menuAction("procMenu", QStringLiteral("Change Priority…"))->trigger();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], QStringLiteral("procAuthenticate: Changing the priority of ") + who +
+                           QStringLiteral(" needs authentication."));
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked[0], (PrivilegedRequest{.key = key, .signal = std::nullopt, .nice = -5}));
+    EXPECT_TRUE(waitUntil([&] {
+        return status->text() == QStringLiteral("Changed the priority of ") + who +
+                                     QStringLiteral(" with authentication.");
+    }));
+    EXPECT_EQ(child.niceValue(), 0);  // the fake route changed nothing itself
+
+    // Another user's: End asks first, then says it needs authentication; Cancel leaves it be.
+    page.setActingUser(::getuid() + 1, false);
+    seen.clear();
+    whenShown(QStringLiteral("procConfirm"), [&](QDialog& dialog) {
+        note(dialog);
+        static_cast<QMessageBox&>(dialog).defaultButton()->click();
+        whenShown(QStringLiteral("procAuthenticate"), [&](QDialog& box) {
+            note(box);
+            static_cast<QMessageBox&>(box).button(QMessageBox::Cancel)->click();
+        });
+    });
+    QTest::mouseClick(find<QPushButton>(&page, "procEndBtn"), Qt::LeftButton);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], QStringLiteral("procConfirm: End ") + who + QLatin1Char('?'));
+    EXPECT_EQ(seen[1], QStringLiteral("procAuthenticate: Ending ") + who +
+                           QStringLiteral(" needs authentication."));
+    EXPECT_EQ(asked.size(), 1u);
+    Boxes stopped;
+    stopped.answer({Qt::Key_Return});
+    menuAction("procMenu", QStringLiteral("Stop"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked[1], (PrivilegedRequest{.key = key, .signal = process::Signal::Stop}));
+    EXPECT_TRUE(child.running());
+    EXPECT_EQ(child.stateLetter(), 'S');
 }
 
 // The header's menu chooses columns; the order comes from moving them; both come back in a

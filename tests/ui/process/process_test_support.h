@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -71,6 +72,16 @@ public:
             }
         }
         return m_signal;
+    }
+    // Whether it still runs, after the moment a signal already sent would take to end it.
+    bool running() {
+        ::usleep(50'000);
+        int status = 0;
+        if (!m_reaped && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_reaped = true;
+            m_signal = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+        }
+        return !m_reaped;
     }
     // Ends it but leaves it for this process to collect: a zombie, once the kernel says so.
     bool killToZombie() {
@@ -143,6 +154,25 @@ void answerDialog(std::function<void(Dialog&)> answer) {
             answer(*dialog);
         }
     });
+}
+
+// Acts on the modal dialog named name once it shows, polling rather than waiting in a nested
+// loop, where it would keep an earlier dialog's exec() from returning. Gives up after a while.
+inline void whenShown(const QString& name, std::function<void(QDialog&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act, ticks = 0]() mutable {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        const bool shown = dialog != nullptr && dialog->objectName() == name;
+        if (shown || ++ticks > 3000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+        if (shown) {
+            act(*dialog);
+        }
+    });
+    timer->start();
 }
 
 }  // namespace telvix::ui::testing

@@ -32,6 +32,7 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
+class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -100,6 +101,8 @@ struct Controls {
     QLabel* historyStatus = nullptr;
     QComboBox* historyRange = nullptr;
     std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
+    QLabel* historyTopTitle = nullptr;         // over the pinned minute's top processes
+    QTreeWidget* historyTopTable = nullptr;
     QTreeView* historySnapList = nullptr;
 
     // Settings

@@ -92,6 +92,23 @@ TEST(TopAggregator, ChildrenReapedBetweenReadingsCountInTheParent) {
     EXPECT_DOUBLE_EQ(byCpu[0].cpuSeconds, 14.02);
 }
 
+TEST(TopAggregator, AChildSeenBeforeItWasReapedIsNotCountedAgainInItsParent) {
+    // The child used 3 s while read, and 1 s more before it ended; its parent then reaped it.
+    auto child = [](std::uint64_t ticks) {
+        ProcessUsage c = usage(20, 1, ticks);
+        c.parentPid = 10;
+        return c;
+    };
+    TopAggregator top(kTicks);
+    const auto minute = feed(top, {{1, {usage(10, 1, 0), child(0)}},
+                                   {11, {usage(10, 1, 0), child(300)}},
+                                   {21, {usage(10, 1, 0, 0, 400)}},
+                                   {61, {}}});
+    ASSERT_TRUE(minute);
+    EXPECT_DOUBLE_EQ(find(*minute, {20, 1})->cpuSeconds, 3.0);
+    EXPECT_DOUBLE_EQ(find(*minute, {10, 1})->cpuSeconds, 1.0);
+}
+
 TEST(TopAggregator, AProcessThatEndsMidMinuteKeepsWhatItUsed) {
     TopAggregator top(kTicks);
     const auto minute = feed(top, {{1, {usage(10, 1, 0, 1 << 20, 0, 0), usage(20, 1, 0)}},

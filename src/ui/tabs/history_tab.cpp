@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include "common/units.h"
 #include "history/history_file.h"
 #include "history/sample_csv.h"
+#include "history/top_minute.h"
 #include "monitor/registry.h"
 #include "ui/export/export_flow.h"
 #include "ui/export/export_formats.h"
@@ -58,9 +60,13 @@ std::vector<graph::BandSample> seriesOf(const std::vector<history::SeriesPoint>&
     return out;
 }
 
+seconds bucketOf(seconds span) {
+    return std::max<seconds>(minutes(1), ceil<minutes>(span / kGraphPoints));
+}
+
 void refreshGraphs(WindowContext& ctx) {
     const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
-    const auto bucket = std::max<seconds>(minutes(1), ceil<minutes>(span / kGraphPoints));
+    const auto bucket = bucketOf(span);
     const auto to = ceil<minutes>(system_clock::now());
     const auto from = to - span;
     const common::Timestamp here = common::Timestamp::now();
@@ -102,6 +108,129 @@ void refreshGraphs(WindowContext& ctx) {
                 graph->setLeastLabelWidth(left);
             }
         });
+    });
+}
+
+// The graphs a process's use explains, with the measure that does.
+std::optional<history::TopBy> measureOf(const HistoryGraph& graph) {
+    const QString name = graph.objectName();
+    if (name == QStringLiteral("historyCpuGraph")) {
+        return history::TopBy::Cpu;
+    }
+    if (name == QStringLiteral("historyMemGraph")) {
+        return history::TopBy::Memory;
+    }
+    if (name == QStringLiteral("historyDiskGraph")) {
+        return history::TopBy::Io;
+    }
+    return std::nullopt;
+}
+
+// The stretch of time the graph's sample at t stands for: its bucket, t in the middle.
+std::pair<system_clock::time_point, system_clock::time_point> bucketAround(WindowContext& ctx,
+                                                                           double t) {
+    const seconds bucket = bucketOf(historySpan(ctx.ui.historyRange->currentIndex()));
+    const auto middle =
+        time_point_cast<system_clock::duration>(system_clock::time_point() + duration<double>(t));
+    const auto from = floor<minutes>(middle - bucket / 2 + seconds(1));
+    return {from, from + bucket};
+}
+
+QString cpuShare(const history::TopProcess& p, seconds over) {
+    return QString::number(p.cpuSeconds / static_cast<double>(over.count()) * 100, 'f', 0) +
+           QStringLiteral(" %");
+}
+
+QString bytesText(std::uint64_t bytes) {
+    return QString::fromStdString(common::readableBytes(static_cast<double>(bytes)));
+}
+
+QString amountOf(const history::TopProcess& p, history::TopBy by, seconds over) {
+    switch (by) {
+        case history::TopBy::Cpu:
+            return cpuShare(p, over);
+        case history::TopBy::Memory:
+            return bytesText(p.peakResidentBytes);
+        case history::TopBy::Io:
+            return bytesText(p.ioBytes);
+    }
+    return {};
+}
+
+// Adds the top process of the hovered stretch to the graph's readout, from the query thread.
+void noteTopProcess(WindowContext& ctx, HistoryGraph* graph, history::TopBy by, double t) {
+    const auto [from, to] = bucketAround(ctx, t);
+    ctx.history.query([&ctx, graph, by, t, from, to](history::Reader* reader) {
+        std::vector<history::TopMinute> stored;
+        if (reader) {
+            stored = reader->topMinutes(from, to).value_or(stored);
+        }
+        const auto top = history::rankedBy(history::summedByProcess(stored), by, 1);
+        QString note;
+        if (!top.empty()) {
+            note = QStringLiteral("top: %1 %2")
+                       .arg(QString::fromStdString(top[0].name),
+                            amountOf(top[0], by, duration_cast<seconds>(to - from)));
+        }
+        ctx.ui.dispatcher->post([graph, t, note] { graph->setNote(t, note); });
+    });
+}
+
+void showPinned(WindowContext& ctx, std::optional<double> t) {
+    for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+        graph->setPinned(t);
+    }
+    ctx.ui.historyTopTitle->setVisible(t.has_value());
+    ctx.ui.historyTopTable->setVisible(t.has_value());
+    ctx.ui.historyTopTable->clear();
+    if (!t) {
+        return;
+    }
+    const auto [from, to] = bucketAround(ctx, *t);
+    const QString when =
+        QString::fromStdString(common::Timestamp::local(from).displayForm().substr(0, 16));
+    ctx.ui.historyTopTitle->setText(QStringLiteral("Top processes at %1").arg(when));
+    ctx.history.query([&ctx, from, to, when](history::Reader* reader) {
+        std::vector<history::TopMinute> stored;
+        if (reader) {
+            stored = reader->topMinutes(from, to).value_or(stored);
+        }
+        auto used = history::summedByProcess(stored);
+        ctx.ui.dispatcher->post(
+            [&ctx, used = std::move(used), over = duration_cast<seconds>(to - from), when] {
+                QTreeWidget* table = ctx.ui.historyTopTable;
+                if (table->isHidden()) {
+                    return;
+                }
+                if (used.empty()) {
+                    ctx.ui.historyTopTitle->setText(
+                        QStringLiteral("No processes were recorded at %1.").arg(when));
+                    return;
+                }
+                const std::pair<history::TopBy, QString> measures[] = {
+                    {history::TopBy::Cpu, QStringLiteral("CPU")},
+                    {history::TopBy::Memory, QStringLiteral("Memory")},
+                    {history::TopBy::Io, QStringLiteral("Disk I/O")}};
+                for (const auto& [by, label] : measures) {
+                    for (const history::TopProcess& p :
+                         history::rankedBy(used, by, history::TopMinute::kTopCount)) {
+                        auto* item = new QTreeWidgetItem(table);
+                        item->setText(0, label);
+                        item->setText(1, QString::number(p.key.pid));
+                        item->setText(2, QString::fromStdString(p.name));
+                        item->setText(3, QString::fromStdString(p.user));
+                        item->setText(4, cpuShare(p, over));
+                        item->setText(5, bytesText(p.peakResidentBytes));
+                        item->setText(6, bytesText(p.ioBytes));
+                        item->setText(7, QString::fromStdString(p.commandLine));
+                        for (int column = 1; column <= 6; ++column) {
+                            if (column != 2 && column != 3) {
+                                item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+                            }
+                        }
+                    }
+                }
+            });
     });
 }
 
@@ -330,6 +459,8 @@ Tab historyTab(WindowContext& ctx) {
             [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
             spec.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, spec.top);
         graph->setObjectName(QString::fromUtf8(spec.objectName));
+        // Focus on a click, so Escape lets go of the minute it pinned.
+        graph->setFocusPolicy(Qt::ClickFocus);
         graphsLayout->addWidget(graph);
         ui.historyGraphs.push_back(graph);
     }
@@ -337,6 +468,42 @@ Tab historyTab(WindowContext& ctx) {
         graph->setAccessibleName(
             QStringLiteral("History graph: minimum to maximum band, average line"));
     }
+    ui.historyTopTitle = named(new QLabel, "historyTopTitle");
+    ui.historyTopTitle->setAccessibleName(QStringLiteral("Pinned minute"));
+    ui.historyTopTable = named(new QTreeWidget, "historyTopTable");
+    ui.historyTopTable->setHeaderLabels({QStringLiteral("By"), QStringLiteral("PID"),
+                                         QStringLiteral("Name"), QStringLiteral("User"),
+                                         QStringLiteral("CPU"), QStringLiteral("Peak memory"),
+                                         QStringLiteral("Disk I/O"), QStringLiteral("Command")});
+    ui.historyTopTable->setRootIsDecorated(false);
+    ui.historyTopTable->setUniformRowHeights(true);
+    ui.historyTopTable->setAccessibleName(QStringLiteral("Top processes of the pinned minute"));
+    ui.historyTopTable->setMinimumHeight(200);
+    ui.historyTopTitle->hide();
+    ui.historyTopTable->hide();
+    graphsLayout->addWidget(ui.historyTopTitle);
+    graphsLayout->addWidget(ui.historyTopTable);
+    // A click pins the minute under the pointer, a second click on it or Escape lets go.
+    auto pinned = std::make_shared<std::optional<double>>();
+    for (HistoryGraph* graph : ui.historyGraphs) {
+        if (const auto by = measureOf(*graph)) {
+            QObject::connect(
+                graph, &HistoryGraph::sampleHovered, graph,
+                [&ctx, graph, by = *by](double t) { noteTopProcess(ctx, graph, by, t); });
+        }
+        QObject::connect(graph, &HistoryGraph::sampleClicked, graph, [&ctx, pinned](double t) {
+            *pinned = *pinned == t ? std::nullopt : std::optional(t);
+            showPinned(ctx, *pinned);
+        });
+        QObject::connect(graph, &HistoryGraph::escapePressed, graph, [&ctx, pinned] {
+            pinned->reset();
+            showPinned(ctx, std::nullopt);
+        });
+    }
+    QObject::connect(ui.historyRange, &QComboBox::currentIndexChanged, graphs, [&ctx, pinned] {
+        pinned->reset();
+        showPinned(ctx, std::nullopt);
+    });
 
     ui.historySnapList = named(new QTreeView, "historySnapList");
     ui.historySnapList->setModel(new StoredSnapshotModel(

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "alerts/rules.h"
+
 namespace telvix::app {
 
 // What the window keeps between runs. Each value has its default here, so a file that lacks it
@@ -33,6 +35,7 @@ struct Settings {
     QString processView = QStringLiteral("all");  // "all", "mine" or "active"
     QString processColumns;                       // "pid,name,cpu"; empty for the defaults
     bool processCpuOfWholeMachine = false;
+    alerts::RuleSet alertRules = alerts::defaultRules();
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
@@ -51,6 +52,8 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.processView = QStringLiteral("mine");
     settings.processColumns = QStringLiteral("name,pid,diskRead,cgroup,command");
     settings.processCpuOfWholeMachine = true;
+    settings.alertRules[static_cast<std::size_t>(alerts::RuleId::Temperature)] = {
+        false, 85, std::chrono::seconds(30)};
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -68,6 +71,9 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
               QStringLiteral("Light"));
     EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 200);
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "procTreeToggle")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "temperatureAlertCheck")->isChecked());
+    EXPECT_EQ(find<QDoubleSpinBox>(w.widget.get(), "temperatureAlertThreshold")->value(), 85);
+    EXPECT_EQ(find<QSpinBox>(w.widget.get(), "temperatureAlertSeconds")->value(), 30);
     EXPECT_EQ(find<QComboBox>(w.widget.get(), "procViewCombo")->currentText(),
               QStringLiteral("My processes"));
 

@@ -145,6 +145,30 @@ TEST_F(HistoryTabTest, ListsEarlierRunsByDayNewestFirstAndGraphsTheirMinutes) {
     EXPECT_EQ(w.ctx.ui.historyGraphs[3]->valueMax(), 100);  // no disk readings: the least top
 }
 
+TEST_F(HistoryTabTest, AnAlertIsMarkedOnEveryGraphAtItsMinute) {
+    const auto minute = floor<minutes>(system_clock::now()) - minutes(5);
+    {
+        auto opened = history::openForWriting(history::defaultHistoryFile(), system_clock::now());
+        ASSERT_TRUE(opened) << opened.error().message;
+        auto writer = history::Writer::start(std::move(opened->db), common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(
+            {}, {},
+            std::vector{history::AlertRow{.TS = common::Timestamp::local(minute + seconds(42)),
+                                          .rule = "cpuBusy",
+                                          .value = 97,
+                                          .threshold = 90,
+                                          .subject = ""}}));
+    }
+    BuiltWindow w;
+    showHistory(w);
+    const double expected = duration<double>(minute.time_since_epoch()).count();
+    for (const HistoryGraph* graph : w.ctx.ui.historyGraphs) {
+        ASSERT_TRUE(waitUntil([&] { return !graph->alertMarks().empty(); }));
+        EXPECT_EQ(graph->alertMarks(), std::vector<double>{expected});
+    }
+}
+
 TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     BuiltWindow w;
     ASSERT_TRUE(w.find<QCheckBox>("recordHistoryCheck")->isChecked());

@@ -74,20 +74,34 @@ std::optional<TopMinute> TopAggregator::add(const common::Timestamp& at,
         m_minuteStart = {std::chrono::floor<std::chrono::minutes>(at.time), at.offset};
     }
 
+    const auto reaped = countedOfEnded(processes);
     std::map<process::ProcessKey, Totals> totals;
     for (ProcessUsage& process : processes) {
-        const Totals now{process.cpuTicks + process.childCpuTicks, process.ioBytes};
+        Totals now{.cpuTicks = process.cpuTicks,
+                   .childCpuTicks = process.childCpuTicks,
+                   .ioBytes = process.ioBytes,
+                   .parentPid = process.parentPid,
+                   .countedTicks = 0};
         const auto before = m_previous.find(process.key);
         Use& use = m_minute[process.key];
+        std::uint64_t ticks = 0;
         if (before != m_previous.end()) {
-            use.cpuTicks += since(now.cpuTicks, before->second.cpuTicks);
+            const Totals& then = before->second;
+            std::uint64_t children = since(now.childCpuTicks, then.childCpuTicks);
+            if (const auto counted = reaped.find(process.key.pid); counted != reaped.end()) {
+                children = since(children, counted->second);
+            }
+            ticks = since(now.cpuTicks, then.cpuTicks) + children;
+            now.countedTicks = then.countedTicks;
             if (now.ioBytes) {
-                use.ioBytes += since(*now.ioBytes, before->second.ioBytes.value_or(*now.ioBytes));
+                use.ioBytes += since(*now.ioBytes, then.ioBytes.value_or(*now.ioBytes));
             }
         } else if (m_primed) {
-            use.cpuTicks += now.cpuTicks;
+            ticks = now.cpuTicks + now.childCpuTicks;
             use.ioBytes += now.ioBytes.value_or(0);
         }
+        use.cpuTicks += ticks;
+        now.countedTicks += ticks;
         use.peakResidentBytes = std::max(use.peakResidentBytes, process.residentBytes);
         totals.emplace_hint(totals.end(), process.key, now);
         use.latest = std::move(process);
@@ -95,6 +109,42 @@ std::optional<TopMinute> TopAggregator::add(const common::Timestamp& at,
     m_previous = std::move(totals);
     m_primed = true;
     return closed;
+}
+
+std::map<pid_t, std::uint64_t> TopAggregator::countedOfEnded(
+    const std::vector<ProcessUsage>& processes) const {
+    std::vector<process::ProcessKey> listed;
+    listed.reserve(processes.size());
+    for (const ProcessUsage& p : processes) {
+        listed.push_back(p.key);
+    }
+    std::sort(listed.begin(), listed.end());
+    const auto alive = [&listed](pid_t pid) {
+        const auto at = std::lower_bound(listed.begin(), listed.end(), process::ProcessKey{pid, 0});
+        return at != listed.end() && at->pid == pid;
+    };
+    std::map<pid_t, pid_t> parentOf;
+    for (const auto& [key, then] : m_previous) {
+        parentOf[key.pid] = then.parentPid;
+    }
+    std::map<pid_t, std::uint64_t> counted;
+    for (const auto& [key, then] : m_previous) {
+        if (then.countedTicks == 0 || std::binary_search(listed.begin(), listed.end(), key)) {
+            continue;
+        }
+        // A parent that ended too (a compiler driver waiting for its compiler) handed the time
+        // on to its own parent when that reaped it.
+        pid_t parent = then.parentPid;
+        for (int depth = 0; depth < 64 && !alive(parent); ++depth) {
+            const auto up = parentOf.find(parent);
+            if (up == parentOf.end()) {
+                break;
+            }
+            parent = up->second;
+        }
+        counted[parent] += then.countedTicks;
+    }
+    return counted;
 }
 
 std::optional<TopMinute> TopAggregator::finish() {

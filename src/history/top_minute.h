@@ -17,6 +17,7 @@ namespace telvix::history {
 // What one reading of the process list says of a process: running totals since it started.
 struct ProcessUsage {
     process::ProcessKey key;
+    pid_t parentPid = 0;
     std::string name;
     std::string user;
     std::string commandLine;     // empty where it is not to be recorded
@@ -64,7 +65,7 @@ std::vector<TopProcess> summedByProcess(std::span<const TopMinute> minutes);
 // process used between two readings counts in the minute of the later one; a process first seen
 // after the first reading started since the one before, so all its totals count. A process
 // that ends keeps what it used until its last reading; its parent's reaped-children time then
-// takes what came after.
+// takes what came after, less what was counted for it already.
 class TopAggregator {
 public:
     explicit TopAggregator(long ticksPerSecond) : m_ticksPerSecond(ticksPerSecond) {}
@@ -78,8 +79,16 @@ public:
 private:
     struct Totals {
         std::uint64_t cpuTicks = 0;
+        std::uint64_t childCpuTicks = 0;
         std::optional<std::uint64_t> ioBytes;
+        pid_t parentPid = 0;
+        // CPU time counted for it since it was first seen: when it ends and its parent reaps it,
+        // its whole time comes back in the parent's children's time, and this part is not
+        // counted twice.
+        std::uint64_t countedTicks = 0;
     };
+    // What was counted for the processes that ended since the last reading, by parent PID.
+    std::map<pid_t, std::uint64_t> countedOfEnded(const std::vector<ProcessUsage>& processes) const;
     struct Use {
         ProcessUsage latest;  // names and command line as last read
         std::uint64_t cpuTicks = 0;

@@ -28,6 +28,7 @@ std::optional<TopMinute> TopSampler::collect(const common::Timestamp& at) {
     for (process::Process& p : processes) {
         const bool own = allCommandLines || p.uid == m_self;
         usage.push_back({.key = p.key,
+                         .parentPid = p.parentPid,
                          .name = std::move(p.name),
                          .user = std::move(p.user),
                          .commandLine = own ? std::move(p.commandLine) : std::string(),

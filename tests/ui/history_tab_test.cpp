@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -139,6 +144,30 @@ TEST_F(HistoryTabTest, ListsEarlierRunsByDayNewestFirstAndGraphsTheirMinutes) {
     EXPECT_TRUE(net.plots()[1].lines.empty());              // upload was not
     EXPECT_EQ(net.valueMax(), 1e6);                         // 595 kB/s at most, on a 1, 2, 5 scale
     EXPECT_EQ(w.ctx.ui.historyGraphs[3]->valueMax(), 100);  // no disk readings: the least top
+}
+
+TEST_F(HistoryTabTest, AnAlertIsMarkedOnEveryGraphAtItsMinute) {
+    const auto minute = floor<minutes>(system_clock::now()) - minutes(5);
+    {
+        auto opened = history::openForWriting(history::defaultHistoryFile(), system_clock::now());
+        ASSERT_TRUE(opened) << opened.error().message;
+        auto writer = history::Writer::start(std::move(opened->db), common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(
+            {}, {},
+            std::vector{history::AlertRow{.TS = common::Timestamp::local(minute + seconds(42)),
+                                          .rule = "cpuBusy",
+                                          .value = 97,
+                                          .threshold = 90,
+                                          .subject = ""}}));
+    }
+    BuiltWindow w;
+    showHistory(w);
+    const double expected = duration<double>(minute.time_since_epoch()).count();
+    for (const HistoryGraph* graph : w.ctx.ui.historyGraphs) {
+        ASSERT_TRUE(waitUntil([&] { return !graph->alertMarks().empty(); }));
+        EXPECT_EQ(graph->alertMarks(), std::vector<double>{expected});
+    }
 }
 
 TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
@@ -398,6 +427,103 @@ TEST_F(HistoryExportTest, ARangeExportsTheRecordedSamples) {
 
 // A second window stands for a second Telvix: it reads the history but leaves the writing to
 // the first, and says so.
+// The x at which the graph shows the sample of the minute starting at `minute`.
+std::optional<int> xOfMinute(const HistoryGraph& graph, system_clock::time_point minute) {
+    const double t = duration<double>((minute + seconds(30)).time_since_epoch()).count();
+    const QRect area = graph.plotArea();
+    for (int x = area.left(); x <= area.right(); ++x) {
+        if (graph.sampleAt(x) == t) {
+            return x;
+        }
+    }
+    return std::nullopt;
+}
+
+void mouseAt(HistoryGraph& graph, QEvent::Type type, int x) {
+    const QPointF at(x, graph.plotArea().center().y());
+    QMouseEvent event(type, at, graph.mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&graph, &event);
+}
+
+TEST_F(HistoryTabTest, HoverNamesTheMinutesTopProcessAndAClickPinsItsTable) {
+    const auto minute = floor<minutes>(system_clock::now()) - minutes(10);
+    {
+        seedEarlierRun();
+        auto opened = history::openForWriting(history::defaultHistoryFile(), system_clock::now());
+        ASSERT_TRUE(opened) << opened.error().message;
+        auto writer = history::Writer::start(std::move(opened->db), common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        const auto used = [](pid_t pid, std::string name, double cpu, std::uint64_t rss) {
+            return history::TopProcess{.key = {pid, 1},
+                                       .name = std::move(name),
+                                       .user = "ada",
+                                       .commandLine = "/usr/bin/x",
+                                       .cpuSeconds = cpu,
+                                       .peakResidentBytes = rss,
+                                       .ioBytes = 0};
+        };
+        // Memory readings for that minute, which the earlier run lacks.
+        std::vector<history::SampleRow> memory;
+        for (const auto t : {minute + seconds(5), minute + seconds(65)}) {
+            history::SampleRow row{.TS = common::Timestamp::local(t), .values = {}};
+            row[history::Value::Ram] = 35;
+            memory.push_back(row);
+        }
+        ASSERT_TRUE(writer->write(memory, {}));
+        ASSERT_TRUE(writer->write(std::vector{
+            history::TopMinute{
+                .start = common::Timestamp::local(minute),
+                .processes = {used(7, "rsync", 42.6, 1 << 20), used(8, "firefox", 3, 900 << 20)}},
+            history::TopMinute{.start = common::Timestamp::local(minute + minutes(1)),
+                               .processes = {used(7, "rsync", 30, 1 << 20)}}}));
+    }
+    BuiltWindow w;
+    w.ctx.ui.tabs->setCurrentWidget(w.ctx.ui.historyTab);
+    HistoryGraph& cpu = *w.find<HistoryGraph>("historyCpuGraph");
+    HistoryGraph& memory = *w.find<HistoryGraph>("historyMemGraph");
+    std::optional<int> x;
+    ASSERT_TRUE(waitUntil([&] { return (x = xOfMinute(cpu, minute)).has_value(); }));
+    mouseAt(cpu, QEvent::MouseMove, *x);
+    EXPECT_TRUE(waitUntil([&] {
+        return cpu.readoutAt(*x).endsWith(QStringLiteral(" \u2014 top: rsync 71 %"));
+    })) << cpu.readoutAt(*x).toStdString();
+    mouseAt(memory, QEvent::MouseMove, *x);
+    EXPECT_TRUE(waitUntil([&] {
+        return memory.readoutAt(*x).endsWith(QStringLiteral("top: firefox 900.0 MiB"));
+    })) << memory.readoutAt(*x).toStdString();
+
+    auto* table = w.find<QTreeWidget>("historyTopTable");
+    EXPECT_TRUE(table->isHidden());
+    mouseAt(cpu, QEvent::MouseButtonPress, *x);
+    ASSERT_TRUE(waitUntil([&] { return table->topLevelItemCount() == 4; }));
+    EXPECT_FALSE(table->isHidden());
+    EXPECT_EQ(table->topLevelItem(0)->text(0), QStringLiteral("CPU"));
+    EXPECT_EQ(table->topLevelItem(0)->text(2), QStringLiteral("rsync"));
+    EXPECT_EQ(table->topLevelItem(2)->text(0), QStringLiteral("Memory"));
+    EXPECT_EQ(table->topLevelItem(2)->text(2), QStringLiteral("firefox"));
+    mouseAt(cpu, QEvent::MouseButtonPress, *x);
+    EXPECT_TRUE(table->isHidden());
+
+    mouseAt(cpu, QEvent::MouseButtonPress, *x);
+    EXPECT_FALSE(table->isHidden());
+    QTest::keyClick(&cpu, Qt::Key_Escape);
+    EXPECT_TRUE(table->isHidden());
+
+    // Found by part of its command line, the process is drawn where it was among the top.
+    auto* find = w.find<QLineEdit>("historyFindProcess");
+    find->setText(QStringLiteral("BIN/X"));
+    Q_EMIT find->editingFinished();
+    ASSERT_TRUE(waitUntil([&] { return cpu.plots().size() == 2 && memory.plots().size() == 2; }));
+    EXPECT_FALSE(cpu.plots()[1].lines.empty());
+    EXPECT_FALSE(memory.plots()[1].lines.empty());
+    EXPECT_EQ(w.find<HistoryGraph>("historyNetGraph")->plots().size(), 2U);  // down and up only
+    find->clear();
+    Q_EMIT find->editingFinished();
+    EXPECT_TRUE(waitUntil([&] { return cpu.plots().size() == 1; }));
+}
+
 TEST_F(HistoryTabTest, ASecondWindowShowsTheHistoryReadOnly) {
     seedEarlierRun();
     BuiltWindow first;

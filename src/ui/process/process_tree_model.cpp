@@ -144,7 +144,8 @@ void ProcessTreeModel::update(std::vector<process::Process> processes) {
         }
         return;
     }
-    // Which node each process is; those first seen get one, not yet in the tree.
+    // Which node each process is; those first seen get one, not yet in the tree (a new node
+    // has no parent, unlike every node in the tree).
     std::vector<Node*> nodes(processes.size());
     std::vector<bool> fresh(processes.size(), false);
     for (std::size_t i = 0; i < processes.size(); ++i) {
@@ -165,46 +166,7 @@ void ProcessTreeModel::update(std::vector<process::Process> processes) {
             }
         }
     }
-
-    // New processes under new parents go in with them, in one step per old parent. Until
-    // then a new node has no parent, unlike every node in the tree.
-    std::map<Node*, std::vector<Node*>> arrivals;
-    for (std::size_t i = 0; i < processes.size(); ++i) {
-        if (!fresh[i]) {
-            continue;
-        }
-        const bool parentIsNew = parents[i] != &m_root && parents[i]->parent == nullptr;
-        if (parentIsNew) {
-            append(parents[i], nodes[i]);
-        } else {
-            arrivals[parents[i]].push_back(nodes[i]);
-        }
-    }
-    for (auto& [parent, children] : arrivals) {
-        const int first = static_cast<int>(parent->children.size());
-        beginInsertRows(indexOf(parent), first, first + static_cast<int>(children.size()) - 1);
-        for (Node* child : children) {
-            append(parent, child);
-        }
-        endInsertRows();
-    }
-
-    // Re-parented processes move with their subtrees.
-    for (std::size_t i = 0; i < processes.size(); ++i) {
-        Node* node = nodes[i];
-        if (fresh[i] || node->parent == parents[i]) {
-            continue;
-        }
-        const int destination = static_cast<int>(parents[i]->children.size());
-        if (beginMoveRows(indexOf(node->parent), node->row, node->row, indexOf(parents[i]),
-                          destination)) {
-            detach(node);
-            append(parents[i], node);
-            endMoveRows();
-        }
-    }
-
-    // Ended processes leave; their children that live on have moved away by now.
+    // Ended: in the tree, not in the list. An ended process under an ended parent leaves with it.
     std::vector<Node*> ended;
     {
         std::size_t next = 0;
@@ -218,28 +180,121 @@ void ProcessTreeModel::update(std::vector<process::Process> processes) {
             }
         }
     }
-    // An ended process under an ended parent leaves with it.
     std::erase_if(ended, [](const Node* node) { return node->parent->ended; });
-    for (Node* node : ended) {
-        beginRemoveRows(indexOf(node->parent), node->row, node->row);
-        detach(node);
-        endRemoveRows();
-        forget(node);
+    std::vector<std::size_t> moving;
+    std::vector<std::size_t> changing;
+    std::map<Node*, std::pair<int, int>> changed;  // rows of each parent's changed children
+    std::size_t arriving = 0;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        if (fresh[i]) {
+            ++arriving;
+        } else if (nodes[i]->parent != parents[i]) {
+            moving.push_back(i);
+        } else if (nodes[i]->process != processes[i]) {
+            changing.push_back(i);
+            auto [span, first] =
+                changed.try_emplace(nodes[i]->parent, nodes[i]->row, nodes[i]->row);
+            span->second.first = std::min(span->second.first, nodes[i]->row);
+            span->second.second = std::max(span->second.second, nodes[i]->row);
+        }
     }
 
-    // Changed values, one signal per parent over the span of its changed rows.
-    std::map<Node*, std::pair<int, int>> changed;
+    // A proxy and a view take each insertion, removal and move on its own, at a cost that
+    // grows with the tree (a move or a re-sorted parent costs them the whole layout): past a
+    // few, one change of the whole layout is cheaper.
+    const bool wholesale = moving.size() + ended.size() + arriving > kStepsApart ||
+                           changed.size() > kChangedParentsApart;
+    QModelIndexList before;
+    if (wholesale) {
+        Q_EMIT layoutAboutToBeChanged();
+        before = persistentIndexList();
+    }
+
+    // New processes under new parents go in with them, in one step per old parent.
+    std::map<Node*, std::vector<Node*>> arrivals;
     for (std::size_t i = 0; i < processes.size(); ++i) {
-        Node* node = nodes[i];
-        if (fresh[i] || node->process == processes[i]) {
-            continue;
+        if (fresh[i]) {
+            const bool parentIsNew = parents[i] != &m_root && parents[i]->parent == nullptr;
+            (parentIsNew ? parents[i]->children : arrivals[parents[i]]).push_back(nodes[i]);
+            if (parentIsNew) {
+                nodes[i]->parent = parents[i];
+                nodes[i]->row = static_cast<int>(parents[i]->children.size()) - 1;
+            }
         }
-        node->process = std::move(processes[i]);
-        auto [span, first] = changed.try_emplace(node->parent, node->row, node->row);
-        if (!first) {
+    }
+    for (auto& [parent, children] : arrivals) {
+        const int first = static_cast<int>(parent->children.size());
+        if (!wholesale) {
+            beginInsertRows(indexOf(parent), first, first + static_cast<int>(children.size()) - 1);
+        }
+        for (Node* child : children) {
+            append(parent, child);
+        }
+        if (!wholesale) {
+            endInsertRows();
+        }
+    }
+    // Re-parented processes move with their subtrees.
+    for (const std::size_t i : moving) {
+        Node* node = nodes[i];
+        const bool moves =
+            wholesale ||
+            beginMoveRows(indexOf(node->parent), node->row, node->row, indexOf(parents[i]),
+                          static_cast<int>(parents[i]->children.size()));
+        if (moves) {
+            detach(node);
+            append(parents[i], node);
+            if (!wholesale) {
+                endMoveRows();
+            }
+        }
+        if (node->process != processes[i]) {
+            changing.push_back(i);
+            auto [span, first] = changed.try_emplace(node->parent, node->row, node->row);
             span->second.first = std::min(span->second.first, node->row);
             span->second.second = std::max(span->second.second, node->row);
         }
+    }
+    // Ended processes leave; their children that live on have moved away by now.
+    for (Node* node : ended) {
+        if (!wholesale) {
+            beginRemoveRows(indexOf(node->parent), node->row, node->row);
+        }
+        detach(node);
+        if (!wholesale) {
+            endRemoveRows();
+        }
+    }
+    for (const std::size_t i : changing) {
+        nodes[i]->process = std::move(processes[i]);
+    }
+
+    if (wholesale) {
+        // Nodes that live on stay where they are in memory; only their rows and parents
+        // changed. Ended ones are still there to be told apart.
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before) {
+            const Node* node = nodeOf(index);
+            after << (node->ended ? QModelIndex() : indexOf(node, index.column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    for (Node* node : ended) {
+        forget(node);
+    }
+    if (wholesale) {
+        Q_EMIT layoutChanged();
+        return;
+    }
+    // Changed values, one signal per parent over the span of its changed rows; removals above
+    // may have moved the rows, so the spans are taken afresh.
+    changed.clear();
+    for (const std::size_t i : changing) {
+        const Node* node = nodes[i];
+        auto [span, first] = changed.try_emplace(node->parent, node->row, node->row);
+        span->second.first = std::min(span->second.first, node->row);
+        span->second.second = std::max(span->second.second, node->row);
     }
     for (const auto& [parent, span] : changed) {
         const QModelIndex above = indexOf(parent);

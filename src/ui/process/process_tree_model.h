@@ -49,6 +49,10 @@ private:
         bool ended = false;
     };
     static constexpr std::size_t kNoParent = SIZE_MAX;
+    // Up to this many insertions, removals and moves, and parents with changed children, are
+    // announced one by one.
+    static constexpr std::size_t kStepsApart = 16;
+    static constexpr std::size_t kChangedParentsApart = 8;
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node, int column = 0) const;

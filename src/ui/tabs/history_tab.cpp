@@ -1,9 +1,12 @@
 #include "ui/tabs/history_tab.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -11,16 +14,21 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
 #include <memory>
+#include <span>
 #include <unordered_set>
 
 #include "common/number_format.h"
 #include "common/units.h"
 #include "history/history_file.h"
 #include "history/sample_csv.h"
+#include "history/top_minute.h"
 #include "monitor/registry.h"
 #include "ui/export/export_flow.h"
 #include "ui/export/export_formats.h"
@@ -40,6 +48,7 @@ constexpr int kGraphPoints = 900;  // about the plot width: one bucket per pixel
 // Brighter than the live graphs' red: a translucent band of that shade vanishes on the dark theme.
 const QColor kRed(230, 60, 60);
 const QColor kCyan(0, 255, 198);
+const QColor kFound(255, 210, 90);  // a found process, as the pinned minute's line
 
 double epochSeconds(system_clock::time_point t) {
     return duration<double>(t.time_since_epoch()).count();
@@ -58,17 +67,92 @@ std::vector<graph::BandSample> seriesOf(const std::vector<history::SeriesPoint>&
     return out;
 }
 
+seconds bucketOf(seconds span) {
+    return std::max<seconds>(minutes(1), ceil<minutes>(span / kGraphPoints));
+}
+
+// The graphs a process's use explains, with the measure that does.
+std::optional<history::TopBy> measureOf(const HistoryGraph& graph) {
+    const QString name = graph.objectName();
+    if (name == QStringLiteral("historyCpuGraph")) {
+        return history::TopBy::Cpu;
+    }
+    if (name == QStringLiteral("historyMemGraph")) {
+        return history::TopBy::Memory;
+    }
+    if (name == QStringLiteral("historyDiskGraph")) {
+        return history::TopBy::Io;
+    }
+    return std::nullopt;
+}
+
+// The found process's share of the machine's CPU and memory in each bucket where it was among
+// the top processes.
+struct FoundProcess {
+    QString name;
+    std::vector<graph::BandSample> cpu;
+    std::vector<graph::BandSample> memory;
+};
+
+bool matches(const history::TopProcess& p, const std::string& text) {
+    const auto contains = [&text](const std::string& in) {
+        return std::search(in.begin(), in.end(), text.begin(), text.end(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               }) != in.end();
+    };
+    return contains(p.name) || contains(p.commandLine);
+}
+
+FoundProcess findProcess(std::span<const history::TopMinute> minutes, const QString& text,
+                         system_clock::time_point from, seconds bucket) {
+    FoundProcess found{.name = text, .cpu = {}, .memory = {}};
+    const std::string wanted = text.toStdString();
+    const double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) *
+                          static_cast<double>(::sysconf(_SC_PAGESIZE));
+    const double length = static_cast<double>(bucket.count());
+    std::map<std::int64_t, std::pair<double, std::uint64_t>> byBucket;  // CPU s, peak bytes
+    for (const history::TopMinute& minute : minutes) {
+        const auto index = (minute.start.time - from) / bucket;
+        for (const history::TopProcess& p : minute.processes) {
+            if (matches(p, wanted)) {
+                auto& [cpu, peak] = byBucket[index];
+                cpu += p.cpuSeconds;
+                peak = std::max(peak, p.peakResidentBytes);
+            }
+        }
+    }
+    for (const auto& [index, use] : byBucket) {
+        const double t = epochSeconds(from + bucket * index) + length / 2;
+        const double cpu = use.first / length / cores * 100;
+        found.cpu.push_back({t, cpu, cpu, cpu});
+        if (memory > 0) {
+            const double share = static_cast<double>(use.second) / memory * 100;
+            found.memory.push_back({t, share, share, share});
+        }
+    }
+    return found;
+}
+
 void refreshGraphs(WindowContext& ctx) {
     const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
-    const auto bucket = std::max<seconds>(minutes(1), ceil<minutes>(span / kGraphPoints));
+    const auto bucket = bucketOf(span);
     const auto to = ceil<minutes>(system_clock::now());
     const auto from = to - span;
     const common::Timestamp here = common::Timestamp::now();
-    ctx.history.query([&ctx, from, to, bucket, here](history::Reader* reader) {
+    const QString wanted = ctx.ui.historyFindProcess->text().trimmed();
+    ctx.history.query([&ctx, from, to, bucket, here, wanted](history::Reader* reader) {
         std::vector<history::SeriesPoint> points;
         std::vector<double> alertMinutes;
+        std::optional<FoundProcess> found;
         if (reader) {
             points = reader->series(from, to, bucket).value_or(points);
+            if (!wanted.isEmpty()) {
+                const auto stored =
+                    reader->topMinutes(from, to).value_or(std::vector<history::TopMinute>{});
+                found = findProcess(stored, wanted, from, bucket);
+            }
             // A file a release without alerts wrote read-only has none to show.
             for (const history::AlertRow& alert :
                  reader->alerts(from, to).value_or(std::vector<history::AlertRow>{})) {
@@ -76,7 +160,8 @@ void refreshGraphs(WindowContext& ctx) {
             }
         }
         ctx.ui.dispatcher->post([&ctx, points = std::move(points),
-                                 alertMinutes = std::move(alertMinutes), from, to, bucket, here] {
+                                 alertMinutes = std::move(alertMinutes), found = std::move(found),
+                                 from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
             for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
                 std::vector<HistoryGraph::Series> series;
@@ -88,6 +173,12 @@ void refreshGraphs(WindowContext& ctx) {
                     }
                 }
                 HistoryGraph* graph = ctx.ui.historyGraphs[g];
+                const auto by = measureOf(*graph);
+                if (found && by == history::TopBy::Cpu) {
+                    series.push_back({found->name, kFound, found->cpu});
+                } else if (found && by == history::TopBy::Memory) {
+                    series.push_back({found->name, kFound, found->memory});
+                }
                 graph->setLeastLabelWidth(0);
                 graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
                                gap);
@@ -102,6 +193,114 @@ void refreshGraphs(WindowContext& ctx) {
                 graph->setLeastLabelWidth(left);
             }
         });
+    });
+}
+
+// The stretch of time the graph's sample at t stands for: its bucket, t in the middle.
+std::pair<system_clock::time_point, system_clock::time_point> bucketAround(WindowContext& ctx,
+                                                                           double t) {
+    const seconds bucket = bucketOf(historySpan(ctx.ui.historyRange->currentIndex()));
+    const auto middle =
+        time_point_cast<system_clock::duration>(system_clock::time_point() + duration<double>(t));
+    const auto from = floor<minutes>(middle - bucket / 2 + seconds(1));
+    return {from, from + bucket};
+}
+
+QString cpuShare(const history::TopProcess& p, seconds over) {
+    return QString::number(p.cpuSeconds / static_cast<double>(over.count()) * 100, 'f', 0) +
+           QStringLiteral(" %");
+}
+
+QString bytesText(std::uint64_t bytes) {
+    return QString::fromStdString(common::readableBytes(static_cast<double>(bytes)));
+}
+
+QString amountOf(const history::TopProcess& p, history::TopBy by, seconds over) {
+    switch (by) {
+        case history::TopBy::Cpu:
+            return cpuShare(p, over);
+        case history::TopBy::Memory:
+            return bytesText(p.peakResidentBytes);
+        case history::TopBy::Io:
+            return bytesText(p.ioBytes);
+    }
+    return {};
+}
+
+// Adds the top process of the hovered stretch to the graph's readout, from the query thread.
+void noteTopProcess(WindowContext& ctx, HistoryGraph* graph, history::TopBy by, double t) {
+    const auto [from, to] = bucketAround(ctx, t);
+    ctx.history.query([&ctx, graph, by, t, from, to](history::Reader* reader) {
+        std::vector<history::TopMinute> stored;
+        if (reader) {
+            stored = reader->topMinutes(from, to).value_or(stored);
+        }
+        const auto top = history::rankedBy(history::summedByProcess(stored), by, 1);
+        QString note;
+        if (!top.empty()) {
+            note = QStringLiteral("top: %1 %2")
+                       .arg(QString::fromStdString(top[0].name),
+                            amountOf(top[0], by, duration_cast<seconds>(to - from)));
+        }
+        ctx.ui.dispatcher->post([graph, t, note] { graph->setNote(t, note); });
+    });
+}
+
+void showPinned(WindowContext& ctx, std::optional<double> t) {
+    for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+        graph->setPinned(t);
+    }
+    ctx.ui.historyTopTitle->setVisible(t.has_value());
+    ctx.ui.historyTopTable->setVisible(t.has_value());
+    ctx.ui.historyTopTable->clear();
+    if (!t) {
+        return;
+    }
+    const auto [from, to] = bucketAround(ctx, *t);
+    const QString when =
+        QString::fromStdString(common::Timestamp::local(from).displayForm().substr(0, 16));
+    ctx.ui.historyTopTitle->setText(QStringLiteral("Top processes at %1").arg(when));
+    ctx.history.query([&ctx, from, to, when](history::Reader* reader) {
+        std::vector<history::TopMinute> stored;
+        if (reader) {
+            stored = reader->topMinutes(from, to).value_or(stored);
+        }
+        auto used = history::summedByProcess(stored);
+        ctx.ui.dispatcher->post(
+            [&ctx, used = std::move(used), over = duration_cast<seconds>(to - from), when] {
+                QTreeWidget* table = ctx.ui.historyTopTable;
+                if (table->isHidden()) {
+                    return;
+                }
+                if (used.empty()) {
+                    ctx.ui.historyTopTitle->setText(
+                        QStringLiteral("No processes were recorded at %1.").arg(when));
+                    return;
+                }
+                const std::pair<history::TopBy, QString> measures[] = {
+                    {history::TopBy::Cpu, QStringLiteral("CPU")},
+                    {history::TopBy::Memory, QStringLiteral("Memory")},
+                    {history::TopBy::Io, QStringLiteral("Disk I/O")}};
+                for (const auto& [by, label] : measures) {
+                    for (const history::TopProcess& p :
+                         history::rankedBy(used, by, history::TopMinute::kTopCount)) {
+                        auto* item = new QTreeWidgetItem(table);
+                        item->setText(0, label);
+                        item->setText(1, QString::number(p.key.pid));
+                        item->setText(2, QString::fromStdString(p.name));
+                        item->setText(3, QString::fromStdString(p.user));
+                        item->setText(4, cpuShare(p, over));
+                        item->setText(5, bytesText(p.peakResidentBytes));
+                        item->setText(6, bytesText(p.ioBytes));
+                        item->setText(7, QString::fromStdString(p.commandLine));
+                        for (int column = 1; column <= 6; ++column) {
+                            if (column != 2 && column != 3) {
+                                item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+                            }
+                        }
+                    }
+                }
+            });
     });
 }
 
@@ -330,6 +529,8 @@ Tab historyTab(WindowContext& ctx) {
             [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
             spec.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, spec.top);
         graph->setObjectName(QString::fromUtf8(spec.objectName));
+        // Focus on a click, so Escape lets go of the minute it pinned.
+        graph->setFocusPolicy(Qt::ClickFocus);
         graphsLayout->addWidget(graph);
         ui.historyGraphs.push_back(graph);
     }
@@ -337,6 +538,51 @@ Tab historyTab(WindowContext& ctx) {
         graph->setAccessibleName(
             QStringLiteral("History graph: minimum to maximum band, average line"));
     }
+    ui.historyFindProcess = named(new QLineEdit, "historyFindProcess");
+    ui.historyFindProcess->setPlaceholderText(QStringLiteral("Find a process"));
+    ui.historyFindProcess->setAccessibleName(QStringLiteral("Find a process"));
+    ui.historyFindProcess->setToolTip(
+        QStringLiteral("A name or part of a command line: its share of CPU and memory, in the "
+                       "minutes it was among the top processes"));
+    ui.historyFindProcess->setClearButtonEnabled(true);
+    QObject::connect(ui.historyFindProcess, &QLineEdit::editingFinished, ui.historyFindProcess,
+                     [&ctx] { refreshGraphs(ctx); });
+    ui.historyTopTitle = named(new QLabel, "historyTopTitle");
+    ui.historyTopTitle->setAccessibleName(QStringLiteral("Pinned minute"));
+    ui.historyTopTable = named(new QTreeWidget, "historyTopTable");
+    ui.historyTopTable->setHeaderLabels({QStringLiteral("By"), QStringLiteral("PID"),
+                                         QStringLiteral("Name"), QStringLiteral("User"),
+                                         QStringLiteral("CPU"), QStringLiteral("Peak memory"),
+                                         QStringLiteral("Disk I/O"), QStringLiteral("Command")});
+    ui.historyTopTable->setRootIsDecorated(false);
+    ui.historyTopTable->setUniformRowHeights(true);
+    ui.historyTopTable->setAccessibleName(QStringLiteral("Top processes of the pinned minute"));
+    ui.historyTopTable->setMinimumHeight(200);
+    ui.historyTopTitle->hide();
+    ui.historyTopTable->hide();
+    graphsLayout->addWidget(ui.historyTopTitle);
+    graphsLayout->addWidget(ui.historyTopTable);
+    // A click pins the minute under the pointer, a second click on it or Escape lets go.
+    auto pinned = std::make_shared<std::optional<double>>();
+    for (HistoryGraph* graph : ui.historyGraphs) {
+        if (const auto by = measureOf(*graph)) {
+            QObject::connect(
+                graph, &HistoryGraph::sampleHovered, graph,
+                [&ctx, graph, by = *by](double t) { noteTopProcess(ctx, graph, by, t); });
+        }
+        QObject::connect(graph, &HistoryGraph::sampleClicked, graph, [&ctx, pinned](double t) {
+            *pinned = *pinned == t ? std::nullopt : std::optional(t);
+            showPinned(ctx, *pinned);
+        });
+        QObject::connect(graph, &HistoryGraph::escapePressed, graph, [&ctx, pinned] {
+            pinned->reset();
+            showPinned(ctx, std::nullopt);
+        });
+    }
+    QObject::connect(ui.historyRange, &QComboBox::currentIndexChanged, graphs, [&ctx, pinned] {
+        pinned->reset();
+        showPinned(ctx, std::nullopt);
+    });
 
     ui.historySnapList = named(new QTreeView, "historySnapList");
     ui.historySnapList->setModel(new StoredSnapshotModel(
@@ -357,7 +603,7 @@ Tab historyTab(WindowContext& ctx) {
         "historyTab", 720, 900,
         stack({ui.historyStatus,
                row({new QLabel(QStringLiteral("Range:")), ui.historyRange, resolution,
-                    exportRangeBtn}),
+                    exportRangeBtn, ui.historyFindProcess}),
                graphs, separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
                row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), ui.historySnapList},
               ui.historySnapList));

@@ -1,5 +1,6 @@
 #include "ui/widgets/history_graph.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 #include <cmath>
 
 #include "common/timestamp.h"
+#include "theme/variant.h"
 
 namespace telvix::ui {
 namespace {
@@ -94,6 +96,8 @@ void HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffse
     m_offset = utcOffset;
     m_series = std::move(series);
     m_maxGap = maxGap;
+    m_note.reset();
+    m_hovered.reset();
     double highest = 0;
     for (const Series& s : m_series) {
         for (const graph::BandSample& sample : s.samples) {
@@ -147,6 +151,32 @@ void HistoryGraph::resizeEvent(QResizeEvent* event) {
     layoutPlots();
 }
 
+std::optional<double> HistoryGraph::sampleAt(int x) const {
+    const QRect area = plotArea();
+    if (x < area.left() || x > area.right()) {
+        return std::nullopt;
+    }
+    const double t = m_from + (m_to - m_from) * (x - area.left()) / area.width();
+    for (const Series& s : m_series) {
+        const auto i = graph::nearestSample(s.samples, t);
+        if (i &&
+            std::abs(s.samples[*i].t - t) <= std::max(m_maxGap, (m_to - m_from) / area.width())) {
+            return s.samples[*i].t;
+        }
+    }
+    return std::nullopt;
+}
+
+void HistoryGraph::setNote(double t, QString note) {
+    m_note.emplace(t, std::move(note));
+    update();
+}
+
+void HistoryGraph::setPinned(std::optional<double> t) {
+    m_pinned = t;
+    update();
+}
+
 QString HistoryGraph::readoutAt(int x) const {
     const QRect area = plotArea();
     if (x < area.left() || x > area.right()) {
@@ -169,17 +199,44 @@ QString HistoryGraph::readoutAt(int x) const {
         text += QStringLiteral("   %1 %2 (%3 – %4)")
                     .arg(s.name, m_format(p.avg), m_format(p.min), m_format(p.max));
     }
+    if (shownTime && m_note && m_note->first == *shownTime && !m_note->second.isEmpty()) {
+        text += QStringLiteral(" \u2014 ") + m_note->second;
+    }
     return text;
 }
 
 void HistoryGraph::mouseMoveEvent(QMouseEvent* event) {
     m_hoverX = static_cast<int>(event->position().x());
+    const auto hovered = sampleAt(m_hoverX);
+    if (hovered && hovered != m_hovered) {
+        Q_EMIT sampleHovered(*hovered);
+    }
+    m_hovered = hovered;
     update();
+}
+
+void HistoryGraph::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT escapePressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HistoryGraph::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (const auto t = sampleAt(static_cast<int>(event->position().x()))) {
+        Q_EMIT sampleClicked(*t);
+    }
 }
 
 void HistoryGraph::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     m_hoverX = -1;
+    m_hovered.reset();
     update();
 }
 
@@ -188,7 +245,8 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
     const QPalette& pal = palette();
     painter.fillRect(rect(), pal.color(QPalette::Window));
     const QRect area = plotArea();
-    const QColor grid(255, 255, 255, 28);
+    const theme::Variant variant = theme::variantOf(pal);
+    const QColor grid = theme::themeColor("graphGrid", variant);
     const QColor labels = pal.color(QPalette::WindowText);
 
     // The readout under the pointer takes the title's place.
@@ -247,12 +305,18 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
         painter.drawPolygon(QPolygon(
             {QPoint(x, area.top()), QPoint(x + 7, area.top() + 4), QPoint(x, area.top() + 8)}));
     }
-    painter.setPen(QColor(255, 255, 255, 60));
+    painter.setPen(theme::themeColor("graphFrame", variant));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 
+    if (m_pinned && *m_pinned >= m_from && *m_pinned < m_to) {
+        painter.setPen(QPen(QColor(255, 210, 90), 1.5));
+        const int x =
+            area.left() + static_cast<int>((*m_pinned - m_from) / (m_to - m_from) * area.width());
+        painter.drawLine(x, area.top(), x, area.bottom());
+    }
     if (!readout.isEmpty()) {
-        painter.setPen(QColor(255, 255, 255, 120));
+        painter.setPen(theme::themeColor("graphCursor", variant));
         painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
     }
 }

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "graph/band.h"
@@ -43,6 +45,13 @@ public:
 
     // What the readout shows for the pointer at x (widget coordinates); empty off the data.
     QString readoutAt(int x) const;
+    // The time of the sample the readout shows for the pointer at x; none off the data.
+    std::optional<double> sampleAt(int x) const;
+    // Text the readout adds after the values while it shows the sample at t, such as the
+    // minute's top process; replaces any earlier note. New data drops it.
+    void setNote(double t, QString note);
+    // A line marks the sample at t, or none.
+    void setPinned(std::optional<double> t);
     double valueMax() const { return m_valueMax; }
     // Where the data is drawn, right of the value labels and above the time labels.
     QRect plotArea() const;
@@ -50,7 +59,15 @@ public:
     void setLeastLabelWidth(int pixels);
     const std::vector<graph::BandPlot>& plots() const { return m_plots; }
 
+Q_SIGNALS:
+    // The pointer came over the sample at t (its time in seconds since the epoch).
+    void sampleHovered(double t);
+    void sampleClicked(double t);
+    void escapePressed();
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -75,6 +92,9 @@ private:
     std::vector<double> m_alertMarks;
     std::vector<graph::BandPlot> m_plots;  // one per series, in plot-area coordinates
     int m_hoverX = -1;
+    std::optional<double> m_hovered;  // the sample under the pointer
+    std::optional<std::pair<double, QString>> m_note;
+    std::optional<double> m_pinned;
 };
 
 // Time-axis marks for [from, to) in the zone with the given offset: whole hours or days in a

@@ -49,7 +49,7 @@ struct Counts {
     explicit Counts(QAbstractItemModel& model) {
         QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, &model,
                          [this] { ++resets; });
-        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model, [this] { ++moves; });
+        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &model, [this] { ++moves; });
     }
     int resets = 0;
     int moves = 0;
@@ -69,6 +69,10 @@ TEST(ProcessTreeModel, FollowsAChangingProcessSetInPlace) {
     };
     // 20 started before 11, as an adopting ancestor does.
     const auto p20 = proc(20, 1, 0, 5);
+    std::vector<Process> many = {proc(1, 0), proc(11, 1, 7), p20};
+    for (pid_t pid = 100; pid < 120; ++pid) {
+        many.push_back(proc(pid, 20));
+    }
     const Step steps[] = {
         {"first", {proc(1, 0), proc(10, 1), proc(11, 10), proc(12, 10), p20}, "1(10(11 12) 20)"},
         {"a child is re-parented",
@@ -85,6 +89,10 @@ TEST(ProcessTreeModel, FollowsAChangingProcessSetInPlace) {
          {proc(1, 0), proc(11, 20), p20, proc(40, 50, 0, 10), proc(50, 1, 0, 90)},
          "1(20(11) 50) 40"},
         {"its parent gone, a process stands at the top", {proc(11, 20), p20}, "20(11)"},
+        {"many at once, laid out anew", many,
+         "1(11 20(100 101 102 103 104 105 106 107 108 109 "
+         "110 111 112 113 114 115 116 117 118 119))"},
+        {"and gone at once", {proc(1, 0), proc(11, 1), p20}, "1(11 20)"},
         {"all gone", {}, ""},
         {"and back", {proc(1, 0), proc(5, 1)}, "1(5)"},
     };

@@ -36,4 +36,20 @@ std::array<std::optional<double>, kRuleCount> readingsOf(const monitor::Stats& s
     return readings;
 }
 
+std::optional<FileSystemFullness> fullestFileSystem(
+    const std::vector<monitor::FileSystem>& systems) {
+    std::optional<FileSystemFullness> fullest;
+    for (const monitor::FileSystem& fs : systems) {
+        const double fillable = static_cast<double>(fs.usage.used + fs.usage.available);
+        if (fs.state != monitor::FileSystem::State::ok || fillable <= 0) {
+            continue;
+        }
+        const double percent = 100 * static_cast<double>(fs.usage.used) / fillable;
+        if (!fullest || percent > fullest->percent) {
+            fullest = FileSystemFullness{percent, fs.mount.mountPoint};
+        }
+    }
+    return fullest;
+}
+
 }  // namespace telvix::alerts

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "monitor/file_systems.h"
 #include "monitor/stats.h"
 
 // The conditions the window watches for, with their defaults.
@@ -72,6 +75,9 @@ static_assert(
     }(),
     "kRules lists every RuleId once, in the enum's order");
 
+// The longest duration a rule may wait for.
+inline constexpr int kLongestDuration = 3600;
+
 // A rule as the user set it.
 struct RuleSettings {
     bool enabled = true;
@@ -91,5 +97,14 @@ std::optional<RuleId> ruleNamed(std::string_view key);
 // What a sample says of each rule; none where the sample lacks the value. The file systems are
 // not in the sample: their fullness comes from its own reading.
 std::array<std::optional<double>, kRuleCount> readingsOf(const monitor::Stats& sample);
+
+// The fullest file system that answered, in percent of the space a user may fill (as df counts
+// it), with its mount point; none when no file system answered.
+struct FileSystemFullness {
+    double percent = 0;
+    std::string mountPoint;
+};
+std::optional<FileSystemFullness> fullestFileSystem(
+    const std::vector<monitor::FileSystem>& systems);
 
 }  // namespace telvix::alerts

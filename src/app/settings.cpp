@@ -46,6 +46,9 @@ std::optional<QString> text(const QSettings& file, const char* key, int maxLengt
     return s;
 }
 
+const QStringList kThemes = {QStringLiteral("dark"), QStringLiteral("light"),
+                             QStringLiteral("desktop")};
+
 // Only "true" and "false": a text such as "yes" or "banana" is not taken for either.
 void readBool(const QSettings& file, const char* key, bool& out) {
     if (const auto s = text(file, key, 5)) {
@@ -71,6 +74,37 @@ std::optional<int> readInt(const QSettings& file, const char* key, int low, int 
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<double> readNumber(const QSettings& file, const QString& key, double low,
+                                 double high) {
+    const auto s = text(file, key.toLatin1().constData(), 32);
+    bool ok = false;
+    // QString reads numbers in the C locale, whatever the user's.
+    const double value = s ? s->trimmed().toDouble(&ok) : 0;
+    if (!ok || !(value >= low && value <= high)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString alertKey(const alerts::RuleSpec& spec, const char* field) {
+    return QStringLiteral("alerts/") + QString::fromLatin1(spec.key) + QString::fromLatin1(field);
+}
+
+void readAlertRules(const QSettings& file, alerts::RuleSet& rules) {
+    for (const alerts::RuleSpec& spec : alerts::kRules) {
+        alerts::RuleSettings& rule = rules[static_cast<std::size_t>(spec.id)];
+        readBool(file, alertKey(spec, "Enabled").toLatin1().constData(), rule.enabled);
+        if (const auto threshold =
+                readNumber(file, alertKey(spec, "Threshold"), spec.low, spec.high)) {
+            rule.threshold = *threshold;
+        }
+        if (const auto seconds = readInt(file, alertKey(spec, "Seconds").toLatin1().constData(), 0,
+                                         alerts::kLongestDuration)) {
+            rule.duration = std::chrono::seconds(*seconds);
+        }
+    }
 }
 
 // QSettings reads and writes only files it opens by name itself. It is handed a copy in a
@@ -127,6 +161,9 @@ Settings settingsFrom(const QSettings& file) {
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
     readBool(file, "window/askBeforeQuit", settings.askBeforeQuit);
     readBool(file, "history/record", settings.recordHistory);
+    if (const auto theme = text(file, "window/theme", 16); theme && kThemes.contains(*theme)) {
+        settings.theme = *theme;
+    }
     if (const auto hours = readInt(file, "history/rawHours", 1, 24 * 30)) {
         settings.rawRetentionHours = *hours;
     }
@@ -142,6 +179,7 @@ Settings settingsFrom(const QSettings& file) {
     readText(file, "processes/view", settings.processView);
     readText(file, "processes/columns", settings.processColumns);
     readBool(file, "processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
+    readAlertRules(file, settings.alertRules);
     return settings;
 }
 
@@ -166,6 +204,7 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("export/lastFolder", settings.lastExportFolder);
     put("monitoring/startOnOpen", settings.startMonitoring);
     put("window/askBeforeQuit", settings.askBeforeQuit);
+    put("window/theme", settings.theme);
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);
@@ -176,6 +215,13 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("processes/columns", settings.processColumns);
     put("processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     put("history/snapshotDays", settings.snapshotRetentionDays);
+    for (const alerts::RuleSpec& spec : alerts::kRules) {
+        const alerts::RuleSettings& rule = settings.alertRules[static_cast<std::size_t>(spec.id)];
+        file.setValue(alertKey(spec, "Enabled"), rule.enabled);
+        // As text: a number QSettings keeps as a double would not read back as one.
+        file.setValue(alertKey(spec, "Threshold"), QString::number(rule.threshold));
+        file.setValue(alertKey(spec, "Seconds"), static_cast<int>(rule.duration.count()));
+    }
 }
 
 void setAsideTooLarge(const QString& path) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "alerts/rules.h"
+
 namespace telvix::app {
 
 // What the window keeps between runs. Each value has its default here, so a file that lacks it
@@ -22,16 +24,18 @@ struct Settings {
     bool startMonitoring = false;
     bool askBeforeQuit = true;  // while logging runs or an export is written
     bool recordHistory = true;
-    int rawRetentionHours = 24;             // every sample of the history
-    int minuteRetentionDays = 30;           // its per-minute rows
-    int snapshotRetentionDays = 0;          // its snapshots; 0 keeps them
-    bool recordOthersCommandLines = false;  // in the top processes, unless running as root
+    QString theme = QStringLiteral("dark");  // "dark", "light" or "desktop" (follow it)
+    int rawRetentionHours = 24;              // every sample of the history
+    int minuteRetentionDays = 30;            // its per-minute rows
+    int snapshotRetentionDays = 0;           // its snapshots; 0 keeps them
+    bool recordOthersCommandLines = false;   // in the top processes, unless running as root
     // The Processes tab.
     bool processTree = false;
     bool processKernelThreads = false;
     QString processView = QStringLiteral("all");  // "all", "mine" or "active"
     QString processColumns;                       // "pid,name,cpu"; empty for the defaults
     bool processCpuOfWholeMachine = false;
+    alerts::RuleSet alertRules = alerts::defaultRules();
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

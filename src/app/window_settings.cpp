@@ -1,6 +1,8 @@
 #include "app/window_settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -11,6 +13,7 @@
 
 #include "ui/export/export_flow.h"
 #include "ui/process/process_page.h"
+#include "ui/tabs/alert_settings.h"
 
 namespace telvix::app {
 namespace {
@@ -49,6 +52,16 @@ constexpr SpinBinding kSpins[] = {
     {"snapshotRetentionSpin", &Settings::snapshotRetentionDays},
 };
 
+// Boxes whose items carry the key the file keeps.
+struct ComboBinding {
+    const char* name;
+    QString Settings::*value;
+};
+
+constexpr ComboBinding kCombos[] = {
+    {"themeCombo", &Settings::theme},
+};
+
 struct TextBinding {
     const char* name;
     QString Settings::*value;
@@ -77,6 +90,42 @@ QRect placed(QRect rect, const QSize& minimum) {
     rect.moveTo(within(rect.x(), rect.width(), area.x(), area.width()),
                 within(rect.y(), rect.height(), area.y(), area.height()));
     return rect;
+}
+
+void applyAlertRules(QWidget& window, const alerts::RuleSet& rules) {
+    for (const alerts::RuleSpec& spec : alerts::kRules) {
+        const alerts::RuleSettings& rule = rules[static_cast<std::size_t>(spec.id)];
+        const auto name = [&](const char* control) {
+            return ui::alertControlName(spec.id, control);
+        };
+        if (auto* box = control<QCheckBox>(window, name("Check").c_str())) {
+            box->setChecked(rule.enabled);
+        }
+        if (auto* spin = control<QDoubleSpinBox>(window, name("Threshold").c_str())) {
+            spin->setValue(rule.threshold);
+        }
+        if (auto* spin = control<QSpinBox>(window, name("Seconds").c_str())) {
+            spin->setValue(static_cast<int>(rule.duration.count()));
+        }
+    }
+}
+
+void captureAlertRules(const QWidget& window, alerts::RuleSet& rules) {
+    for (const alerts::RuleSpec& spec : alerts::kRules) {
+        alerts::RuleSettings& rule = rules[static_cast<std::size_t>(spec.id)];
+        const auto name = [&](const char* control) {
+            return ui::alertControlName(spec.id, control);
+        };
+        if (const auto* box = control<QCheckBox>(window, name("Check").c_str())) {
+            rule.enabled = box->isChecked();
+        }
+        if (const auto* spin = control<QDoubleSpinBox>(window, name("Threshold").c_str())) {
+            rule.threshold = spin->value();
+        }
+        if (const auto* spin = control<QSpinBox>(window, name("Seconds").c_str())) {
+            rule.duration = std::chrono::seconds(spin->value());
+        }
+    }
 }
 
 ui::ProcessPageState processPageState(const Settings& settings) {
@@ -116,6 +165,12 @@ void applySettings(QWidget& window, const Settings& settings) {
             box->setValue(settings.*spin.value);
         }
     }
+    for (const auto& combo : kCombos) {
+        if (auto* box = control<QComboBox>(window, combo.name)) {
+            box->setCurrentIndex(std::max(0, box->findData(settings.*combo.value)));
+        }
+    }
+    applyAlertRules(window, settings.alertRules);
     ui::setLastExportFolder(window, settings.lastExportFolder);
     if (auto* page = control<ui::ProcessPage>(window, "procPage")) {
         page->restore(processPageState(settings));
@@ -142,6 +197,12 @@ Settings captureSettings(const QWidget& window, Settings base) {
             base.*spin.value = box->value();
         }
     }
+    for (const auto& combo : kCombos) {
+        if (const auto* box = control<QComboBox>(window, combo.name)) {
+            base.*combo.value = box->currentData().toString();
+        }
+    }
+    captureAlertRules(window, base.alertRules);
     base.lastExportFolder = ui::lastExportFolder(window);
     if (const auto* page = control<ui::ProcessPage>(window, "procPage")) {
         const auto state = page->state();

@@ -36,13 +36,7 @@ common::Collector sampler(WindowContext& ctx) {
                         ctx.telemetry.record(*sample);
                         ctx.history.recordSample(*sample);
                         for (const alerts::Alert& alert : ctx.alerts.observe(*sample)) {
-                            ctx.history.recordAlert(
-                                {.TS = alert.TS,
-                                 .rule = std::string(alerts::specOf(alert.rule).key),
-                                 .value = alert.value,
-                                 .threshold = alert.threshold,
-                                 .subject = alert.subject});
-                            ctx.ui.dispatcher->post([&ctx, alert] { showAlert(ctx, alert); });
+                            raiseAlert(ctx, alert);
                         }
                         ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
                     }

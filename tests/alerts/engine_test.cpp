@@ -164,6 +164,28 @@ TEST(Rules, ReadingsComeFromTheSample) {
     EXPECT_EQ(reading(RuleId::FileSystemFull), std::nullopt);
 }
 
+TEST(Rules, TheFullestFileSystemThatAnsweredCounts) {
+    using monitor::FileSystem;
+    auto fs = [](const char* at, FileSystem::State state, std::uint64_t used,
+                 std::uint64_t available) {
+        return FileSystem{
+            .mount = {.majorMinor = "8:1", .mountPoint = at, .type = "ext4", .source = "/dev/sda1"},
+            .state = state,
+            .usage = {.size = used + available + 50, .used = used, .available = available},
+            .error = ""};
+    };
+    EXPECT_FALSE(fullestFileSystem({}));
+    // Space reserved for root does not count as room: 90 used of 100 a user may fill.
+    const auto fullest = fullestFileSystem({fs("/", FileSystem::State::ok, 50, 50),
+                                            fs("/home", FileSystem::State::ok, 90, 10),
+                                            fs("/mnt/hung", FileSystem::State::notResponding, 0, 0),
+                                            fs("/mnt/gone", FileSystem::State::failed, 99, 1),
+                                            fs("/empty", FileSystem::State::ok, 0, 0)});
+    ASSERT_TRUE(fullest);
+    EXPECT_EQ(fullest->mountPoint, "/home");
+    EXPECT_DOUBLE_EQ(fullest->percent, 90);
+}
+
 TEST(Rules, AlertTextSaysWhatAndHowMuch) {
     EXPECT_EQ(alertText({RuleId::CpuBusy, at(0s), 95.26, 90, ""}, 120s),
               "CPU busy: 95.3 % for 2 min (threshold 90 %)");

@@ -32,7 +32,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
         << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << ", ask "
         << s.askBeforeQuit << ", history " << s.recordHistory << ' ' << s.rawRetentionHours << "h "
         << s.minuteRetentionDays << "d " << s.snapshotRetentionDays << "d, others' commands "
-        << s.recordOthersCommandLines << "}";
+        << s.recordOthersCommandLines << ", theme " << s.theme.toStdString() << '}';
 }
 
 namespace {
@@ -159,12 +159,17 @@ Settings changedSettings() {
     changed.rawRetentionHours = 6;
     changed.minuteRetentionDays = 90;
     changed.snapshotRetentionDays = 365;
+    changed.theme = QStringLiteral("desktop");
     changed.recordOthersCommandLines = true;
     changed.processTree = true;
     changed.processKernelThreads = true;
     changed.processView = QStringLiteral("active");
     changed.processColumns = QStringLiteral("pid,name,diskRead,cgroup");
     changed.processCpuOfWholeMachine = true;
+    auto& cpu = changed.alertRules[static_cast<std::size_t>(alerts::RuleId::CpuBusy)];
+    cpu.threshold = 85.5;
+    cpu.duration = std::chrono::seconds(300);
+    changed.alertRules[static_cast<std::size_t>(alerts::RuleId::SwapUsed)].enabled = false;
     return changed;
 }
 
@@ -189,6 +194,7 @@ TEST_F(SettingsTest, EachNonsenseValueFallsBackAloneToItsDefault) {
         "[window]\n"
         "x=12\ny=banana\nwidth=900\nheight=700\n"  // one bad coordinate loses the geometry
         "tab=\"Network\"\n"
+        "theme=Light\n"                            // the box's text, not its key
         "[cpu]\nshowPerCore=yes\n"                 // neither true nor false
         "[snapshots]\nincludeProfileText=false\n"  // good
         "includeRawInProfileJSON=1\n"              // neither true nor false
@@ -198,15 +204,24 @@ TEST_F(SettingsTest, EachNonsenseValueFallsBackAloneToItsDefault) {
         "runOnStart=FALSE\n"                       // good, whatever the case
         "[export]\nlastFolder=relative/folder\n"   // not absolute
         "[monitoring]\nstartOnOpen=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6)\n"
-        "[history]\nrecord=false\n"  // good
-        "rawHours=0\n"               // below the least period
-        "minuteDays=99999\n");       // beyond the longest
+        "[history]\nrecord=false\n"          // good
+        "rawHours=0\n"                       // below the least period
+        "minuteDays=99999\n"                 // beyond the longest
+        "[alerts]\ncpuBusyThreshold=95,5\n"  // a list: a decimal comma is no number
+        "swapUsedThreshold=500\n"            // beyond the range
+        "temperatureSeconds=-1\n"            // below the least
+        "fileSystemFullEnabled=no\n"         // neither true nor false
+        "memoryPressureThreshold=25.5\n"     // good
+        "memoryAvailableSeconds=60\n");      // good
     const Settings loaded = loadSettings(path());
     Settings expected;
     expected.tab = QStringLiteral("Network");
     expected.includeProfileText = false;
     expected.runOnStart = false;
     expected.recordHistory = false;
+    expected.alertRules[static_cast<std::size_t>(alerts::RuleId::MemoryPressure)].threshold = 25.5;
+    expected.alertRules[static_cast<std::size_t>(alerts::RuleId::MemoryAvailable)].duration =
+        std::chrono::seconds(60);
     EXPECT_EQ(loaded, expected);
 }
 
@@ -258,6 +273,26 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(),
+              "[alerts]\n"
+              "cpuBusyEnabled=true\n"
+              "cpuBusySeconds=300\n"
+              "cpuBusyThreshold=85.5\n"
+              "fileSystemFullEnabled=true\n"
+              "fileSystemFullSeconds=0\n"
+              "fileSystemFullThreshold=90\n"
+              "memoryAvailableEnabled=true\n"
+              "memoryAvailableSeconds=0\n"
+              "memoryAvailableThreshold=5\n"
+              "memoryPressureEnabled=true\n"
+              "memoryPressureSeconds=0\n"
+              "memoryPressureThreshold=20\n"
+              "swapUsedEnabled=false\n"
+              "swapUsedSeconds=0\n"
+              "swapUsedThreshold=50\n"
+              "temperatureEnabled=true\n"
+              "temperatureSeconds=0\n"
+              "temperatureThreshold=90\n"
+              "\n"
               "[cpu]\n"
               "showPerCore=true\n"
               "\n"
@@ -300,6 +335,7 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "askBeforeQuit=false\n"
               "height=700\n"
               "tab=Logging\n"
+              "theme=desktop\n"
               "width=1024\n"
               "x=-1200\n"
               "y=35\n");

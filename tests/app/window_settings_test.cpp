@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -41,12 +44,16 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.rawRetentionHours = 48;
     settings.minuteRetentionDays = 7;
     settings.snapshotRetentionDays = 90;
+    settings.theme = QStringLiteral("light");
+    const QPalette before = QApplication::palette();
     settings.recordOthersCommandLines = true;
     settings.processTree = true;
     settings.processKernelThreads = true;
     settings.processView = QStringLiteral("mine");
     settings.processColumns = QStringLiteral("name,pid,diskRead,cgroup,command");
     settings.processCpuOfWholeMachine = true;
+    settings.alertRules[static_cast<std::size_t>(alerts::RuleId::Temperature)] = {
+        false, 85, std::chrono::seconds(30)};
     applySettings(*w.widget, settings);
 
     EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 1);
@@ -60,7 +67,13 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "recordOthersCommandLinesCheck")->isChecked());
     EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
+    EXPECT_EQ(find<QComboBox>(w.widget.get(), "themeCombo")->currentText(),
+              QStringLiteral("Light"));
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 200);
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "procTreeToggle")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "temperatureAlertCheck")->isChecked());
+    EXPECT_EQ(find<QDoubleSpinBox>(w.widget.get(), "temperatureAlertThreshold")->value(), 85);
+    EXPECT_EQ(find<QSpinBox>(w.widget.get(), "temperatureAlertSeconds")->value(), 30);
     EXPECT_EQ(find<QComboBox>(w.widget.get(), "procViewCombo")->currentText(),
               QStringLiteral("My processes"));
 
@@ -68,6 +81,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     Settings expected = settings;
     expected.geometry = captured.geometry;
     EXPECT_EQ(captured, expected);
+    QApplication::setPalette(before);
 }
 
 TEST(WindowSettings, ProcessSettingsThatCannotBeUsedStartAtTheirDefaults) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -143,6 +144,30 @@ TEST_F(HistoryTabTest, ListsEarlierRunsByDayNewestFirstAndGraphsTheirMinutes) {
     EXPECT_TRUE(net.plots()[1].lines.empty());              // upload was not
     EXPECT_EQ(net.valueMax(), 1e6);                         // 595 kB/s at most, on a 1, 2, 5 scale
     EXPECT_EQ(w.ctx.ui.historyGraphs[3]->valueMax(), 100);  // no disk readings: the least top
+}
+
+TEST_F(HistoryTabTest, AnAlertIsMarkedOnEveryGraphAtItsMinute) {
+    const auto minute = floor<minutes>(system_clock::now()) - minutes(5);
+    {
+        auto opened = history::openForWriting(history::defaultHistoryFile(), system_clock::now());
+        ASSERT_TRUE(opened) << opened.error().message;
+        auto writer = history::Writer::start(std::move(opened->db), common::Timestamp::now());
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(
+            {}, {},
+            std::vector{history::AlertRow{.TS = common::Timestamp::local(minute + seconds(42)),
+                                          .rule = "cpuBusy",
+                                          .value = 97,
+                                          .threshold = 90,
+                                          .subject = ""}}));
+    }
+    BuiltWindow w;
+    showHistory(w);
+    const double expected = duration<double>(minute.time_since_epoch()).count();
+    for (const HistoryGraph* graph : w.ctx.ui.historyGraphs) {
+        ASSERT_TRUE(waitUntil([&] { return !graph->alertMarks().empty(); }));
+        EXPECT_EQ(graph->alertMarks(), std::vector<double>{expected});
+    }
 }
 
 TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
@@ -447,9 +472,12 @@ TEST_F(HistoryTabTest, HoverNamesTheMinutesTopProcessAndAClickPinsItsTable) {
             memory.push_back(row);
         }
         ASSERT_TRUE(writer->write(memory, {}));
-        ASSERT_TRUE(writer->write(std::vector{history::TopMinute{
-            .start = common::Timestamp::local(minute),
-            .processes = {used(7, "rsync", 42.6, 1 << 20), used(8, "firefox", 3, 900 << 20)}}}));
+        ASSERT_TRUE(writer->write(std::vector{
+            history::TopMinute{
+                .start = common::Timestamp::local(minute),
+                .processes = {used(7, "rsync", 42.6, 1 << 20), used(8, "firefox", 3, 900 << 20)}},
+            history::TopMinute{.start = common::Timestamp::local(minute + minutes(1)),
+                               .processes = {used(7, "rsync", 30, 1 << 20)}}}));
     }
     BuiltWindow w;
     w.ctx.ui.tabs->setCurrentWidget(w.ctx.ui.historyTab);
@@ -482,6 +510,18 @@ TEST_F(HistoryTabTest, HoverNamesTheMinutesTopProcessAndAClickPinsItsTable) {
     EXPECT_FALSE(table->isHidden());
     QTest::keyClick(&cpu, Qt::Key_Escape);
     EXPECT_TRUE(table->isHidden());
+
+    // Found by part of its command line, the process is drawn where it was among the top.
+    auto* find = w.find<QLineEdit>("historyFindProcess");
+    find->setText(QStringLiteral("BIN/X"));
+    Q_EMIT find->editingFinished();
+    ASSERT_TRUE(waitUntil([&] { return cpu.plots().size() == 2 && memory.plots().size() == 2; }));
+    EXPECT_FALSE(cpu.plots()[1].lines.empty());
+    EXPECT_FALSE(memory.plots()[1].lines.empty());
+    EXPECT_EQ(w.find<HistoryGraph>("historyNetGraph")->plots().size(), 2U);  // down and up only
+    find->clear();
+    Q_EMIT find->editingFinished();
+    EXPECT_TRUE(waitUntil([&] { return cpu.plots().size() == 1; }));
 }
 
 TEST_F(HistoryTabTest, ASecondWindowShowsTheHistoryReadOnly) {

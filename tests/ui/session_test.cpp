@@ -67,8 +67,9 @@ TEST(Session, StartAndPauseDriveTheHeader) {
     w.find<QPushButton>("startBtn")->click();
     expectState(w, {"RUNNING", {0, 255, 198, 255}, false, true, true});
     EXPECT_TRUE(w.ctx.session.running);
-    onStart(w.ctx);                             // a second Start changes nothing
-    EXPECT_EQ(w.ctx.session.group.size(), 2u);  // the sampler and the temperature reader
+    onStart(w.ctx);  // a second Start changes nothing
+    // The sampler, the temperature reader and the file systems' alert reader.
+    EXPECT_EQ(w.ctx.session.group.size(), 3u);
 
     w.find<QPushButton>("pauseBtn")->click();
     expectState(w, {"PAUSED", {153, 0, 0, 255}, true, false, true});
@@ -129,8 +130,9 @@ TEST(Session, DestroyingTheWindowWhileRunningReturnsPromptly) {
     auto w = std::make_unique<BuiltWindow>();
     w->find<QCheckBox>("perCoreToggle")->setChecked(true);
     onStart(w->ctx);
-    // The sampler (per-core figures included) and the temperature reader.
-    ASSERT_EQ(w->ctx.session.group.size(), 2u);
+    // The sampler (per-core figures included), the temperature reader and the file systems'
+    // alert reader.
+    ASSERT_EQ(w->ctx.session.group.size(), 3u);
     // Every task under way: samples arrive, with their per-core figures.
     ASSERT_TRUE(waitUntil([&] { return held(w->ctx, monitor::Series::RAM) >= 1; }));
     w.reset();  // the tasks wake from their waits and are joined, or this hangs

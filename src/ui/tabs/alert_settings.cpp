@@ -1,0 +1,96 @@
+#include "ui/tabs/alert_settings.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QWidget>
+#include <array>
+
+#include "ui/tabs/tab.h"
+#include "ui/window_context.h"
+
+namespace telvix::ui {
+namespace {
+
+struct RuleControls {
+    QCheckBox* enabled = nullptr;
+    QDoubleSpinBox* threshold = nullptr;
+    QSpinBox* duration = nullptr;
+};
+
+template <typename T>
+T* namedFor(T* widget, alerts::RuleId rule, const char* control) {
+    widget->setObjectName(QString::fromStdString(alertControlName(rule, control)));
+    return widget;
+}
+
+RuleControls controlsFor(const alerts::RuleSpec& spec) {
+    const QString name = QString::fromUtf8(spec.name);
+    const QString unit = QString::fromUtf8(spec.unit);
+    RuleControls c;
+    c.enabled = namedFor(new QCheckBox(name), spec.id, "Check");
+    c.enabled->setChecked(true);
+    c.threshold = namedFor(new QDoubleSpinBox, spec.id, "Threshold");
+    c.threshold->setRange(spec.low, spec.high);
+    c.threshold->setDecimals(0);
+    c.threshold->setPrefix(spec.direction == alerts::Direction::AtLeast ? QStringLiteral("≥ ")
+                                                                        : QStringLiteral("≤ "));
+    c.threshold->setSuffix(QLatin1Char(' ') + unit);
+    c.threshold->setValue(spec.threshold);
+    c.threshold->setAccessibleName(name + QStringLiteral(" threshold"));
+    c.duration = namedFor(new QSpinBox, spec.id, "Seconds");
+    c.duration->setRange(0, alerts::kLongestDuration);
+    c.duration->setSuffix(QStringLiteral(" s"));
+    c.duration->setValue(static_cast<int>(spec.duration.count()));
+    c.duration->setAccessibleName(name + QStringLiteral(" for at least"));
+    return c;
+}
+
+}  // namespace
+
+std::string alertControlName(alerts::RuleId rule, const char* control) {
+    return std::string(alerts::specOf(rule).key) + "Alert" + control;
+}
+
+QWidget* alertSettings(WindowContext& ctx) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("alertSettings"));
+    box->setAccessibleName(QStringLiteral("Alerts"));
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Alerts (a desktop notification and a log line)")), 0,
+                    0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("at")), 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("for at least")), 1, 2);
+
+    auto controls = std::make_shared<std::array<RuleControls, alerts::kRuleCount>>();
+    const auto apply = [&ctx, controls] {
+        alerts::RuleSet rules{};
+        for (std::size_t i = 0; i < alerts::kRuleCount; ++i) {
+            const RuleControls& c = (*controls)[i];
+            rules[i] = {c.enabled->isChecked(), c.threshold->value(),
+                        std::chrono::seconds(c.duration->value())};
+        }
+        ctx.alerts.setRules(rules);
+    };
+    int row = 2;
+    for (const alerts::RuleSpec& spec : alerts::kRules) {
+        RuleControls& c = (*controls)[static_cast<std::size_t>(spec.id)];
+        c = controlsFor(spec);
+        grid->addWidget(c.enabled, row, 0);
+        grid->addWidget(c.threshold, row, 1);
+        grid->addWidget(c.duration, row, 2);
+        ++row;
+        QObject::connect(c.enabled, &QCheckBox::toggled, box, apply);
+        QObject::connect(c.threshold, &QDoubleSpinBox::valueChanged, box, apply);
+        QObject::connect(c.duration, &QSpinBox::valueChanged, box, apply);
+    }
+    grid->setColumnStretch(3, 1);
+    apply();
+    addCollector(ctx, fileSystemAlertCollector(ctx));
+    return box;
+}
+
+}  // namespace telvix::ui

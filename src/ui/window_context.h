@@ -103,6 +103,7 @@ struct Controls {
     std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
     QLabel* historyTopTitle = nullptr;         // over the pinned minute's top processes
     QTreeWidget* historyTopTable = nullptr;
+    QLineEdit* historyFindProcess = nullptr;  // drawn on the CPU and memory graphs when set
     QTreeView* historySnapList = nullptr;
 
     // Settings

@@ -7,24 +7,33 @@
 #include <cmath>
 
 #include "theme/sith_theme.h"
+#include "ui/widgets/percent_labels.h"
 
 namespace telvix::ui {
 
-FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent), m_label(QStringLiteral("0%")) {
+FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     setValue(0);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    layOutLabel();
+    takeLabels();
 }
 
-void FractionBar::layOutLabel() {
-    m_label.prepare(QTransform(), font());
-    m_labelSize = m_label.size();
+void FractionBar::takeLabels() {
+    m_labels = PercentLabels::inFont(font());
+    m_labelSize = label().size();
+}
+
+const QStaticText& FractionBar::label() const {
+    return m_labels->label(m_percent);
+}
+
+QString FractionBar::text() const {
+    return label().text();
 }
 
 void FractionBar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        layOutLabel();
+        takeLabels();
     }
     QProgressBar::changeEvent(event);
 }
@@ -71,8 +80,7 @@ void FractionBar::setFraction(double fraction) {
     if (percent != m_percent) {
         changed += labelRect();
         m_percent = percent;
-        m_label.setText(QString::number(percent) + u'%');
-        layOutLabel();
+        m_labelSize = label().size();
         changed += labelRect();
         // QProgressBar would repaint at once in its own look; the value only keeps
         // accessibility in step.
@@ -107,7 +115,7 @@ void FractionBar::paintEvent(QPaintEvent*) {
     painter.setPen(colors.color(group, QPalette::Text));
     painter.drawStaticText(QPointF((outer.width() - m_labelSize.width()) / 2,
                                    (outer.height() - m_labelSize.height()) / 2),
-                           m_label);
+                           label());
 }
 
 }  // namespace telvix::ui

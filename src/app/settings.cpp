@@ -46,6 +46,9 @@ std::optional<QString> text(const QSettings& file, const char* key, int maxLengt
     return s;
 }
 
+const QStringList kThemes = {QStringLiteral("dark"), QStringLiteral("light"),
+                             QStringLiteral("desktop")};
+
 // Only "true" and "false": a text such as "yes" or "banana" is not taken for either.
 void readBool(const QSettings& file, const char* key, bool& out) {
     if (const auto s = text(file, key, 5)) {
@@ -158,6 +161,9 @@ Settings settingsFrom(const QSettings& file) {
     readBool(file, "monitoring/startOnOpen", settings.startMonitoring);
     readBool(file, "window/askBeforeQuit", settings.askBeforeQuit);
     readBool(file, "history/record", settings.recordHistory);
+    if (const auto theme = text(file, "window/theme", 16); theme && kThemes.contains(*theme)) {
+        settings.theme = *theme;
+    }
     if (const auto hours = readInt(file, "history/rawHours", 1, 24 * 30)) {
         settings.rawRetentionHours = *hours;
     }
@@ -198,6 +204,7 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("export/lastFolder", settings.lastExportFolder);
     put("monitoring/startOnOpen", settings.startMonitoring);
     put("window/askBeforeQuit", settings.askBeforeQuit);
+    put("window/theme", settings.theme);
     put("history/record", settings.recordHistory);
     put("history/rawHours", settings.rawRetentionHours);
     put("history/minuteDays", settings.minuteRetentionDays);

@@ -24,10 +24,11 @@ struct Settings {
     bool startMonitoring = false;
     bool askBeforeQuit = true;  // while logging runs or an export is written
     bool recordHistory = true;
-    int rawRetentionHours = 24;             // every sample of the history
-    int minuteRetentionDays = 30;           // its per-minute rows
-    int snapshotRetentionDays = 0;          // its snapshots; 0 keeps them
-    bool recordOthersCommandLines = false;  // in the top processes, unless running as root
+    QString theme = QStringLiteral("dark");  // "dark", "light" or "desktop" (follow it)
+    int rawRetentionHours = 24;              // every sample of the history
+    int minuteRetentionDays = 30;            // its per-minute rows
+    int snapshotRetentionDays = 0;           // its snapshots; 0 keeps them
+    bool recordOthersCommandLines = false;   // in the top processes, unless running as root
     // The Processes tab.
     bool processTree = false;
     bool processKernelThreads = false;

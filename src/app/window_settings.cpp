@@ -1,6 +1,7 @@
 #include "app/window_settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -49,6 +50,16 @@ constexpr SpinBinding kSpins[] = {
     {"rawRetentionSpin", &Settings::rawRetentionHours},
     {"minuteRetentionSpin", &Settings::minuteRetentionDays},
     {"snapshotRetentionSpin", &Settings::snapshotRetentionDays},
+};
+
+// Boxes whose items carry the key the file keeps.
+struct ComboBinding {
+    const char* name;
+    QString Settings::*value;
+};
+
+constexpr ComboBinding kCombos[] = {
+    {"themeCombo", &Settings::theme},
 };
 
 struct TextBinding {
@@ -154,6 +165,11 @@ void applySettings(QWidget& window, const Settings& settings) {
             box->setValue(settings.*spin.value);
         }
     }
+    for (const auto& combo : kCombos) {
+        if (auto* box = control<QComboBox>(window, combo.name)) {
+            box->setCurrentIndex(std::max(0, box->findData(settings.*combo.value)));
+        }
+    }
     applyAlertRules(window, settings.alertRules);
     ui::setLastExportFolder(window, settings.lastExportFolder);
     if (auto* page = control<ui::ProcessPage>(window, "procPage")) {
@@ -179,6 +195,11 @@ Settings captureSettings(const QWidget& window, Settings base) {
     for (const auto& spin : kSpins) {
         if (const auto* box = control<QSpinBox>(window, spin.name)) {
             base.*spin.value = box->value();
+        }
+    }
+    for (const auto& combo : kCombos) {
+        if (const auto* box = control<QComboBox>(window, combo.name)) {
+            base.*combo.value = box->currentData().toString();
         }
     }
     captureAlertRules(window, base.alertRules);

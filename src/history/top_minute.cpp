@@ -119,11 +119,30 @@ std::map<pid_t, std::uint64_t> TopAggregator::countedOfEnded(
         listed.push_back(p.key);
     }
     std::sort(listed.begin(), listed.end());
+    const auto alive = [&listed](pid_t pid) {
+        const auto at = std::lower_bound(listed.begin(), listed.end(), process::ProcessKey{pid, 0});
+        return at != listed.end() && at->pid == pid;
+    };
+    std::map<pid_t, pid_t> parentOf;
+    for (const auto& [key, then] : m_previous) {
+        parentOf[key.pid] = then.parentPid;
+    }
     std::map<pid_t, std::uint64_t> counted;
     for (const auto& [key, then] : m_previous) {
-        if (then.countedTicks > 0 && !std::binary_search(listed.begin(), listed.end(), key)) {
-            counted[then.parentPid] += then.countedTicks;
+        if (then.countedTicks == 0 || std::binary_search(listed.begin(), listed.end(), key)) {
+            continue;
         }
+        // A parent that ended too (a compiler driver waiting for its compiler) handed the time
+        // on to its own parent when that reaped it.
+        pid_t parent = then.parentPid;
+        for (int depth = 0; depth < 64 && !alive(parent); ++depth) {
+            const auto up = parentOf.find(parent);
+            if (up == parentOf.end()) {
+                break;
+            }
+            parent = up->second;
+        }
+        counted[parent] += then.countedTicks;
     }
     return counted;
 }

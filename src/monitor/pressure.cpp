@@ -1,6 +1,7 @@
 #include "monitor/pressure.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -50,7 +51,7 @@ std::optional<PressureLine> parseFields(std::string_view fields) {
         const auto value = field.substr(equals + 1);
         if (key == "avg10") {
             double share = 0;
-            if (!parseNumber(value, share) || share < 0) {
+            if (!parseNumber(value, share) || !std::isfinite(share) || share < 0) {
                 return std::nullopt;
             }
             avg10 = share;

@@ -2,14 +2,14 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QPalette>
 #include <QProxyStyle>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <array>
-#include <utility>
+
+#include "theme/variant.h"
 
 namespace telvix::theme {
 
@@ -49,6 +49,9 @@ constexpr std::array kDarkPalette{
     NamedColor{"success", rgba(0, 200, 150)},
     NamedColor{"warning", rgba(232, 160, 40)},
     NamedColor{"error", rgba(224, 52, 52)},
+    NamedColor{"graphGrid", rgba(255, 255, 255, 28)},
+    NamedColor{"graphFrame", rgba(255, 255, 255, 60)},
+    NamedColor{"graphCursor", rgba(255, 255, 255, 120)},
 };
 
 struct NamedSize {
@@ -149,7 +152,7 @@ private:
         Option copy(option);
         // Fusion's outline is the window colour darker(140).
         copy.palette.setColor(QPalette::Window,
-                              SithTheme().Color("inputBorder", Variant::Dark).lighter(140));
+                              themeColor("inputBorder", variantOf(option.palette)).lighter(140));
         return copy;
     }
 };
@@ -217,51 +220,9 @@ float SithTheme::Size(std::string_view name) const {
 }
 
 void applyTheme(QApplication& app) {
-    const SithTheme theme;
-    const auto color = [&](std::string_view name) { return theme.Color(name, Variant::Dark); };
-
     app.setStyle(new SithStyle);
-
-    QPalette palette;
-    const std::pair<QPalette::ColorRole, QColor> active[] = {
-        {QPalette::Window, color("background")},
-        {QPalette::WindowText, color("foreground")},
-        {QPalette::Base, color("background")},
-        {QPalette::AlternateBase, color("inputBackground")},
-        {QPalette::ToolTipBase, color("menuBackground")},
-        {QPalette::ToolTipText, color("foreground")},
-        {QPalette::PlaceholderText, color("placeholder")},
-        {QPalette::Text, color("foreground")},
-        {QPalette::Button, color("button")},
-        {QPalette::ButtonText, color("foreground")},
-        {QPalette::BrightText, color("error")},
-        {QPalette::Light, color("pressed")},
-        {QPalette::Midlight, color("hover")},
-        {QPalette::Mid, color("separator")},
-        {QPalette::Dark, color("overlayBackground")},
-        {QPalette::Shadow, color("shadow")},
-        {QPalette::Highlight, color("primary")},
-        {QPalette::HighlightedText, color("foreground")},
-        {QPalette::Link, color("hyperlink")},
-        {QPalette::LinkVisited, color("hyperlink")},
-    };
-    for (const auto& [role, value] : active) {
-        palette.setColor(QPalette::All, role, value);
-    }
-    const std::pair<QPalette::ColorRole, QColor> disabled[] = {
-        {QPalette::WindowText, color("disabled")},
-        {QPalette::Text, color("disabled")},
-        {QPalette::ButtonText, color("disabled")},
-        {QPalette::Button, color("disabledButton")},
-        {QPalette::Highlight, color("separator")},
-        {QPalette::HighlightedText, color("disabled")},
-        {QPalette::PlaceholderText, color("disabled")},
-    };
-    for (const auto& [role, value] : disabled) {
-        palette.setColor(QPalette::Disabled, role, value);
-    }
-    app.setPalette(palette);
-    app.setFont(theme.Font({}));
+    applyVariant(app, Variant::Dark);
+    app.setFont(SithTheme().Font({}));
 }
 
 }  // namespace telvix::theme

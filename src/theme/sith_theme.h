@@ -34,8 +34,8 @@ public:
     float Size(std::string_view name) const;
 };
 
-// Fusion style, the theme's palette and its text size for the whole application. Call once,
-// before any window is built.
+// Fusion style, the dark palette and the theme's text size for the whole application. Call
+// once, before any window is built; applyVariant switches the palette later.
 void applyTheme(QApplication& app);
 
 }  // namespace telvix::theme

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
@@ -16,6 +17,8 @@
 #include "ui/main_window.h"
 #include "ui/quit_flow.h"
 #include "ui/session.h"
+#include "ui/shortcuts.h"
+#include "ui/shortcuts_dialog.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
 #include "ui/tabs/history_tab.h"
@@ -28,6 +31,7 @@
 #include "ui/tabs/settings_tab.h"
 #include "ui/tabs/snapshots_tab.h"
 #include "ui/tabs/system_tab.h"
+#include "ui/theme_switch.h"
 #include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
@@ -50,6 +54,7 @@ void makeHeaderControls(Controls& ui) {
     ui.startBtn = button("startBtn", "Start", true);
     ui.pauseBtn = button("pauseBtn", "Pause", false);
     ui.quitBtn = button("quitBtn", "Quit", true);
+    ui.helpBtn = makeHelpButton(ui.window);
     ui.led->setAccessibleName(QStringLiteral("Status lamp"));
     ui.statusLabel->setAccessibleDescription(QStringLiteral("Monitoring state"));
 }
@@ -131,9 +136,13 @@ QWidget* Build(QApplication& app) {
     makeHeaderControls(ui);
     ui.dashboard = new Dashboard(ctx, window);
     ui.tabs = makeTabs(ctx);
+    // Beside the tab titles, where it moves none of the header's parts.
+    ui.tabs->setCornerWidget(ui.helpBtn, Qt::TopRightCorner);
     attachHistory(ctx);
     attachSession(ctx);
     attachQuit(ctx, app);
+    attachTheme(ctx, app);
+    attachShortcuts(ctx);
     setStatus(ctx, QStringLiteral("IDLE"));
 
     auto* layout = new QVBoxLayout(window);

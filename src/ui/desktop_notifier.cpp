@@ -33,16 +33,26 @@ void DesktopNotifier::notify(const QString& summary, const QString& body) {
         m_bus = QDBusConnection::sessionBus();
     }
     ++m_sent;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
+    const QDBusPendingCall pending = m_bus->asyncCall(call);
+    // A bus that cannot be reached answers at once, and a watcher made then would never fire.
+    if (pending.isFinished()) {
+        settle(pending);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(pending, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* done) {
-                ++m_answered;
-                const QDBusPendingReply<std::uint32_t> reply = *done;
-                if (reply.isError()) {
-                    Q_EMIT failed(reply.error().message());
-                }
+                settle(*done);
                 done->deleteLater();
             });
+}
+
+void DesktopNotifier::settle(const QDBusPendingCall& call) {
+    ++m_answered;
+    const QDBusPendingReply<std::uint32_t> reply = call;
+    if (reply.isError()) {
+        Q_EMIT failed(reply.error().message());
+    }
 }
 
 }  // namespace telvix::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -29,6 +30,8 @@ Q_SIGNALS:
     void failed(const QString& message);  // the server did not take a notification
 
 private:
+    void settle(const QDBusPendingCall& call);
+
     std::optional<QDBusConnection> m_bus;
     std::uint64_t m_sent = 0;
     std::uint64_t m_answered = 0;

@@ -7,6 +7,7 @@
 #include "ui/gui_dispatcher.h"
 #include "ui/quit_flow.h"
 #include "ui/session.h"
+#include "ui/tabs/logging_tab.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -15,6 +16,15 @@ MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
     m_ctx->ui.window = this;
     m_ctx->ui.dispatcher = new GuiDispatcher(this);
     m_ctx->ui.notifier = new DesktopNotifier(this);
+    // The alert keeps its own log line; this one says why no notification came with it.
+    connect(m_ctx->ui.notifier, &DesktopNotifier::failed, this,
+            [ctx = m_ctx.get()](const QString& why) {
+                if (ctx->ui.schedLog) {
+                    appendSchedLog(*ctx,
+                                   logLine(common::Timestamp::now(),
+                                           "Desktop notification not shown: " + why.toStdString()));
+                }
+            });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

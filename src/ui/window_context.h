@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -29,6 +30,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QVBoxLayout;
@@ -62,6 +64,7 @@ struct Controls {
     QPushButton* startBtn = nullptr;
     QPushButton* pauseBtn = nullptr;
     QPushButton* quitBtn = nullptr;
+    QToolButton* helpBtn = nullptr;
     QTabWidget* tabs = nullptr;
 
     // System
@@ -100,6 +103,7 @@ struct Controls {
     std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
     QLabel* historyTopTitle = nullptr;         // over the pinned minute's top processes
     QTreeWidget* historyTopTable = nullptr;
+    QLineEdit* historyFindProcess = nullptr;  // drawn on the CPU and memory graphs when set
     QTreeView* historySnapList = nullptr;
 
     // Settings
@@ -114,6 +118,7 @@ struct Controls {
     QCheckBox* includeRawCheck = nullptr;
     QCheckBox* wrapCheck = nullptr;
     QCheckBox* perCoreToggleSettings = nullptr;
+    QComboBox* themeCombo = nullptr;
 };
 
 // The latest profile text, written by the collection task, read by capture and HTML export.
@@ -166,6 +171,9 @@ struct WindowContext {
     // Where the sampler reads the kernel's files; tests put fixture folders before the first
     // Start.
     monitor::Roots roots;
+    // The bus Follow the desktop asks for the desktop's colour scheme; empty: the session bus.
+    // Tests give the address of a bus of their own.
+    QString desktopBusAddress;
     // The temperatures the session's sensor collector leaves for the samples.
     monitor::TemperatureSlot temperatureSlot;
 };

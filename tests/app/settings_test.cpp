@@ -32,7 +32,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
         << s.lastExportFolder.toStdString() << "', start " << s.startMonitoring << ", ask "
         << s.askBeforeQuit << ", history " << s.recordHistory << ' ' << s.rawRetentionHours << "h "
         << s.minuteRetentionDays << "d " << s.snapshotRetentionDays << "d, others' commands "
-        << s.recordOthersCommandLines << "}";
+        << s.recordOthersCommandLines << ", theme " << s.theme.toStdString() << '}';
 }
 
 namespace {
@@ -159,6 +159,7 @@ Settings changedSettings() {
     changed.rawRetentionHours = 6;
     changed.minuteRetentionDays = 90;
     changed.snapshotRetentionDays = 365;
+    changed.theme = QStringLiteral("desktop");
     changed.recordOthersCommandLines = true;
     changed.processTree = true;
     changed.processKernelThreads = true;
@@ -193,6 +194,7 @@ TEST_F(SettingsTest, EachNonsenseValueFallsBackAloneToItsDefault) {
         "[window]\n"
         "x=12\ny=banana\nwidth=900\nheight=700\n"  // one bad coordinate loses the geometry
         "tab=\"Network\"\n"
+        "theme=Light\n"                            // the box's text, not its key
         "[cpu]\nshowPerCore=yes\n"                 // neither true nor false
         "[snapshots]\nincludeProfileText=false\n"  // good
         "includeRawInProfileJSON=1\n"              // neither true nor false
@@ -333,6 +335,7 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "askBeforeQuit=false\n"
               "height=700\n"
               "tab=Logging\n"
+              "theme=desktop\n"
               "width=1024\n"
               "x=-1200\n"
               "y=35\n");

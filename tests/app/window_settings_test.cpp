@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -42,6 +44,8 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     settings.rawRetentionHours = 48;
     settings.minuteRetentionDays = 7;
     settings.snapshotRetentionDays = 90;
+    settings.theme = QStringLiteral("light");
+    const QPalette before = QApplication::palette();
     settings.recordOthersCommandLines = true;
     settings.processTree = true;
     settings.processKernelThreads = true;
@@ -63,6 +67,9 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "recordHistoryCheck")->isChecked());
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "recordOthersCommandLinesCheck")->isChecked());
     EXPECT_EQ(find<QSpinBox>(w.widget.get(), "rawRetentionSpin")->value(), 48);
+    EXPECT_EQ(find<QComboBox>(w.widget.get(), "themeCombo")->currentText(),
+              QStringLiteral("Light"));
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 200);
     EXPECT_TRUE(find<QCheckBox>(w.widget.get(), "procTreeToggle")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(w.widget.get(), "temperatureAlertCheck")->isChecked());
     EXPECT_EQ(find<QDoubleSpinBox>(w.widget.get(), "temperatureAlertThreshold")->value(), 85);
@@ -74,6 +81,7 @@ TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     Settings expected = settings;
     expected.geometry = captured.geometry;
     EXPECT_EQ(captured, expected);
+    QApplication::setPalette(before);
 }
 
 TEST(WindowSettings, ProcessSettingsThatCannotBeUsedStartAtTheirDefaults) {

@@ -1,6 +1,7 @@
 // Any file contents through the /proc parsers, directly and through a reader on a temporary
 // root that holds the same bytes as stat, meminfo and net/dev.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "check.h"
+#include "monitor/pressure.h"
 #include "monitor/proc_parse.h"
 #include "monitor/proc_reader.h"
 
@@ -98,6 +100,18 @@ void checkNetDev(std::string_view text) {
     check(interfaces && !interfaces->empty(), "the totals come from the interfaces");
 }
 
+void checkPressure(std::string_view text) {
+    const auto pressure = parsePressure(text);
+    if (!pressure) {
+        return;
+    }
+    check(pressure->some || pressure->full, "a reading holds a line");
+    for (const auto& line : {pressure->some, pressure->full}) {
+        check(!line || (std::isfinite(line->avg10) && line->avg10 >= 0),
+              "a share is a finite number, not below 0");
+    }
+}
+
 void checkReader(std::string_view text) {
     static const TempRoot temp;
     const auto& root = temp.path();
@@ -137,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkStat(text);
     checkMeminfo(text);
     checkNetDev(text);
+    checkPressure(text);
     checkReader(text);
     return 0;
 }

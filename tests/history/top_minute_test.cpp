@@ -109,6 +109,25 @@ TEST(TopAggregator, AChildSeenBeforeItWasReapedIsNotCountedAgainInItsParent) {
     EXPECT_DOUBLE_EQ(find(*minute, {10, 1})->cpuSeconds, 1.0);
 }
 
+TEST(TopAggregator, AGrandchildSeenBeforeItsParentEndedIsNotCountedAgainInTheGrandparent) {
+    // 10 runs a driver (20) that waits for a compiler (30); both end, 10 reaps the driver.
+    auto child = [](pid_t pid, pid_t parent, std::uint64_t ticks, std::uint64_t childTicks = 0) {
+        ProcessUsage c = usage(pid, 1, ticks, 0, childTicks);
+        c.parentPid = parent;
+        return c;
+    };
+    TopAggregator top(kTicks);
+    const auto minute = feed(top, {{1, {usage(10, 1, 0), child(20, 10, 0), child(30, 20, 0)}},
+                                   {11, {usage(10, 1, 0), child(20, 10, 10), child(30, 20, 500)}},
+                                   {21, {usage(10, 1, 0, 0, 10 + 10 + 600)}},
+                                   {61, {}}});
+    ASSERT_TRUE(minute);
+    EXPECT_DOUBLE_EQ(find(*minute, {30, 1})->cpuSeconds, 5.0);
+    EXPECT_DOUBLE_EQ(find(*minute, {20, 1})->cpuSeconds, 0.1);
+    // What the two did after the last reading: 0.1 s of the driver, 1 s of the compiler.
+    EXPECT_DOUBLE_EQ(find(*minute, {10, 1})->cpuSeconds, 1.1);
+}
+
 TEST(TopAggregator, AProcessThatEndsMidMinuteKeepsWhatItUsed) {
     TopAggregator top(kTicks);
     const auto minute = feed(top, {{1, {usage(10, 1, 0, 1 << 20, 0, 0), usage(20, 1, 0)}},

@@ -32,6 +32,8 @@ TEST(ParsePressure, ReadsTheShareOfTenSecondsAndTheTotalOfEachLine) {
          Pressure{std::nullopt, PressureLine{1, 2}}},
         {"no total", "some avg10=1.00 avg60=0.00\n", std::nullopt},
         {"negative share", "some avg10=-1.00 total=3\n", std::nullopt},
+        {"share not a finite number", "some avg10=nan total=3\nfull avg10=inf total=4\n",
+         std::nullopt},
         {"empty", "", std::nullopt},
         {"another file", "cpu  1 2 3 4\n", std::nullopt},
     };

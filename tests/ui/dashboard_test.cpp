@@ -22,7 +22,7 @@
 #include "built_window.h"
 #include "monitor/proc_reader.h"
 #include "sample_support.h"
-#include "theme/sith_theme.h"
+#include "theme/variant.h"
 #include "ui/session.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/widgets/core_grid.h"
@@ -217,7 +217,7 @@ TEST(FractionBar, PaintsEveryPixelFlat) {
     bar.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
 
-    const QColor frame = theme::SithTheme().Color("inputBorder", theme::Variant::Dark);
+    const QColor frame = theme::themeColor("inputBorder", theme::variantOf(bar.palette()));
     const QColor done = bar.palette().color(QPalette::Active, QPalette::Highlight);
     const QColor rest = bar.palette().color(QPalette::Active, QPalette::Base);
     const struct {

@@ -171,5 +171,24 @@ TEST_F(DesktopNotifierTest, OneNotificationPerEpisode) {
     EXPECT_EQ(shown(), 2);
 }
 
+TEST(DesktopNotifier, ABusThatCannotBeReachedIsReportedNotWaitedFor) {
+    testApp();
+    const QString name = QStringLiteral("unreachable-bus");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DesktopNotifier notifier(
+        QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("none")), name),
+        nullptr);
+    QString reported;
+    QObject::connect(&notifier, &DesktopNotifier::failed, &notifier,
+                     [&](const QString& why) { reported = why; });
+    notifier.notify(QStringLiteral("CPU busy"), QStringLiteral("CPU busy: 95.0 %"));
+    EXPECT_EQ(notifier.sent(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return notifier.answered() == 1; }));
+    EXPECT_FALSE(reported.isEmpty());
+    QDBusConnection::disconnectFromBus(name);
+}
+
 }  // namespace
 }  // namespace telvix::ui

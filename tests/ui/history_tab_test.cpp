@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -471,9 +472,12 @@ TEST_F(HistoryTabTest, HoverNamesTheMinutesTopProcessAndAClickPinsItsTable) {
             memory.push_back(row);
         }
         ASSERT_TRUE(writer->write(memory, {}));
-        ASSERT_TRUE(writer->write(std::vector{history::TopMinute{
-            .start = common::Timestamp::local(minute),
-            .processes = {used(7, "rsync", 42.6, 1 << 20), used(8, "firefox", 3, 900 << 20)}}}));
+        ASSERT_TRUE(writer->write(std::vector{
+            history::TopMinute{
+                .start = common::Timestamp::local(minute),
+                .processes = {used(7, "rsync", 42.6, 1 << 20), used(8, "firefox", 3, 900 << 20)}},
+            history::TopMinute{.start = common::Timestamp::local(minute + minutes(1)),
+                               .processes = {used(7, "rsync", 30, 1 << 20)}}}));
     }
     BuiltWindow w;
     w.ctx.ui.tabs->setCurrentWidget(w.ctx.ui.historyTab);
@@ -506,6 +510,18 @@ TEST_F(HistoryTabTest, HoverNamesTheMinutesTopProcessAndAClickPinsItsTable) {
     EXPECT_FALSE(table->isHidden());
     QTest::keyClick(&cpu, Qt::Key_Escape);
     EXPECT_TRUE(table->isHidden());
+
+    // Found by part of its command line, the process is drawn where it was among the top.
+    auto* find = w.find<QLineEdit>("historyFindProcess");
+    find->setText(QStringLiteral("BIN/X"));
+    Q_EMIT find->editingFinished();
+    ASSERT_TRUE(waitUntil([&] { return cpu.plots().size() == 2 && memory.plots().size() == 2; }));
+    EXPECT_FALSE(cpu.plots()[1].lines.empty());
+    EXPECT_FALSE(memory.plots()[1].lines.empty());
+    EXPECT_EQ(w.find<HistoryGraph>("historyNetGraph")->plots().size(), 2U);  // down and up only
+    find->clear();
+    Q_EMIT find->editingFinished();
+    EXPECT_TRUE(waitUntil([&] { return cpu.plots().size() == 1; }));
 }
 
 TEST_F(HistoryTabTest, ASecondWindowShowsTheHistoryReadOnly) {

@@ -275,6 +275,17 @@ TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
         graph::DrawSparkline(twice, graph->drawingWidth(), graph->drawingHeight(), 100);
     ASSERT_TRUE(expectedDrawing);
     EXPECT_EQ(graph->drawing().segments, expectedDrawing->segments);
+    // Its scale runs to 100 °C, and the readout gives the reading's value.
+    QStringList values;
+    for (const GraphSlot::Label& label : graph->labels()) {
+        if (label.kind == GraphSlot::Label::Kind::Value) {
+            values << label.text;
+        }
+    }
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(values.last(), QString::fromUtf8("100.0 °C"));
+    EXPECT_TRUE(graph->readoutAt(graph->plotArea().right())
+                    .endsWith(QString::fromUtf8("Hottest CPU 64.5 °C")));
 }
 
 TEST(SensorsTab, AMachineWithoutSensorsSaysSoInOneLine) {

@@ -5,9 +5,12 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 #include "gui_test_support.h"
 #include "theme/sith_theme.h"
+#include "theme/variant.h"
 
 namespace telvix::theme {
 namespace {
@@ -127,6 +130,64 @@ TEST(ApplyTheme, MakesTheWholeApplicationDark) {
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::font().pixelSize(), 14);
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(const QColor& color) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Disabled texts are meant to recede, and no text is drawn in BrightText.
+TEST(Variants, EveryTextStandsOutFromItsSurfaceByAtLeast4_5To1) {
+    const struct {
+        QPalette::ColorRole text, surface;
+    } pairs[] = {
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::Link, QPalette::Window},
+        {QPalette::Link, QPalette::Base},
+    };
+    for (Variant variant : {Variant::Dark, Variant::Light}) {
+        const QPalette palette = variantPalette(variant);
+        for (const auto& p : pairs) {
+            const QColor text = palette.color(QPalette::Active, p.text);
+            const QColor surface = palette.color(QPalette::Active, p.surface);
+            EXPECT_GE(contrast(text, surface), 4.5)
+                << (variant == Variant::Dark ? "dark " : "light ") << p.text << " on " << p.surface;
+        }
+        EXPECT_EQ(variantOf(palette), variant);
+    }
+}
+
+TEST(Variants, DarkIsTheThemesOwnPaletteAndLightDiffersInEveryRoleShown) {
+    QApplication& app = testApp();
+    applyTheme(app);
+    const QPalette dark = QApplication::palette();
+    EXPECT_EQ(variantPalette(Variant::Dark), dark);
+    const QPalette light = variantPalette(Variant::Light);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base,
+                                     QPalette::Text, QPalette::Button, QPalette::ButtonText}) {
+        EXPECT_NE(light.color(role), dark.color(role)) << role;
+    }
+    EXPECT_EQ(light.color(QPalette::Highlight), QColor(153, 0, 0));
+    applyVariant(app, Variant::Light);
+    EXPECT_EQ(QApplication::palette(), light);
+    applyTheme(app);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "ui/tabs/history_tab.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,7 +18,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
 #include <memory>
+#include <span>
 #include <unordered_set>
 
 #include "common/number_format.h"
@@ -42,6 +48,7 @@ constexpr int kGraphPoints = 900;  // about the plot width: one bucket per pixel
 // Brighter than the live graphs' red: a translucent band of that shade vanishes on the dark theme.
 const QColor kRed(230, 60, 60);
 const QColor kCyan(0, 255, 198);
+const QColor kFound(255, 210, 90);  // a found process, as the pinned minute's line
 
 double epochSeconds(system_clock::time_point t) {
     return duration<double>(t.time_since_epoch()).count();
@@ -64,17 +71,88 @@ seconds bucketOf(seconds span) {
     return std::max<seconds>(minutes(1), ceil<minutes>(span / kGraphPoints));
 }
 
+// The graphs a process's use explains, with the measure that does.
+std::optional<history::TopBy> measureOf(const HistoryGraph& graph) {
+    const QString name = graph.objectName();
+    if (name == QStringLiteral("historyCpuGraph")) {
+        return history::TopBy::Cpu;
+    }
+    if (name == QStringLiteral("historyMemGraph")) {
+        return history::TopBy::Memory;
+    }
+    if (name == QStringLiteral("historyDiskGraph")) {
+        return history::TopBy::Io;
+    }
+    return std::nullopt;
+}
+
+// The found process's share of the machine's CPU and memory in each bucket where it was among
+// the top processes.
+struct FoundProcess {
+    QString name;
+    std::vector<graph::BandSample> cpu;
+    std::vector<graph::BandSample> memory;
+};
+
+bool matches(const history::TopProcess& p, const std::string& text) {
+    const auto contains = [&text](const std::string& in) {
+        return std::search(in.begin(), in.end(), text.begin(), text.end(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               }) != in.end();
+    };
+    return contains(p.name) || contains(p.commandLine);
+}
+
+FoundProcess findProcess(std::span<const history::TopMinute> minutes, const QString& text,
+                         system_clock::time_point from, seconds bucket) {
+    FoundProcess found{.name = text, .cpu = {}, .memory = {}};
+    const std::string wanted = text.toStdString();
+    const double cores = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) *
+                          static_cast<double>(::sysconf(_SC_PAGESIZE));
+    const double length = static_cast<double>(bucket.count());
+    std::map<std::int64_t, std::pair<double, std::uint64_t>> byBucket;  // CPU s, peak bytes
+    for (const history::TopMinute& minute : minutes) {
+        const auto index = (minute.start.time - from) / bucket;
+        for (const history::TopProcess& p : minute.processes) {
+            if (matches(p, wanted)) {
+                auto& [cpu, peak] = byBucket[index];
+                cpu += p.cpuSeconds;
+                peak = std::max(peak, p.peakResidentBytes);
+            }
+        }
+    }
+    for (const auto& [index, use] : byBucket) {
+        const double t = epochSeconds(from + bucket * index) + length / 2;
+        const double cpu = use.first / length / cores * 100;
+        found.cpu.push_back({t, cpu, cpu, cpu});
+        if (memory > 0) {
+            const double share = static_cast<double>(use.second) / memory * 100;
+            found.memory.push_back({t, share, share, share});
+        }
+    }
+    return found;
+}
+
 void refreshGraphs(WindowContext& ctx) {
     const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
     const auto bucket = bucketOf(span);
     const auto to = ceil<minutes>(system_clock::now());
     const auto from = to - span;
     const common::Timestamp here = common::Timestamp::now();
-    ctx.history.query([&ctx, from, to, bucket, here](history::Reader* reader) {
+    const QString wanted = ctx.ui.historyFindProcess->text().trimmed();
+    ctx.history.query([&ctx, from, to, bucket, here, wanted](history::Reader* reader) {
         std::vector<history::SeriesPoint> points;
         std::vector<double> alertMinutes;
+        std::optional<FoundProcess> found;
         if (reader) {
             points = reader->series(from, to, bucket).value_or(points);
+            if (!wanted.isEmpty()) {
+                const auto stored =
+                    reader->topMinutes(from, to).value_or(std::vector<history::TopMinute>{});
+                found = findProcess(stored, wanted, from, bucket);
+            }
             // A file a release without alerts wrote read-only has none to show.
             for (const history::AlertRow& alert :
                  reader->alerts(from, to).value_or(std::vector<history::AlertRow>{})) {
@@ -82,7 +160,8 @@ void refreshGraphs(WindowContext& ctx) {
             }
         }
         ctx.ui.dispatcher->post([&ctx, points = std::move(points),
-                                 alertMinutes = std::move(alertMinutes), from, to, bucket, here] {
+                                 alertMinutes = std::move(alertMinutes), found = std::move(found),
+                                 from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
             for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
                 std::vector<HistoryGraph::Series> series;
@@ -94,6 +173,12 @@ void refreshGraphs(WindowContext& ctx) {
                     }
                 }
                 HistoryGraph* graph = ctx.ui.historyGraphs[g];
+                const auto by = measureOf(*graph);
+                if (found && by == history::TopBy::Cpu) {
+                    series.push_back({found->name, kFound, found->cpu});
+                } else if (found && by == history::TopBy::Memory) {
+                    series.push_back({found->name, kFound, found->memory});
+                }
                 graph->setLeastLabelWidth(0);
                 graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
                                gap);
@@ -109,21 +194,6 @@ void refreshGraphs(WindowContext& ctx) {
             }
         });
     });
-}
-
-// The graphs a process's use explains, with the measure that does.
-std::optional<history::TopBy> measureOf(const HistoryGraph& graph) {
-    const QString name = graph.objectName();
-    if (name == QStringLiteral("historyCpuGraph")) {
-        return history::TopBy::Cpu;
-    }
-    if (name == QStringLiteral("historyMemGraph")) {
-        return history::TopBy::Memory;
-    }
-    if (name == QStringLiteral("historyDiskGraph")) {
-        return history::TopBy::Io;
-    }
-    return std::nullopt;
 }
 
 // The stretch of time the graph's sample at t stands for: its bucket, t in the middle.
@@ -468,6 +538,15 @@ Tab historyTab(WindowContext& ctx) {
         graph->setAccessibleName(
             QStringLiteral("History graph: minimum to maximum band, average line"));
     }
+    ui.historyFindProcess = named(new QLineEdit, "historyFindProcess");
+    ui.historyFindProcess->setPlaceholderText(QStringLiteral("Find a process"));
+    ui.historyFindProcess->setAccessibleName(QStringLiteral("Find a process"));
+    ui.historyFindProcess->setToolTip(
+        QStringLiteral("A name or part of a command line: its share of CPU and memory, in the "
+                       "minutes it was among the top processes"));
+    ui.historyFindProcess->setClearButtonEnabled(true);
+    QObject::connect(ui.historyFindProcess, &QLineEdit::editingFinished, ui.historyFindProcess,
+                     [&ctx] { refreshGraphs(ctx); });
     ui.historyTopTitle = named(new QLabel, "historyTopTitle");
     ui.historyTopTitle->setAccessibleName(QStringLiteral("Pinned minute"));
     ui.historyTopTable = named(new QTreeWidget, "historyTopTable");
@@ -524,7 +603,7 @@ Tab historyTab(WindowContext& ctx) {
         "historyTab", 720, 900,
         stack({ui.historyStatus,
                row({new QLabel(QStringLiteral("Range:")), ui.historyRange, resolution,
-                    exportRangeBtn}),
+                    exportRangeBtn, ui.historyFindProcess}),
                graphs, separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
                row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), ui.historySnapList},
               ui.historySnapList));

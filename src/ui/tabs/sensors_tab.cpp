@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/timestamp.h"
 #include "common/units.h"
 #include "graph/ring_buffer.h"
 #include "graph/sparkline.h"
@@ -41,6 +42,7 @@ struct SensorsView {
     graph::RingBuffer hottest{kTempHistory};
     std::vector<double> values;
     graph::Drawing drawing;
+    GraphValues shown;
 
     void show(const Readings& readings) {
         const bool any = readings && !readings->empty();
@@ -64,7 +66,9 @@ struct SensorsView {
             hottest.ValuesInto(values);
             if (graph::DrawSparklineInto(drawing, values, graphBox->drawingWidth(),
                                          graphBox->drawingHeight(), kTempGraphMax)) {
-                graphBox->setDrawing(drawing);
+                // The reading was taken a moment before it was posted here.
+                shown.assign(values, {}, {kTempGraphMax, 0}, common::Timestamp::now());
+                graphBox->setDrawing(drawing, shown);
             }
         }
     }
@@ -107,6 +111,10 @@ Tab sensorsTab(WindowContext& ctx) {
     view->none =
         named(new QLabel(QStringLiteral("No temperature sensors found.")), "sensorNoneLabel");
     view->graphBox = named(new GraphSlot, "tempGraphBox");
+    view->graphBox->setAxes({monitor::Unit::Celsius,
+                             {QStringLiteral("Hottest CPU"), {}},
+                             false,
+                             std::chrono::duration<double>(kSensorPeriod).count()});
     view->table->setAccessibleName(QStringLiteral("Temperatures"));
     view->graphBox->setAccessibleName(QStringLiteral("Hottest processor temperature graph"));
     view->graphPart =

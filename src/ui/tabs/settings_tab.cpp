@@ -1,11 +1,13 @@
 #include "ui/tabs/settings_tab.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 
 #include "ui/tabs/alert_settings.h"
 #include "ui/tabs/history_tab.h"
+#include "ui/theme_switch.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -25,13 +27,16 @@ Tab settingsTab(WindowContext& ctx) {
     QCheckBox* askBeforeQuit =
         checkBox("askBeforeQuitCheck",
                  "Ask before quitting while logging runs or an export is written", true);
+    ui.themeCombo = makeThemeCombo();
+    auto* themeLabel = new QLabel(QStringLiteral("&Theme:"));
+    themeLabel->setBuddy(ui.themeCombo);
     QWidget* page =
         stack({boldLabel(QStringLiteral("Control Center")),
                new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
                separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
                new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings,
-               startOnOpen, askBeforeQuit, separator(), historySettings(ctx), separator(),
-               alertSettings(ctx)});
+               startOnOpen, askBeforeQuit, row({themeLabel, ui.themeCombo}), separator(),
+               historySettings(ctx), separator(), alertSettings(ctx)});
 
     ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
     ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();

@@ -74,6 +74,11 @@ QScrollArea* verticalScroll(const char* name, int width, int height, QWidget* co
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
+    // Tab goes straight to a content that takes the keys itself, such as an editor or a list,
+    // instead of stopping at the area around it first.
+    if (content->focusPolicy() & Qt::TabFocus) {
+        area->setFocusPolicy(Qt::NoFocus);
+    }
     return area;
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "theme/sith_theme.h"
+#include "theme/variant.h"
 #include "ui/widgets/percent_labels.h"
 
 namespace telvix::ui {
@@ -101,7 +101,7 @@ void FractionBar::paintEvent(QPaintEvent*) {
 
     // Every pixel is filled once: the frame, the done part and the rest.
     QPainter painter(this);
-    const QColor frame = theme::SithTheme().Color("inputBorder", theme::Variant::Dark);
+    const QColor frame = theme::themeColor("inputBorder", theme::variantOf(colors));
     painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), 1), frame);
     painter.fillRect(QRect(outer.left(), outer.bottom(), outer.width(), 1), frame);
     painter.fillRect(QRect(outer.left(), inner.top(), 1, inner.height()), frame);
@@ -112,10 +112,17 @@ void FractionBar::paintEvent(QPaintEvent*) {
         QRect(inner.left() + filled, inner.top(), inner.width() - filled, inner.height()),
         colors.color(group, QPalette::Base));
 
+    // The label takes the selected text's colour where it lies over the done part, which in
+    // the light theme is too dark a red for the ordinary text.
+    const QPointF labelAt((outer.width() - m_labelSize.width()) / 2,
+                          (outer.height() - m_labelSize.height()) / 2);
+    const QRect done(outer.left(), outer.top(), inner.left() + filled, outer.height());
+    painter.setClipRect(done);
+    painter.setPen(colors.color(group, QPalette::HighlightedText));
+    painter.drawStaticText(labelAt, label());
+    painter.setClipRect(outer.adjusted(done.width(), 0, 0, 0));
     painter.setPen(colors.color(group, QPalette::Text));
-    painter.drawStaticText(QPointF((outer.width() - m_labelSize.width()) / 2,
-                                   (outer.height() - m_labelSize.height()) / 2),
-                           label());
+    painter.drawStaticText(labelAt, label());
 }
 
 }  // namespace telvix::ui

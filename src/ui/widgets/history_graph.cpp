@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common/timestamp.h"
+#include "theme/variant.h"
 
 namespace telvix::ui {
 namespace {
@@ -244,7 +245,8 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
     const QPalette& pal = palette();
     painter.fillRect(rect(), pal.color(QPalette::Window));
     const QRect area = plotArea();
-    const QColor grid(255, 255, 255, 28);
+    const theme::Variant variant = theme::variantOf(pal);
+    const QColor grid = theme::themeColor("graphGrid", variant);
     const QColor labels = pal.color(QPalette::WindowText);
 
     // The readout under the pointer takes the title's place.
@@ -303,7 +305,7 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
         painter.drawPolygon(QPolygon(
             {QPoint(x, area.top()), QPoint(x + 7, area.top() + 4), QPoint(x, area.top() + 8)}));
     }
-    painter.setPen(QColor(255, 255, 255, 60));
+    painter.setPen(theme::themeColor("graphFrame", variant));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 
@@ -314,7 +316,7 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
         painter.drawLine(x, area.top(), x, area.bottom());
     }
     if (!readout.isEmpty()) {
-        painter.setPen(QColor(255, 255, 255, 120));
+        painter.setPen(theme::themeColor("graphCursor", variant));
         painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
     }
 }

@@ -52,6 +52,7 @@ constexpr std::array kDarkPalette{
     NamedColor{"graphGrid", rgba(255, 255, 255, 28)},
     NamedColor{"graphFrame", rgba(255, 255, 255, 60)},
     NamedColor{"graphCursor", rgba(255, 255, 255, 120)},
+    NamedColor{"secondSeriesText", rgba(0, 255, 198)},
 };
 
 struct NamedSize {

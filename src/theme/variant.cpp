@@ -43,6 +43,8 @@ const std::array kLightPalette{
     NamedColor{"graphGrid", QColor(0, 0, 0, 28)},
     NamedColor{"graphFrame", QColor(0, 0, 0, 60)},
     NamedColor{"graphCursor", QColor(0, 0, 0, 120)},
+    // The second series' cyan, dark enough to be read on the light window.
+    NamedColor{"secondSeriesText", QColor(0, 110, 96)},
 };
 
 std::optional<Variant> desktopVariant;

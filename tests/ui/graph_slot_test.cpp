@@ -207,6 +207,34 @@ TEST(GraphAxes, EachLineOfItsOwnScaleHasItsScaleAndItsPeak) {
               QStringLiteral("10:30:00   \u2193 98.1 MiB/s   \u2191 2.0 KiB/s"));
 }
 
+// Both lines end at the top right: each is named there, the second beside the first, so the
+// two tell apart without their colours. A graph of one line names none.
+TEST(GraphAxes, EachOfTwoLinesIsNamedAtItsNewestEnd) {
+    const auto down = rising(98.1 * kMiB);
+    const auto up = rising(2 * kKiB);
+    ShownSlot shown(
+        {monitor::Unit::BytesPerSecond, {QStringLiteral("\u2193"), QStringLiteral("\u2191")}, true},
+        {700, 220}, down, up, {graph::OwnScale(down), graph::OwnScale(up)});
+    auto drawing = *graph::DrawDualSparkline(down, up, shown.slot.drawingWidth(),
+                                             shown.slot.drawingHeight(), 0, 0);
+    shown.slot.setDrawing(drawing);
+    const auto names = shown.slot.lineNameLabels();
+    ASSERT_EQ(names.size(), 2u);
+    const QRect area = shown.slot.plotArea();
+    EXPECT_EQ(names[0].text, QStringLiteral("\u2193"));
+    EXPECT_EQ(names[1].text, QStringLiteral("\u2191"));
+    for (const auto& name : names) {
+        EXPECT_TRUE(area.contains(name.box)) << name.text.toStdString();
+        EXPECT_GT(name.box.right(), area.right() - 40) << name.text.toStdString();
+    }
+    EXPECT_FALSE(names[0].box.intersects(names[1].box));
+
+    const auto cpu = rising(100);
+    ShownSlot single({monitor::Unit::Percent, {QStringLiteral("CPU"), {}}}, {700, 220}, cpu, {},
+                     {100, 0});
+    EXPECT_TRUE(single.slot.lineNameLabels().empty());
+}
+
 // A window made smaller keeps a drawing 120 high at the least, inside its scales.
 TEST(GraphAxes, TheDrawingKeepsItsMinimumInsideTheScales) {
     const auto cpu = rising(100);

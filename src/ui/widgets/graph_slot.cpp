@@ -6,10 +6,13 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "graph/axis.h"
+#include "theme/variant.h"
 
 namespace telvix::ui {
 
@@ -62,9 +65,6 @@ double widestUsual(monitor::Unit unit) {
     }
     return 0.888;
 }
-
-const QColor kGrid(255, 255, 255, 28);
-const QColor kSecondScale(graph::kSeriesBColor.r, graph::kSeriesBColor.g, graph::kSeriesBColor.b);
 
 }  // namespace
 
@@ -245,12 +245,51 @@ void GraphSlot::leaveEvent(QEvent* event) {
     update();
 }
 
+// Lines at the top and bottom edges would lose half their stroke: the drawing goes a pixel
+// inside the area on every side.
+constexpr float kInset = 1;
+
+QPointF GraphSlot::placed(const graph::Point& point) const {
+    const QRect area = plotArea();
+    return QPointF(area.topLeft()) +
+           QPointF(kInset + point.x * scaleInside(m_drawing.width, area.width(), kInset),
+                   kInset + point.y * scaleInside(m_drawing.height, area.height(), kInset));
+}
+
+std::vector<GraphSlot::Label> GraphSlot::lineNameLabels() const {
+    std::vector<Label> labels;
+    if (!m_hasAxes || m_axes.names[1].isEmpty()) {
+        return labels;
+    }
+    // The first line's segments come first in the drawing, then the second's.
+    std::array<const graph::Segment*, 2> ends{};
+    for (const graph::Segment& segment : m_drawing.segments) {
+        ends[ends[0] && segment.color != ends[0]->color ? 1 : 0] = &segment;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const QRect area = plotArea();
+    for (std::size_t line = 0; line < ends.size() && ends[line]; ++line) {
+        const QPointF end = placed(ends[line]->to);
+        const QString& name = m_axes.names[line];
+        const int textWidth = metrics.horizontalAdvance(name) + 2;
+        const int top = std::clamp(static_cast<int>(end.y()) - metrics.height() - 2, area.top(),
+                                   area.bottom() - metrics.height());
+        QRect box(static_cast<int>(end.x()) - textWidth - 4, top, textWidth, metrics.height());
+        if (line == 1 && box.intersects(labels.front().box)) {
+            box.moveRight(labels.front().box.left() - 6);
+        }
+        labels.push_back({box, name, Qt::AlignRight | Qt::AlignVCenter, Label::Kind::LineName});
+    }
+    return labels;
+}
+
 void GraphSlot::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     const QRect area = plotArea();
+    const theme::Variant variant = theme::variantOf(palette());
     if (m_hasAxes) {
-        painter.setPen(kGrid);
+        painter.setPen(theme::themeColor("graphGrid", variant));
         for (const int y : m_gridRows) {
             painter.drawLine(area.left(), y, area.right(), y);
         }
@@ -261,14 +300,16 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
             if (!readout.isEmpty() && label.kind == Label::Kind::Peaks) {
                 continue;
             }
-            painter.setPen(label.kind == Label::Kind::SecondValue ? kSecondScale : text);
+            painter.setPen(label.kind == Label::Kind::SecondValue
+                               ? theme::themeColor("secondSeriesText", variant)
+                               : text);
             painter.drawText(label.box, label.flags, label.text);
         }
         if (!readout.isEmpty()) {
             painter.setPen(text);
             painter.drawText(QRect(area.left(), 0, area.width(), m_margins.top),
                              Qt::AlignLeft | Qt::AlignVCenter, readout);
-            painter.setPen(QColor(255, 255, 255, 120));
+            painter.setPen(theme::themeColor("graphCursor", variant));
             painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
         }
     }
@@ -276,9 +317,7 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
     if (segments.empty()) {
         return;
     }
-    // Lines at the top and bottom edges would lose half their stroke: draw the area a pixel
-    // inside on every side.
-    constexpr float kInset = 1;
+    // As placed() does, with the scales worked out once per frame.
     const auto place = [sx = scaleInside(m_drawing.width, area.width(), kInset),
                         sy = scaleInside(m_drawing.height, area.height(), kInset),
                         origin = QPointF(area.topLeft())](const graph::Point& p) {
@@ -298,6 +337,10 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
         painter.setPen(penFor(segments[begin]));
         painter.drawLines(m_lines.data(), static_cast<int>(m_lines.size()));
         begin = end;
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const Label& label : lineNameLabels()) {
+        painter.drawText(label.box, label.flags, label.text);
     }
 }
 

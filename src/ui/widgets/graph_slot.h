@@ -73,13 +73,16 @@ public:
 
     // A label of an axis or the peaks: where it is written and what it says.
     struct Label {
-        enum class Kind { Value, SecondValue, Time, Peaks };
+        enum class Kind { Value, SecondValue, Time, Peaks, LineName };
         QRect box;
         QString text;
         int flags = 0;
         Kind kind = Kind::Value;
     };
     const std::vector<Label>& labels() const { return m_labels; }
+    // On a graph of two lines, each line's name at its newest end, so that the lines tell apart
+    // without their colours; where the two ends meet, the second stands left of the first.
+    std::vector<Label> lineNameLabels() const;
     // What the readout shows for the pointer at x (slot coordinates); empty off the drawing or
     // without values.
     QString readoutAt(int x) const;
@@ -96,6 +99,7 @@ private:
         int left = 0, top = 0, right = 0, bottom = 0;
     };
     void layoutAxes();
+    QPointF placed(const graph::Point& point) const;
     QString readable(double value) const;
 
     bool m_hasAxes = false;

@@ -240,6 +240,27 @@ void HistoryGraph::leaveEvent(QEvent* event) {
     update();
 }
 
+// Right of the title, each series' name after a sample of its line.
+void HistoryGraph::drawLegend(QPainter& painter, const QColor& text) const {
+    constexpr int kSample = 18;
+    const QFontMetrics metrics = fontMetrics();
+    int x = width() - kRight;
+    for (std::size_t i = m_series.size(); i-- > 0;) {
+        const QString& name = m_series[i].name;
+        x -= metrics.horizontalAdvance(name);
+        painter.setPen(text);
+        painter.drawText(QRect(x, 0, metrics.horizontalAdvance(name), kTop),
+                         Qt::AlignLeft | Qt::AlignVCenter, name);
+        x -= kSample + 4;
+        QPen line(m_series[i].color);
+        line.setWidthF(1.5);
+        line.setStyle(i > 0 ? Qt::DashLine : Qt::SolidLine);
+        painter.setPen(line);
+        painter.drawLine(x, kTop / 2, x + kSample, kTop / 2);
+        x -= 12;
+    }
+}
+
 void HistoryGraph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& pal = palette();
@@ -254,6 +275,9 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
     painter.setPen(labels);
     painter.drawText(QRect(m_left, 0, width() - m_left - kRight, kTop),
                      Qt::AlignLeft | Qt::AlignVCenter, readout.isEmpty() ? m_title : readout);
+    if (readout.isEmpty() && m_series.size() > 1) {
+        drawLegend(painter, labels);
+    }
     for (int i = 0; i <= kValueMarks; ++i) {
         const double value = m_valueMax * i / kValueMarks;
         const int y = area.bottom() - area.height() * i / kValueMarks;
@@ -280,6 +304,10 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
         fill.setAlpha(70);
         QPen line(m_series[i].color);
         line.setWidthF(1.5);
+        // The second line is dashed, so the two tell apart without their colours.
+        if (i > 0) {
+            line.setStyle(Qt::DashLine);
+        }
         for (const auto& band : m_plots[i].bands) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(fill);

@@ -11,6 +11,8 @@
 
 #include "graph/band.h"
 
+class QPainter;
+
 namespace telvix::ui {
 
 // A graph over time of one or two series, each a min–max band with its average line, with a
@@ -76,6 +78,7 @@ protected:
 
 private:
     void layoutPlots();
+    void drawLegend(QPainter& painter, const QColor& text) const;
 
     QString m_title;
     Format m_format;

@@ -1,7 +1,5 @@
 #include "ui/process/privileged_action.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <utility>
 
 #include "privileged/client.h"
@@ -26,7 +24,10 @@ PrivilegedRunner helperRunner() {
 }
 
 PrivilegedAction::PrivilegedAction(PrivilegedRunner runner, QObject* parent)
-    : QObject(parent), m_runner(std::move(runner)) {}
+    : QObject(parent), m_runner(std::move(runner)) {
+    connect(this, &PrivilegedAction::finished, this, &PrivilegedAction::takeResult,
+            Qt::QueuedConnection);
+}
 
 // The thread's stop reaches the helper call, which then returns at once; joined here.
 PrivilegedAction::~PrivilegedAction() = default;
@@ -34,19 +35,29 @@ PrivilegedAction::~PrivilegedAction() = default;
 void PrivilegedAction::start(const PrivilegedRequest& request,
                              std::function<void(const PrivilegedResult&)> done) {
     m_busy = true;
-    m_thread = std::jthread([runner = m_runner, request, done = std::move(done),
-                             self = QPointer<PrivilegedAction>(this)](std::stop_token stop) {
+    m_done = std::move(done);
+    // The previous request's thread has ended by now.
+    m_thread = std::jthread([this, runner = m_runner, request](std::stop_token stop) {
         auto result = runner(stop, request);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done, result = std::move(result)] {
-                if (self) {
-                    self->m_busy = false;
-                    done(result);
-                }
-            },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(m_resultMutex);
+            m_result = std::move(result);
+        }
+        Q_EMIT finished();
     });
+}
+
+void PrivilegedAction::takeResult() {
+    std::optional<PrivilegedResult> result;
+    {
+        const std::lock_guard lock(m_resultMutex);
+        result = std::exchange(m_result, std::nullopt);
+    }
+    if (result) {
+        m_busy = false;
+        const auto done = std::exchange(m_done, nullptr);
+        done(*result);
+    }
 }
 
 }  // namespace telvix::ui

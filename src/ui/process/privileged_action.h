@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -51,10 +52,21 @@ public:
     // done runs on the GUI thread with the result, unless this object has gone by then.
     void start(const PrivilegedRequest& request, std::function<void(const PrivilegedResult&)> done);
 
+Q_SIGNALS:
+    // From the request's thread; connected once, queued, on the GUI thread.
+    void finished();
+
 private:
+    void takeResult();
+
     PrivilegedRunner m_runner;
-    std::jthread m_thread;
     bool m_busy = false;
+    std::function<void(const PrivilegedResult&)> m_done;
+    // Handed over under the lock rather than inside a Qt event, where the thread sanitizer
+    // could not see the hand-over.
+    std::mutex m_resultMutex;
+    std::optional<PrivilegedResult> m_result;
+    std::jthread m_thread;  // last: joined before the rest goes
 };
 
 }  // namespace telvix::ui

@@ -7,10 +7,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -123,6 +121,8 @@ ProcessDetailsWindow::ProcessDetailsWindow(std::filesystem::path root,
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     resize(760, 560);
 
+    connect(this, &ProcessDetailsWindow::readingDone, this, &ProcessDetailsWindow::takeReading,
+            Qt::QueuedConnection);
     m_timer->setInterval(kRefreshMs);
     connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
     m_timer->start();
@@ -135,23 +135,30 @@ void ProcessDetailsWindow::refresh() {
     if (m_ended || m_reading) {
         return;
     }
-    m_reading = std::make_shared<bool>(true);
+    m_reading = true;
     // The files of a large process take a while (smaps alone some milliseconds): never on the
-    // GUI thread.
-    QThreadPool::globalInstance()->start(
-        [root = m_root, key = m_key, window = QPointer<ProcessDetailsWindow>(this)] {
-            process::UserNames users;
-            auto details = process::readProcessDetails(root, key, ::getuid(), users);
-            QMetaObject::invokeMethod(
-                qApp,
-                [window, details = std::move(details)] {
-                    if (window) {
-                        window->m_reading.reset();
-                        window->present(details);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+    // GUI thread. The previous reading's thread has ended by now.
+    m_reader = std::jthread([this, root = m_root, key = m_key] {
+        process::UserNames users;
+        auto details = process::readProcessDetails(root, key, ::getuid(), users);
+        {
+            const std::lock_guard lock(m_resultMutex);
+            m_result = std::move(details);
+        }
+        Q_EMIT readingDone();
+    });
+}
+
+void ProcessDetailsWindow::takeReading() {
+    std::optional<process::ProcessDetails> details;
+    {
+        const std::lock_guard lock(m_resultMutex);
+        details = std::exchange(m_result, std::nullopt);
+    }
+    if (details) {
+        m_reading = false;
+        present(*details);
+    }
 }
 
 void ProcessDetailsWindow::present(const process::ProcessDetails& details) {

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 #include <filesystem>
-#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "process/process.h"
 #include "process/process_details.h"
@@ -36,7 +38,12 @@ public:
 
     static constexpr int kRefreshMs = 1000;
 
+Q_SIGNALS:
+    // From the reading thread; connected once, queued, on the GUI thread.
+    void readingDone();
+
 private:
+    void takeReading();
     void present(const process::ProcessDetails& details);
     void showGeneral(const process::ProcessDetails& details);
 
@@ -51,8 +58,12 @@ private:
     QTreeWidget* m_limits;
     QPlainTextEdit* m_environment;
     QTimer* m_timer;
-    // Shared with the reading under way, which outlives a closed window.
-    std::shared_ptr<bool> m_reading;
+    bool m_reading = false;
+    // The reading thread's result, handed over under the lock rather than inside a Qt event,
+    // where the thread sanitizer could not see the hand-over.
+    std::mutex m_resultMutex;
+    std::optional<process::ProcessDetails> m_result;
+    std::jthread m_reader;  // last: joined before the rest goes
     bool m_ended = false;
     int m_readings = 0;
 };

@@ -376,12 +376,13 @@ TEST_F(ProcessPageTest, WhatNeedsMoreRightsIsAskedForAndHandedOnAfterAuthenticat
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0], QStringLiteral("procAuthenticate: Changing the priority of ") + who +
                            QStringLiteral(" needs authentication."));
-    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
-    EXPECT_EQ(asked[0], (PrivilegedRequest{.key = key, .signal = std::nullopt, .nice = -5}));
-    EXPECT_TRUE(waitUntil([&] {
+    // The route runs on a thread of its own; its result reaches the status line after it.
+    ASSERT_TRUE(waitUntil([&] {
         return status->text() == QStringLiteral("Changed the priority of ") + who +
                                      QStringLiteral(" with authentication.");
     }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (PrivilegedRequest{.key = key, .signal = std::nullopt, .nice = -5}));
     EXPECT_EQ(child.niceValue(), 0);  // the fake route changed nothing itself
 
     // Another user's: End asks first, then says it needs authentication; Cancel leaves it be.
@@ -404,7 +405,11 @@ TEST_F(ProcessPageTest, WhatNeedsMoreRightsIsAskedForAndHandedOnAfterAuthenticat
     Boxes stopped;
     stopped.answer({Qt::Key_Return});
     menuAction("procMenu", QStringLiteral("Stop"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return status->text() ==
+               QStringLiteral("Stopped ") + who + QStringLiteral(" with authentication.");
+    }));
+    ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], (PrivilegedRequest{.key = key, .signal = process::Signal::Stop}));
     EXPECT_TRUE(child.running());
     EXPECT_EQ(child.stateLetter(), 'S');

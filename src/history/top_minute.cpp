@@ -74,7 +74,8 @@ std::optional<TopMinute> TopAggregator::add(const common::Timestamp& at,
         m_minuteStart = {std::chrono::floor<std::chrono::minutes>(at.time), at.offset};
     }
 
-    const auto reaped = countedOfEnded(processes);
+    auto reaped = countedOfEnded(processes);
+    orphansToInit(processes, reaped);
     std::map<process::ProcessKey, Totals> totals;
     for (ProcessUsage& process : processes) {
         Totals now{.cpuTicks = process.cpuTicks,
@@ -145,6 +146,27 @@ std::map<pid_t, std::uint64_t> TopAggregator::countedOfEnded(
         counted[parent] += then.countedTicks;
     }
     return counted;
+}
+
+void TopAggregator::orphansToInit(const std::vector<ProcessUsage>& processes,
+                                  std::map<pid_t, std::uint64_t>& counted) const {
+    constexpr pid_t kInit = 1;
+    std::uint64_t unclaimed = 0;
+    for (auto& [pid, ticks] : counted) {
+        const auto reaper = std::find_if(processes.begin(), processes.end(),
+                                         [pid](const ProcessUsage& p) { return p.key.pid == pid; });
+        const auto then =
+            reaper == processes.end() ? m_previous.end() : m_previous.find(reaper->key);
+        const std::uint64_t reapedTicks =
+            then == m_previous.end() ? 0 : since(reaper->childCpuTicks, then->second.childCpuTicks);
+        if (pid != kInit && ticks > reapedTicks) {
+            unclaimed += ticks - reapedTicks;
+            ticks = reapedTicks;
+        }
+    }
+    if (unclaimed > 0) {
+        counted[kInit] += unclaimed;
+    }
 }
 
 std::optional<TopMinute> TopAggregator::finish() {

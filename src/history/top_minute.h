@@ -89,6 +89,9 @@ private:
     };
     // What was counted for the processes that ended since the last reading, by parent PID.
     std::map<pid_t, std::uint64_t> countedOfEnded(const std::vector<ProcessUsage>& processes) const;
+    // What a parent did not reap was reaped by init, which adopts the orphans.
+    void orphansToInit(const std::vector<ProcessUsage>& processes,
+                       std::map<pid_t, std::uint64_t>& counted) const;
     struct Use {
         ProcessUsage latest;  // names and command line as last read
         std::uint64_t cpuTicks = 0;

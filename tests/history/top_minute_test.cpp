@@ -128,6 +128,22 @@ TEST(TopAggregator, AGrandchildSeenBeforeItsParentEndedIsNotCountedAgainInTheGra
     EXPECT_DOUBLE_EQ(find(*minute, {10, 1})->cpuSeconds, 1.1);
 }
 
+TEST(TopAggregator, AnOrphanSeenBeforeItEndedIsNotCountedAgainInInit) {
+    // 30 was 20's child; 20 ended, and init reaped 30 when it ended in turn.
+    ProcessUsage orphan = usage(30, 1, 0);
+    orphan.parentPid = 20;
+    TopAggregator top(kTicks);
+    auto later = orphan;
+    later.cpuTicks = 500;
+    const auto minute = feed(top, {{1, {usage(1, 1, 0), usage(10, 1, 0), orphan}},
+                                   {11, {usage(1, 1, 0), usage(10, 1, 0), later}},
+                                   {21, {usage(1, 1, 0, 0, 600), usage(10, 1, 0)}},
+                                   {61, {}}});
+    ASSERT_TRUE(minute);
+    EXPECT_DOUBLE_EQ(find(*minute, {30, 1})->cpuSeconds, 5.0);
+    EXPECT_DOUBLE_EQ(find(*minute, {1, 1})->cpuSeconds, 1.0);
+}
+
 TEST(TopAggregator, AProcessThatEndsMidMinuteKeepsWhatItUsed) {
     TopAggregator top(kTicks);
     const auto minute = feed(top, {{1, {usage(10, 1, 0, 1 << 20, 0, 0), usage(20, 1, 0)}},

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -82,8 +84,9 @@ struct ScrolledBar {
     }
 };
 
-QImage paintedAfresh(QSize size, double fraction) {
+QImage paintedAfresh(QSize size, double fraction, const QFont& font = QFont()) {
     FractionBar fresh;
+    fresh.setFont(font);
     fresh.resize(size);
     fresh.setFraction(fraction);
     QImage image(size, QImage::Format_RGB32);
@@ -127,6 +130,33 @@ TEST(FractionBar, PartialRepaintsEndWithTheSamePixelsAsAFreshBar) {
         ASSERT_EQ(shown.size(), expected.size());
         EXPECT_TRUE(shown == expected);
     }
+}
+
+// Bars share their laid-out labels, so a bar whose font changes must take those of its new font
+// and leave the other bars' alone.
+TEST(FractionBar, ALabelIsLaidOutInItsBarsPresentFont) {
+    testApp();
+    QFont large;
+    large.setPointSize(large.pointSize() * 2);
+    if (QFontMetrics(large).height() == QFontMetrics(QFont()).height()) {
+        GTEST_SKIP() << "no font here draws at two sizes";
+    }
+    const QSize size(200, 40);
+    FractionBar plain, enlarged;
+    for (FractionBar* bar : {&plain, &enlarged}) {
+        bar->resize(size);
+        bar->setFraction(0.42);
+    }
+    enlarged.setFont(large);
+    const auto shown = [&](FractionBar& bar) {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        bar.render(&painter);
+        return image;
+    };
+    EXPECT_TRUE(shown(enlarged) == paintedAfresh(size, 0.42, large));
+    EXPECT_TRUE(shown(plain) == paintedAfresh(size, 0.42));
+    EXPECT_FALSE(shown(plain) == shown(enlarged));
 }
 
 }  // namespace

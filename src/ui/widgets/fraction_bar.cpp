@@ -7,24 +7,33 @@
 #include <cmath>
 
 #include "theme/variant.h"
+#include "ui/widgets/percent_labels.h"
 
 namespace telvix::ui {
 
-FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent), m_label(QStringLiteral("0%")) {
+FractionBar::FractionBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     setValue(0);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    layOutLabel();
+    takeLabels();
 }
 
-void FractionBar::layOutLabel() {
-    m_label.prepare(QTransform(), font());
-    m_labelSize = m_label.size();
+void FractionBar::takeLabels() {
+    m_labels = PercentLabels::inFont(font());
+    m_labelSize = label().size();
+}
+
+const QStaticText& FractionBar::label() const {
+    return m_labels->label(m_percent);
+}
+
+QString FractionBar::text() const {
+    return label().text();
 }
 
 void FractionBar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        layOutLabel();
+        takeLabels();
     }
     QProgressBar::changeEvent(event);
 }
@@ -71,8 +80,7 @@ void FractionBar::setFraction(double fraction) {
     if (percent != m_percent) {
         changed += labelRect();
         m_percent = percent;
-        m_label.setText(QString::number(percent) + u'%');
-        layOutLabel();
+        m_labelSize = label().size();
         changed += labelRect();
         // QProgressBar would repaint at once in its own look; the value only keeps
         // accessibility in step.
@@ -111,10 +119,10 @@ void FractionBar::paintEvent(QPaintEvent*) {
     const QRect done(outer.left(), outer.top(), inner.left() + filled, outer.height());
     painter.setClipRect(done);
     painter.setPen(colors.color(group, QPalette::HighlightedText));
-    painter.drawStaticText(labelAt, m_label);
+    painter.drawStaticText(labelAt, label());
     painter.setClipRect(outer.adjusted(done.width(), 0, 0, 0));
     painter.setPen(colors.color(group, QPalette::Text));
-    painter.drawStaticText(labelAt, m_label);
+    painter.drawStaticText(labelAt, label());
 }
 
 }  // namespace telvix::ui

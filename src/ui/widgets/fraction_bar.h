@@ -5,8 +5,11 @@
 #include <QSizeF>
 #include <QStaticText>
 #include <QString>
+#include <memory>
 
 namespace telvix::ui {
+
+class PercentLabels;
 
 // A progress bar holding a fraction from 0 to 1, labelled with the fraction × 100 cut to a
 // whole number and "%". The dashboard sets its bars thirty times a second, so it paints itself
@@ -21,7 +24,7 @@ public:
     void setFraction(double fraction);
     // Whether the bar would look the same at that fraction: the same filled width and label.
     bool shows(double fraction) const;
-    QString text() const override { return m_label.text(); }
+    QString text() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -31,15 +34,16 @@ protected:
 private:
     static double held(double fraction);
     int filledWidth(double fraction) const;
-    // Lays the label out once per text or font, not on every paint.
-    void layOutLabel();
+    const QStaticText& label() const;
+    // Takes the labels laid out in the present font and measures the shown one.
+    void takeLabels();
     // Where the label's pixels lie.
     QRect labelRect() const;
 
     double m_fraction = 0;
     int m_percent = 0;
     int m_filled = 0;  // the edge on screen, at the present width
-    QStaticText m_label;
+    std::shared_ptr<PercentLabels> m_labels;
     QSizeF m_labelSize;
 };
 

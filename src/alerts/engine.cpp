@@ -9,9 +9,9 @@ bool holds(Direction direction, double value, double threshold) {
     return direction == Direction::AtLeast ? value >= threshold : value <= threshold;
 }
 
-bool clearOf(const RuleSpec& spec, double value, double threshold) {
-    return spec.direction == Direction::AtLeast ? value < threshold - spec.hysteresis
-                                                : value > threshold + spec.hysteresis;
+bool clearOf(const RuleDef& def, double value, double threshold) {
+    return def.direction == Direction::AtLeast ? value < threshold - def.hysteresis
+                                               : value > threshold + def.hysteresis;
 }
 
 std::string durationText(std::chrono::seconds duration) {
@@ -24,17 +24,17 @@ std::string durationText(std::chrono::seconds duration) {
 }  // namespace
 
 std::string alertText(const Alert& alert, std::chrono::seconds duration) {
-    const RuleSpec& spec = specOf(alert.rule);
-    std::string text(spec.name);
+    const RuleDef& def = defOf(alert.rule);
+    std::string text(def.name);
     if (!alert.subject.empty()) {
         text += " (" + alert.subject + ")";
     }
-    text += ": " + common::formatFixed(alert.value, 1) + " " + std::string(spec.unit);
+    text += ": " + common::formatFixed(alert.value, 1) + " " + std::string(def.unit);
     if (duration.count() > 0) {
         text += " for " + durationText(duration);
     }
-    text += " (threshold " + common::formatFixed(alert.threshold, 0) + " " +
-            std::string(spec.unit) + ")";
+    text += " (threshold " + common::formatFixed(alert.threshold, 0) + " " + std::string(def.unit) +
+            ")";
     return text;
 }
 
@@ -53,7 +53,7 @@ std::optional<Alert> Engine::observe(RuleId rule, std::optional<double> value,
                                      const common::Timestamp& ts, std::string_view subject) {
     const auto index = static_cast<std::size_t>(rule);
     const RuleSettings& settings = m_rules[index];
-    const RuleSpec& spec = specOf(rule);
+    const RuleDef& def = defOf(rule);
     State& state = m_states[index];
     if (!settings.enabled) {
         state = {};
@@ -64,12 +64,12 @@ std::optional<Alert> Engine::observe(RuleId rule, std::optional<double> value,
         return std::nullopt;
     }
     if (state.firing) {
-        if (clearOf(spec, *value, settings.threshold)) {
+        if (clearOf(def, *value, settings.threshold)) {
             state = {};
         }
         return std::nullopt;
     }
-    if (!holds(spec.direction, *value, settings.threshold)) {
+    if (!holds(def.direction, *value, settings.threshold)) {
         state.holdingSince.reset();
         return std::nullopt;
     }

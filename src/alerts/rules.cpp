@@ -4,16 +4,16 @@ namespace telvix::alerts {
 
 RuleSet defaultRules() {
     RuleSet rules{};
-    for (const RuleSpec& spec : kRules) {
-        rules[static_cast<std::size_t>(spec.id)] = {true, spec.threshold, spec.duration};
+    for (const RuleDef& def : kRules) {
+        rules[static_cast<std::size_t>(def.id)] = {true, def.threshold, def.duration};
     }
     return rules;
 }
 
 std::optional<RuleId> ruleNamed(std::string_view key) {
-    for (const RuleSpec& spec : kRules) {
-        if (spec.key == key) {
-            return spec.id;
+    for (const RuleDef& def : kRules) {
+        if (def.key == key) {
+            return def.id;
         }
     }
     return std::nullopt;

@@ -26,7 +26,7 @@ enum class RuleId : std::size_t {
 // Whether a rule holds for values at or above its threshold, or at or below it.
 enum class Direction { AtLeast, AtMost };
 
-struct RuleSpec {
+struct RuleDef {
     RuleId id;
     std::string_view key;   // in the settings file
     std::string_view name;  // in the notification, the log and the Settings tab
@@ -44,23 +44,23 @@ struct RuleSpec {
 using std::chrono::seconds;
 
 inline constexpr std::array kRules{
-    RuleSpec{RuleId::CpuBusy, "cpuBusy", "CPU busy", "%", Direction::AtLeast, 90, seconds(120), 5,
-             1, 100},
-    RuleSpec{RuleId::MemoryAvailable, "memoryAvailable", "Memory available", "%", Direction::AtMost,
-             5, seconds(0), 2, 0, 99},
-    RuleSpec{RuleId::SwapUsed, "swapUsed", "Swap in use", "%", Direction::AtLeast, 50, seconds(0),
-             5, 1, 100},
-    RuleSpec{RuleId::FileSystemFull, "fileSystemFull", "File system full", "%", Direction::AtLeast,
-             90, seconds(0), 2, 1, 100},
-    RuleSpec{RuleId::Temperature, "temperature", "Hottest CPU temperature", "°C",
-             Direction::AtLeast, 90, seconds(0), 5, 20, 150},
-    RuleSpec{RuleId::MemoryPressure, "memoryPressure", "Memory pressure (some, 10 s)", "%",
-             Direction::AtLeast, 20, seconds(0), 5, 1, 100},
+    RuleDef{RuleId::CpuBusy, "cpuBusy", "CPU busy", "%", Direction::AtLeast, 90, seconds(120), 5, 1,
+            100},
+    RuleDef{RuleId::MemoryAvailable, "memoryAvailable", "Memory available", "%", Direction::AtMost,
+            5, seconds(0), 2, 0, 99},
+    RuleDef{RuleId::SwapUsed, "swapUsed", "Swap in use", "%", Direction::AtLeast, 50, seconds(0), 5,
+            1, 100},
+    RuleDef{RuleId::FileSystemFull, "fileSystemFull", "File system full", "%", Direction::AtLeast,
+            90, seconds(0), 2, 1, 100},
+    RuleDef{RuleId::Temperature, "temperature", "Hottest CPU temperature", "°C", Direction::AtLeast,
+            90, seconds(0), 5, 20, 150},
+    RuleDef{RuleId::MemoryPressure, "memoryPressure", "Memory pressure (some, 10 s)", "%",
+            Direction::AtLeast, 20, seconds(0), 5, 1, 100},
 };
 
 inline constexpr std::size_t kRuleCount = kRules.size();
 
-constexpr const RuleSpec& specOf(RuleId id) {
+constexpr const RuleDef& defOf(RuleId id) {
     return kRules[static_cast<std::size_t>(id)];
 }
 

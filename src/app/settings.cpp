@@ -88,19 +88,19 @@ std::optional<double> readNumber(const QSettings& file, const QString& key, doub
     return value;
 }
 
-QString alertKey(const alerts::RuleSpec& spec, const char* field) {
-    return QStringLiteral("alerts/") + QString::fromLatin1(spec.key) + QString::fromLatin1(field);
+QString alertKey(const alerts::RuleDef& def, const char* field) {
+    return QStringLiteral("alerts/") + QString::fromLatin1(def.key) + QString::fromLatin1(field);
 }
 
 void readAlertRules(const QSettings& file, alerts::RuleSet& rules) {
-    for (const alerts::RuleSpec& spec : alerts::kRules) {
-        alerts::RuleSettings& rule = rules[static_cast<std::size_t>(spec.id)];
-        readBool(file, alertKey(spec, "Enabled").toLatin1().constData(), rule.enabled);
+    for (const alerts::RuleDef& def : alerts::kRules) {
+        alerts::RuleSettings& rule = rules[static_cast<std::size_t>(def.id)];
+        readBool(file, alertKey(def, "Enabled").toLatin1().constData(), rule.enabled);
         if (const auto threshold =
-                readNumber(file, alertKey(spec, "Threshold"), spec.low, spec.high)) {
+                readNumber(file, alertKey(def, "Threshold"), def.low, def.high)) {
             rule.threshold = *threshold;
         }
-        if (const auto seconds = readInt(file, alertKey(spec, "Seconds").toLatin1().constData(), 0,
+        if (const auto seconds = readInt(file, alertKey(def, "Seconds").toLatin1().constData(), 0,
                                          alerts::kLongestDuration)) {
             rule.duration = std::chrono::seconds(*seconds);
         }
@@ -215,12 +215,12 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("processes/columns", settings.processColumns);
     put("processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     put("history/snapshotDays", settings.snapshotRetentionDays);
-    for (const alerts::RuleSpec& spec : alerts::kRules) {
-        const alerts::RuleSettings& rule = settings.alertRules[static_cast<std::size_t>(spec.id)];
-        file.setValue(alertKey(spec, "Enabled"), rule.enabled);
+    for (const alerts::RuleDef& def : alerts::kRules) {
+        const alerts::RuleSettings& rule = settings.alertRules[static_cast<std::size_t>(def.id)];
+        file.setValue(alertKey(def, "Enabled"), rule.enabled);
         // As text: a number QSettings keeps as a double would not read back as one.
-        file.setValue(alertKey(spec, "Threshold"), QString::number(rule.threshold));
-        file.setValue(alertKey(spec, "Seconds"), static_cast<int>(rule.duration.count()));
+        file.setValue(alertKey(def, "Threshold"), QString::number(rule.threshold));
+        file.setValue(alertKey(def, "Seconds"), static_cast<int>(rule.duration.count()));
     }
 }
 

@@ -93,10 +93,10 @@ QRect placed(QRect rect, const QSize& minimum) {
 }
 
 void applyAlertRules(QWidget& window, const alerts::RuleSet& rules) {
-    for (const alerts::RuleSpec& spec : alerts::kRules) {
-        const alerts::RuleSettings& rule = rules[static_cast<std::size_t>(spec.id)];
+    for (const alerts::RuleDef& def : alerts::kRules) {
+        const alerts::RuleSettings& rule = rules[static_cast<std::size_t>(def.id)];
         const auto name = [&](const char* control) {
-            return ui::alertControlName(spec.id, control);
+            return ui::alertControlName(def.id, control);
         };
         if (auto* box = control<QCheckBox>(window, name("Check").c_str())) {
             box->setChecked(rule.enabled);
@@ -111,10 +111,10 @@ void applyAlertRules(QWidget& window, const alerts::RuleSet& rules) {
 }
 
 void captureAlertRules(const QWidget& window, alerts::RuleSet& rules) {
-    for (const alerts::RuleSpec& spec : alerts::kRules) {
-        alerts::RuleSettings& rule = rules[static_cast<std::size_t>(spec.id)];
+    for (const alerts::RuleDef& def : alerts::kRules) {
+        alerts::RuleSettings& rule = rules[static_cast<std::size_t>(def.id)];
         const auto name = [&](const char* control) {
-            return ui::alertControlName(spec.id, control);
+            return ui::alertControlName(def.id, control);
         };
         if (const auto* box = control<QCheckBox>(window, name("Check").c_str())) {
             rule.enabled = box->isChecked();

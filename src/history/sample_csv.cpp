@@ -12,7 +12,7 @@ using namespace std::chrono;
 constexpr std::size_t kChunk = 64 * 1024;
 
 constexpr int decimalsOf(std::size_t value) {
-    return monitor::specOf(monitor::kRecorded[value]).decimals;
+    return monitor::defOf(monitor::kRecorded[value]).decimals;
 }
 
 void appendMillisecondForm(std::string& out, const common::Timestamp& ts) {

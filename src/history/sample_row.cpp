@@ -6,7 +6,7 @@ SampleRow sampleRowOf(const monitor::Stats& sample) {
     SampleRow row{.TS = sample.TS, .values = {}};
     for (std::size_t i = 0; i < kValueCount; ++i) {
         const monitor::Metric metric = monitor::kRecorded[i];
-        const bool zero = monitor::specOf(metric).missing == monitor::Missing::Zero;
+        const bool zero = monitor::defOf(metric).missing == monitor::Missing::Zero;
         row.values[i] = zero ? sample.valueOr0(metric) : sample.values[metric];
     }
     return row;

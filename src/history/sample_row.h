@@ -23,7 +23,7 @@ inline constexpr std::size_t kValueCount = monitor::kRecordedCount;
 inline constexpr std::array<std::string_view, kValueCount> kValueNames = [] {
     std::array<std::string_view, kValueCount> names{};
     for (std::size_t i = 0; i < kValueCount; ++i) {
-        names[i] = monitor::specOf(monitor::kRecorded[i]).key;
+        names[i] = monitor::defOf(monitor::kRecorded[i]).key;
     }
     return names;
 }();

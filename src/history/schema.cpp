@@ -99,9 +99,9 @@ CREATE INDEX alerts_by_time ON alerts(ts_ns);
 )sql";
 
 static_assert(std::none_of(monitor::kMetrics.begin(), monitor::kMetrics.end(),
-                           [](const monitor::MetricSpec& spec) {
-                               return spec.sinceLayout == kTopProcessesAdded ||
-                                      spec.sinceLayout == kAlertsAdded;
+                           [](const monitor::MetricDef& def) {
+                               return def.sinceLayout == kTopProcessesAdded ||
+                                      def.sinceLayout == kAlertsAdded;
                            }),
               "a metric column added later takes a layout of its own");
 
@@ -117,10 +117,10 @@ std::string migrationTo(int to) {
         return kAlertsLayout;
     }
     std::string sql;
-    for (const monitor::MetricSpec& spec : monitor::kMetrics) {
-        if (spec.sinceLayout == to) {
+    for (const monitor::MetricDef& def : monitor::kMetrics) {
+        if (def.sinceLayout == to) {
             sql += "ALTER TABLE samples ADD COLUMN ";
-            sql += spec.key;
+            sql += def.key;
             sql += " REAL;\n";
         }
     }

@@ -318,15 +318,15 @@ void appendLabelValue(std::string& out, std::string_view value) {
 void appendExposition(std::string& out, const Readings& readings, Format format) {
     Writer writer(out, format);
     FamilyText family;
-    for (const monitor::FamilySpec& spec : monitor::families()) {
+    for (const monitor::FamilyDef& def : monitor::families()) {
         family.samples.clear();
-        spec.samples(readings, family);
+        def.samples(readings, family);
         if (family.samples.empty()) {
             continue;
         }
         const Family described{
-            spec.name, spec.type == monitor::FamilyType::Counter ? Type::Counter : Type::Gauge,
-            spec.unit, spec.help};
+            def.name, def.type == monitor::FamilyType::Counter ? Type::Counter : Type::Gauge,
+            def.unit, def.help};
         writer.begin(described);
         writer.samples(family.samples);
     }

@@ -83,39 +83,38 @@ void pressureStalled(const Stats& sample, FamilySamples& out) {
 }
 
 constexpr std::array kFamilies{
-    FamilySpec{"telvix_cpu_busy_ratio", FamilyType::Gauge, "ratio",
-               "Share of CPU time spent busy over the last sampling period, all CPUs.", cpuBusy},
-    FamilySpec{"telvix_cpu_core_busy_ratio", FamilyType::Gauge, "ratio",
-               "Share of time the CPU spent busy over the last sampling period.", coreBusy},
-    FamilySpec{"telvix_memory_used_bytes", FamilyType::Gauge, "bytes",
-               "Memory in use: total less free, buffers, cache and reclaimable slab.",
-               memory<&MemoryDetail::memUsed>},
-    FamilySpec{"telvix_memory_total_bytes", FamilyType::Gauge, "bytes", "Usable memory.",
-               memory<&MemoryDetail::memTotal>},
-    FamilySpec{"telvix_swap_used_bytes", FamilyType::Gauge, "bytes", "Swap space in use.",
-               memory<&MemoryDetail::swapUsed>},
-    FamilySpec{"telvix_swap_total_bytes", FamilyType::Gauge, "bytes", "Swap space.",
-               memory<&MemoryDetail::swapTotal>},
-    FamilySpec{"telvix_network_receive_bytes", FamilyType::Counter, "bytes",
-               "Bytes received on the network interface.",
-               interfaceBytes<&InterfaceActivity::received>},
-    FamilySpec{"telvix_network_transmit_bytes", FamilyType::Counter, "bytes",
-               "Bytes transmitted on the network interface.",
-               interfaceBytes<&InterfaceActivity::sent>},
-    FamilySpec{"telvix_disk_read_bytes", FamilyType::Counter, "bytes", "Bytes read from the disk.",
-               diskBytes<&DiskActivity::readBytes>},
-    FamilySpec{"telvix_disk_written_bytes", FamilyType::Counter, "bytes",
-               "Bytes written to the disk.", diskBytes<&DiskActivity::writtenBytes>},
-    FamilySpec{"telvix_temperature_celsius", FamilyType::Gauge, "celsius",
-               "Temperature reported by a hardware sensor.", temperatures},
-    FamilySpec{"telvix_pressure_stalled_seconds", FamilyType::Counter, "seconds",
-               "Time in which some or all non-idle tasks stalled on the resource.",
-               pressureStalled},
+    FamilyDef{"telvix_cpu_busy_ratio", FamilyType::Gauge, "ratio",
+              "Share of CPU time spent busy over the last sampling period, all CPUs.", cpuBusy},
+    FamilyDef{"telvix_cpu_core_busy_ratio", FamilyType::Gauge, "ratio",
+              "Share of time the CPU spent busy over the last sampling period.", coreBusy},
+    FamilyDef{"telvix_memory_used_bytes", FamilyType::Gauge, "bytes",
+              "Memory in use: total less free, buffers, cache and reclaimable slab.",
+              memory<&MemoryDetail::memUsed>},
+    FamilyDef{"telvix_memory_total_bytes", FamilyType::Gauge, "bytes", "Usable memory.",
+              memory<&MemoryDetail::memTotal>},
+    FamilyDef{"telvix_swap_used_bytes", FamilyType::Gauge, "bytes", "Swap space in use.",
+              memory<&MemoryDetail::swapUsed>},
+    FamilyDef{"telvix_swap_total_bytes", FamilyType::Gauge, "bytes", "Swap space.",
+              memory<&MemoryDetail::swapTotal>},
+    FamilyDef{"telvix_network_receive_bytes", FamilyType::Counter, "bytes",
+              "Bytes received on the network interface.",
+              interfaceBytes<&InterfaceActivity::received>},
+    FamilyDef{"telvix_network_transmit_bytes", FamilyType::Counter, "bytes",
+              "Bytes transmitted on the network interface.",
+              interfaceBytes<&InterfaceActivity::sent>},
+    FamilyDef{"telvix_disk_read_bytes", FamilyType::Counter, "bytes", "Bytes read from the disk.",
+              diskBytes<&DiskActivity::readBytes>},
+    FamilyDef{"telvix_disk_written_bytes", FamilyType::Counter, "bytes",
+              "Bytes written to the disk.", diskBytes<&DiskActivity::writtenBytes>},
+    FamilyDef{"telvix_temperature_celsius", FamilyType::Gauge, "celsius",
+              "Temperature reported by a hardware sensor.", temperatures},
+    FamilyDef{"telvix_pressure_stalled_seconds", FamilyType::Counter, "seconds",
+              "Time in which some or all non-idle tasks stalled on the resource.", pressureStalled},
 };
 
 }  // namespace
 
-std::span<const FamilySpec> families() {
+std::span<const FamilyDef> families() {
     return kFamilies;
 }
 

@@ -65,7 +65,7 @@ enum class Missing {
     Empty,  // nothing: the machine does not offer it
 };
 
-struct MetricSpec {
+struct MetricDef {
     Metric id;
     // The history's column and the range CSV's header; empty when the value is not recorded.
     std::string_view key;
@@ -81,60 +81,60 @@ struct MetricSpec {
 };
 
 inline constexpr std::array kMetrics{
-    MetricSpec{Metric::Cpu, "cpu_pct", "CPU", Unit::Percent, 3, Missing::Zero, 1, ""},
-    MetricSpec{Metric::Ram, "ram_pct", "Memory", Unit::Percent, 3, Missing::Zero, 1, ""},
-    MetricSpec{Metric::Swap, "swap_pct", "Swap", Unit::Percent, 3, Missing::Empty, 1, ""},
-    MetricSpec{Metric::NetUp, "net_up_bps", "Network upload", Unit::BytesPerSecond, 0,
-               Missing::Zero, 1, ""},
-    MetricSpec{Metric::NetDown, "net_down_bps", "Network download", Unit::BytesPerSecond, 0,
-               Missing::Zero, 1, ""},
-    MetricSpec{Metric::DiskRead, "disk_read_bps", "Disk read", Unit::BytesPerSecond, 0,
-               Missing::Zero, 1, ""},
-    MetricSpec{Metric::DiskWrite, "disk_write_bps", "Disk write", Unit::BytesPerSecond, 0,
-               Missing::Zero, 1, ""},
-    MetricSpec{Metric::Temperature, "temp_c", "Hottest processor", Unit::Celsius, 1, Missing::Empty,
-               1, ""},
-    MetricSpec{Metric::CpuSomeShare, "", "CPU pressure, some, last 10 s", Unit::Percent, 2,
-               Missing::Empty, 0, "CPU"},
-    MetricSpec{Metric::CpuFullShare, "", "CPU pressure, full, last 10 s", Unit::Percent, 2,
-               Missing::Empty, 0, "CPU"},
-    MetricSpec{Metric::MemorySomeShare, "", "Memory pressure, some, last 10 s", Unit::Percent, 2,
-               Missing::Empty, 0, "Memory"},
-    MetricSpec{Metric::MemoryFullShare, "", "Memory pressure, full, last 10 s", Unit::Percent, 2,
-               Missing::Empty, 0, "Memory"},
-    MetricSpec{Metric::IoSomeShare, "", "I/O pressure, some, last 10 s", Unit::Percent, 2,
-               Missing::Empty, 0, "Memory"},
-    MetricSpec{Metric::IoFullShare, "", "I/O pressure, full, last 10 s", Unit::Percent, 2,
-               Missing::Empty, 0, "Memory"},
-    MetricSpec{Metric::CpuSomeStall, "cpu_some_stall_sps", "CPU stalled, some",
-               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "CPU"},
-    MetricSpec{Metric::CpuFullStall, "cpu_full_stall_sps", "CPU stalled, full",
-               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "CPU"},
-    MetricSpec{Metric::MemorySomeStall, "mem_some_stall_sps", "Memory stalled, some",
-               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
-    MetricSpec{Metric::MemoryFullStall, "mem_full_stall_sps", "Memory stalled, full",
-               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
-    MetricSpec{Metric::IoSomeStall, "io_some_stall_sps", "I/O stalled, some",
-               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
-    MetricSpec{Metric::IoFullStall, "io_full_stall_sps", "I/O stalled, full",
-               Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
-    MetricSpec{Metric::CpuSomeStalled, "", "CPU stalled since boot, some", Unit::Seconds, 6,
-               Missing::Empty, 0, ""},
-    MetricSpec{Metric::CpuFullStalled, "", "CPU stalled since boot, full", Unit::Seconds, 6,
-               Missing::Empty, 0, ""},
-    MetricSpec{Metric::MemorySomeStalled, "", "Memory stalled since boot, some", Unit::Seconds, 6,
-               Missing::Empty, 0, ""},
-    MetricSpec{Metric::MemoryFullStalled, "", "Memory stalled since boot, full", Unit::Seconds, 6,
-               Missing::Empty, 0, ""},
-    MetricSpec{Metric::IoSomeStalled, "", "I/O stalled since boot, some", Unit::Seconds, 6,
-               Missing::Empty, 0, ""},
-    MetricSpec{Metric::IoFullStalled, "", "I/O stalled since boot, full", Unit::Seconds, 6,
-               Missing::Empty, 0, ""},
+    MetricDef{Metric::Cpu, "cpu_pct", "CPU", Unit::Percent, 3, Missing::Zero, 1, ""},
+    MetricDef{Metric::Ram, "ram_pct", "Memory", Unit::Percent, 3, Missing::Zero, 1, ""},
+    MetricDef{Metric::Swap, "swap_pct", "Swap", Unit::Percent, 3, Missing::Empty, 1, ""},
+    MetricDef{Metric::NetUp, "net_up_bps", "Network upload", Unit::BytesPerSecond, 0, Missing::Zero,
+              1, ""},
+    MetricDef{Metric::NetDown, "net_down_bps", "Network download", Unit::BytesPerSecond, 0,
+              Missing::Zero, 1, ""},
+    MetricDef{Metric::DiskRead, "disk_read_bps", "Disk read", Unit::BytesPerSecond, 0,
+              Missing::Zero, 1, ""},
+    MetricDef{Metric::DiskWrite, "disk_write_bps", "Disk write", Unit::BytesPerSecond, 0,
+              Missing::Zero, 1, ""},
+    MetricDef{Metric::Temperature, "temp_c", "Hottest processor", Unit::Celsius, 1, Missing::Empty,
+              1, ""},
+    MetricDef{Metric::CpuSomeShare, "", "CPU pressure, some, last 10 s", Unit::Percent, 2,
+              Missing::Empty, 0, "CPU"},
+    MetricDef{Metric::CpuFullShare, "", "CPU pressure, full, last 10 s", Unit::Percent, 2,
+              Missing::Empty, 0, "CPU"},
+    MetricDef{Metric::MemorySomeShare, "", "Memory pressure, some, last 10 s", Unit::Percent, 2,
+              Missing::Empty, 0, "Memory"},
+    MetricDef{Metric::MemoryFullShare, "", "Memory pressure, full, last 10 s", Unit::Percent, 2,
+              Missing::Empty, 0, "Memory"},
+    MetricDef{Metric::IoSomeShare, "", "I/O pressure, some, last 10 s", Unit::Percent, 2,
+              Missing::Empty, 0, "Memory"},
+    MetricDef{Metric::IoFullShare, "", "I/O pressure, full, last 10 s", Unit::Percent, 2,
+              Missing::Empty, 0, "Memory"},
+    MetricDef{Metric::CpuSomeStall, "cpu_some_stall_sps", "CPU stalled, some",
+              Unit::SecondsPerSecond, 6, Missing::Empty, 2, "CPU"},
+    MetricDef{Metric::CpuFullStall, "cpu_full_stall_sps", "CPU stalled, full",
+              Unit::SecondsPerSecond, 6, Missing::Empty, 2, "CPU"},
+    MetricDef{Metric::MemorySomeStall, "mem_some_stall_sps", "Memory stalled, some",
+              Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
+    MetricDef{Metric::MemoryFullStall, "mem_full_stall_sps", "Memory stalled, full",
+              Unit::SecondsPerSecond, 6, Missing::Empty, 2, "Memory"},
+    MetricDef{Metric::IoSomeStall, "io_some_stall_sps", "I/O stalled, some", Unit::SecondsPerSecond,
+              6, Missing::Empty, 2, "Memory"},
+    MetricDef{Metric::IoFullStall, "io_full_stall_sps", "I/O stalled, full", Unit::SecondsPerSecond,
+              6, Missing::Empty, 2, "Memory"},
+    MetricDef{Metric::CpuSomeStalled, "", "CPU stalled since boot, some", Unit::Seconds, 6,
+              Missing::Empty, 0, ""},
+    MetricDef{Metric::CpuFullStalled, "", "CPU stalled since boot, full", Unit::Seconds, 6,
+              Missing::Empty, 0, ""},
+    MetricDef{Metric::MemorySomeStalled, "", "Memory stalled since boot, some", Unit::Seconds, 6,
+              Missing::Empty, 0, ""},
+    MetricDef{Metric::MemoryFullStalled, "", "Memory stalled since boot, full", Unit::Seconds, 6,
+              Missing::Empty, 0, ""},
+    MetricDef{Metric::IoSomeStalled, "", "I/O stalled since boot, some", Unit::Seconds, 6,
+              Missing::Empty, 0, ""},
+    MetricDef{Metric::IoFullStalled, "", "I/O stalled since boot, full", Unit::Seconds, 6,
+              Missing::Empty, 0, ""},
 };
 
 inline constexpr std::size_t kMetricCount = kMetrics.size();
 
-constexpr const MetricSpec& specOf(Metric metric) {
+constexpr const MetricDef& defOf(Metric metric) {
     return kMetrics[static_cast<std::size_t>(metric)];
 }
 
@@ -151,14 +151,14 @@ struct MetricValues {
 
 // The recorded metrics, in the order of their columns.
 inline constexpr std::size_t kRecordedCount = static_cast<std::size_t>(std::count_if(
-    kMetrics.begin(), kMetrics.end(), [](const MetricSpec& spec) { return spec.sinceLayout > 0; }));
+    kMetrics.begin(), kMetrics.end(), [](const MetricDef& def) { return def.sinceLayout > 0; }));
 
 inline constexpr std::array<Metric, kRecordedCount> kRecorded = [] {
     std::array<Metric, kRecordedCount> recorded{};
     std::size_t next = 0;
-    for (const MetricSpec& spec : kMetrics) {
-        if (spec.sinceLayout > 0) {
-            recorded[next++] = spec.id;
+    for (const MetricDef& def : kMetrics) {
+        if (def.sinceLayout > 0) {
+            recorded[next++] = def.id;
         }
     }
     return recorded;
@@ -167,8 +167,8 @@ inline constexpr std::array<Metric, kRecordedCount> kRecorded = [] {
 // The history layout this program writes: the newest that added a column.
 inline constexpr int kHistoryLayout = [] {
     int newest = 1;
-    for (const MetricSpec& spec : kMetrics) {
-        newest = std::max(newest, spec.sinceLayout);
+    for (const MetricDef& def : kMetrics) {
+        newest = std::max(newest, def.sinceLayout);
     }
     return newest;
 }();
@@ -219,11 +219,11 @@ constexpr bool idsFollowOrder() {
 constexpr bool columnsOnlyAppended() {
     int layout = 1;
     for (const Metric metric : kRecorded) {
-        const MetricSpec& spec = specOf(metric);
-        if (spec.sinceLayout < layout || spec.key.empty()) {
+        const MetricDef& def = defOf(metric);
+        if (def.sinceLayout < layout || def.key.empty()) {
             return false;
         }
-        layout = spec.sinceLayout;
+        layout = def.sinceLayout;
     }
     return true;
 }
@@ -236,9 +236,9 @@ constexpr std::array<std::string_view, 8> kFirstLayoutColumns{
 constexpr bool firstLayoutMatches() {
     std::size_t first = 0;
     for (const Metric metric : kRecorded) {
-        if (specOf(metric).sinceLayout == 1) {
+        if (defOf(metric).sinceLayout == 1) {
             if (first >= kFirstLayoutColumns.size() ||
-                specOf(metric).key != kFirstLayoutColumns[first]) {
+                defOf(metric).key != kFirstLayoutColumns[first]) {
                 return false;
             }
             ++first;
@@ -261,7 +261,7 @@ struct GraphLine {
 };
 
 // A graph of the History tab: its lines share one scale, in the unit of their metrics.
-struct GraphSpec {
+struct GraphDef {
     std::string_view objectName;
     std::string_view title;
     Unit unit;
@@ -271,61 +271,61 @@ struct GraphSpec {
 };
 
 inline constexpr std::array kGraphs{
-    GraphSpec{"historyCpuGraph",
-              "CPU",
-              Unit::Percent,
-              false,
-              100,
-              {GraphLine{Metric::Cpu, "CPU", false}, std::nullopt}},
-    GraphSpec{"historyMemGraph",
-              "Memory",
-              Unit::Percent,
-              false,
-              100,
-              {GraphLine{Metric::Ram, "RAM", false}, std::nullopt}},
-    GraphSpec{"historyNetGraph",
-              "Network (down red, up cyan)",
-              Unit::BytesPerSecond,
-              true,
-              100,
-              {GraphLine{Metric::NetDown, "down", true}, GraphLine{Metric::NetUp, "up", false}}},
-    GraphSpec{
+    GraphDef{"historyCpuGraph",
+             "CPU",
+             Unit::Percent,
+             false,
+             100,
+             {GraphLine{Metric::Cpu, "CPU", false}, std::nullopt}},
+    GraphDef{"historyMemGraph",
+             "Memory",
+             Unit::Percent,
+             false,
+             100,
+             {GraphLine{Metric::Ram, "RAM", false}, std::nullopt}},
+    GraphDef{"historyNetGraph",
+             "Network (down red, up cyan)",
+             Unit::BytesPerSecond,
+             true,
+             100,
+             {GraphLine{Metric::NetDown, "down", true}, GraphLine{Metric::NetUp, "up", false}}},
+    GraphDef{
         "historyDiskGraph",
         "Disk (read red, write cyan)",
         Unit::BytesPerSecond,
         true,
         100,
         {GraphLine{Metric::DiskRead, "read", true}, GraphLine{Metric::DiskWrite, "write", false}}},
-    GraphSpec{"historyCpuPressureGraph",
-              "CPU stalled time (some red, full cyan)",
-              Unit::SecondsPerSecond,
-              true,
-              0.01,
-              {GraphLine{Metric::CpuSomeStall, "some", true},
-               GraphLine{Metric::CpuFullStall, "full", false}}},
-    GraphSpec{"historyMemPressureGraph",
-              "Memory stalled time (some red, full cyan)",
-              Unit::SecondsPerSecond,
-              true,
-              0.01,
-              {GraphLine{Metric::MemorySomeStall, "some", true},
-               GraphLine{Metric::MemoryFullStall, "full", false}}},
-    GraphSpec{"historyIoPressureGraph",
-              "I/O stalled time (some red, full cyan)",
-              Unit::SecondsPerSecond,
-              true,
-              0.01,
-              {GraphLine{Metric::IoSomeStall, "some", true},
-               GraphLine{Metric::IoFullStall, "full", false}}},
+    GraphDef{"historyCpuPressureGraph",
+             "CPU stalled time (some red, full cyan)",
+             Unit::SecondsPerSecond,
+             true,
+             0.01,
+             {GraphLine{Metric::CpuSomeStall, "some", true},
+              GraphLine{Metric::CpuFullStall, "full", false}}},
+    GraphDef{"historyMemPressureGraph",
+             "Memory stalled time (some red, full cyan)",
+             Unit::SecondsPerSecond,
+             true,
+             0.01,
+             {GraphLine{Metric::MemorySomeStall, "some", true},
+              GraphLine{Metric::MemoryFullStall, "full", false}}},
+    GraphDef{"historyIoPressureGraph",
+             "I/O stalled time (some red, full cyan)",
+             Unit::SecondsPerSecond,
+             true,
+             0.01,
+             {GraphLine{Metric::IoSomeStall, "some", true},
+              GraphLine{Metric::IoFullStall, "full", false}}},
 };
 
 namespace registry_checks {
 
 constexpr bool graphsDrawRecordedMetricsInTheirUnit() {
-    for (const GraphSpec& graph : kGraphs) {
+    for (const GraphDef& graph : kGraphs) {
         for (const auto& line : graph.lines) {
             if (line && (recordedIndex(line->metric) == kRecordedCount ||
-                         specOf(line->metric).unit != graph.unit)) {
+                         defOf(line->metric).unit != graph.unit)) {
                 return false;
             }
         }
@@ -359,7 +359,7 @@ protected:
 
 // A metric family a scrape shows. Its sample names are the name, with "_total" for a counter.
 // A family whose reading failed gives no samples and is left out rather than shown as 0.
-struct FamilySpec {
+struct FamilyDef {
     std::string_view name;
     FamilyType type;
     std::string_view unit;  // the name's unit suffix, for OpenMetrics' # UNIT; empty for none
@@ -368,6 +368,6 @@ struct FamilySpec {
 };
 
 // Every family, in the order a scrape shows them.
-std::span<const FamilySpec> families();
+std::span<const FamilyDef> families();
 
 }  // namespace telvix::monitor

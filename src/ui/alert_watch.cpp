@@ -31,9 +31,9 @@ std::vector<alerts::Alert> AlertWatch::observe(const monitor::Stats& sample) {
     const auto readings = alerts::readingsOf(sample);
     std::vector<alerts::Alert> fired;
     std::lock_guard lock(m_mutex);
-    for (const alerts::RuleSpec& spec : alerts::kRules) {
+    for (const alerts::RuleDef& def : alerts::kRules) {
         if (auto alert =
-                m_engine.observe(spec.id, readings[static_cast<std::size_t>(spec.id)], sample.TS)) {
+                m_engine.observe(def.id, readings[static_cast<std::size_t>(def.id)], sample.TS)) {
             fired.push_back(std::move(*alert));
         }
     }
@@ -49,7 +49,7 @@ std::optional<alerts::Alert> AlertWatch::observe(alerts::RuleId rule, std::optio
 
 void raiseAlert(WindowContext& ctx, const alerts::Alert& alert) {
     ctx.history.recordAlert({.TS = alert.TS,
-                             .rule = std::string(alerts::specOf(alert.rule).key),
+                             .rule = std::string(alerts::defOf(alert.rule).key),
                              .value = alert.value,
                              .threshold = alert.threshold,
                              .subject = alert.subject});
@@ -85,7 +85,7 @@ void showAlert(WindowContext& ctx, const alerts::Alert& alert) {
     const auto duration = ctx.alerts.rules()[static_cast<std::size_t>(alert.rule)].duration;
     const std::string text = alerts::alertText(alert, duration);
     if (ctx.ui.notifier) {
-        ctx.ui.notifier->notify(QString::fromUtf8(alerts::specOf(alert.rule).name),
+        ctx.ui.notifier->notify(QString::fromUtf8(alerts::defOf(alert.rule).name),
                                 QString::fromUtf8(text));
     }
     appendSchedLog(ctx, logLine(alert.TS, "Alert: " + text));

@@ -94,9 +94,9 @@ TEST_F(HistoryFileTest, AFileOfTheFirstLayoutGainsTheLaterColumnsAndKeepsItsRows
             std::vector{sample(kMinute0 + 1s, 10, 20), sample(kMinute0 + 61s, 30, 40)}, {}));
         sql::Database& db = writer.database();
         for (const Value v : monitor::kRecorded) {
-            if (monitor::specOf(v).sinceLayout > 1) {
+            if (monitor::defOf(v).sinceLayout > 1) {
                 const std::string drop =
-                    "ALTER TABLE samples DROP COLUMN " + std::string(monitor::specOf(v).key);
+                    "ALTER TABLE samples DROP COLUMN " + std::string(monitor::defOf(v).key);
                 ASSERT_TRUE(db.exec(drop.c_str()));
             }
         }

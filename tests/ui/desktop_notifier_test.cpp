@@ -145,7 +145,7 @@ TEST_F(DesktopNotifierTest, OneNotificationPerEpisode) {
     AlertWatch watch;
     auto feed = [&](std::chrono::seconds at, double celsius) {
         for (const alerts::Alert& alert : watch.observe(temperatureSample(at, celsius))) {
-            notifier.notify(QString::fromUtf8(alerts::specOf(alert.rule).name),
+            notifier.notify(QString::fromUtf8(alerts::defOf(alert.rule).name),
                             QString::fromUtf8(alerts::alertText(alert, 0s)));
         }
     };

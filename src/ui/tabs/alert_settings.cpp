@@ -26,24 +26,24 @@ T* namedFor(T* widget, alerts::RuleId rule, const char* control) {
     return widget;
 }
 
-RuleControls controlsFor(const alerts::RuleSpec& spec) {
-    const QString name = QString::fromUtf8(spec.name);
-    const QString unit = QString::fromUtf8(spec.unit);
+RuleControls controlsFor(const alerts::RuleDef& def) {
+    const QString name = QString::fromUtf8(def.name);
+    const QString unit = QString::fromUtf8(def.unit);
     RuleControls c;
-    c.enabled = namedFor(new QCheckBox(name), spec.id, "Check");
+    c.enabled = namedFor(new QCheckBox(name), def.id, "Check");
     c.enabled->setChecked(true);
-    c.threshold = namedFor(new QDoubleSpinBox, spec.id, "Threshold");
-    c.threshold->setRange(spec.low, spec.high);
+    c.threshold = namedFor(new QDoubleSpinBox, def.id, "Threshold");
+    c.threshold->setRange(def.low, def.high);
     c.threshold->setDecimals(0);
-    c.threshold->setPrefix(spec.direction == alerts::Direction::AtLeast ? QStringLiteral("≥ ")
-                                                                        : QStringLiteral("≤ "));
+    c.threshold->setPrefix(def.direction == alerts::Direction::AtLeast ? QStringLiteral("≥ ")
+                                                                       : QStringLiteral("≤ "));
     c.threshold->setSuffix(QLatin1Char(' ') + unit);
-    c.threshold->setValue(spec.threshold);
+    c.threshold->setValue(def.threshold);
     c.threshold->setAccessibleName(name + QStringLiteral(" threshold"));
-    c.duration = namedFor(new QSpinBox, spec.id, "Seconds");
+    c.duration = namedFor(new QSpinBox, def.id, "Seconds");
     c.duration->setRange(0, alerts::kLongestDuration);
     c.duration->setSuffix(QStringLiteral(" s"));
-    c.duration->setValue(static_cast<int>(spec.duration.count()));
+    c.duration->setValue(static_cast<int>(def.duration.count()));
     c.duration->setAccessibleName(name + QStringLiteral(" for at least"));
     return c;
 }
@@ -51,7 +51,7 @@ RuleControls controlsFor(const alerts::RuleSpec& spec) {
 }  // namespace
 
 std::string alertControlName(alerts::RuleId rule, const char* control) {
-    return std::string(alerts::specOf(rule).key) + "Alert" + control;
+    return std::string(alerts::defOf(rule).key) + "Alert" + control;
 }
 
 QWidget* alertSettings(WindowContext& ctx) {
@@ -76,9 +76,9 @@ QWidget* alertSettings(WindowContext& ctx) {
         ctx.alerts.setRules(rules);
     };
     int row = 2;
-    for (const alerts::RuleSpec& spec : alerts::kRules) {
-        RuleControls& c = (*controls)[static_cast<std::size_t>(spec.id)];
-        c = controlsFor(spec);
+    for (const alerts::RuleDef& def : alerts::kRules) {
+        RuleControls& c = (*controls)[static_cast<std::size_t>(def.id)];
+        c = controlsFor(def);
         grid->addWidget(c.enabled, row, 0);
         grid->addWidget(c.threshold, row, 1);
         grid->addWidget(c.duration, row, 2);

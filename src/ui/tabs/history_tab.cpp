@@ -167,7 +167,7 @@ void refreshGraphs(WindowContext& ctx) {
                 std::vector<HistoryGraph::Series> series;
                 for (const auto& line : monitor::kGraphs[g].lines) {
                     if (line) {
-                        series.push_back({QString::fromUtf8(monitor::specOf(line->metric).label),
+                        series.push_back({QString::fromUtf8(monitor::defOf(line->metric).label),
                                           line->red ? kRed : kCyan,
                                           seriesOf(points, line->metric, bucket)});
                     }
@@ -522,13 +522,13 @@ Tab historyTab(WindowContext& ctx) {
     auto* graphs = new QWidget;
     auto* graphsLayout = new QVBoxLayout(graphs);
     graphsLayout->setContentsMargins(0, 0, 0, 0);
-    for (const monitor::GraphSpec& spec : monitor::kGraphs) {
-        const monitor::Unit unit = spec.unit;
+    for (const monitor::GraphDef& def : monitor::kGraphs) {
+        const monitor::Unit unit = def.unit;
         auto* graph = new HistoryGraph(
-            QString::fromUtf8(spec.title),
+            QString::fromUtf8(def.title),
             [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
-            spec.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, spec.top);
-        graph->setObjectName(QString::fromUtf8(spec.objectName));
+            def.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, def.top);
+        graph->setObjectName(QString::fromUtf8(def.objectName));
         // Focus on a click, so Escape lets go of the minute it pinned.
         graph->setFocusPolicy(Qt::ClickFocus);
         graphsLayout->addWidget(graph);

@@ -8,13 +8,13 @@ namespace telvix::ui {
 MetricRows::MetricRows(std::string_view tab, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (const monitor::MetricSpec& spec : monitor::kMetrics) {
-        if (spec.tab == tab && !tab.empty()) {
+    for (const monitor::MetricDef& def : monitor::kMetrics) {
+        if (def.tab == tab && !tab.empty()) {
             auto* label = new QLabel;
-            label->setAccessibleName(QString::fromUtf8(spec.label));
+            label->setAccessibleName(QString::fromUtf8(def.label));
             label->hide();
             layout->addWidget(label);
-            m_rows.push_back({spec.id, label});
+            m_rows.push_back({def.id, label});
         }
     }
     setVisible(false);
@@ -25,9 +25,9 @@ void MetricRows::showValues(const monitor::Stats& sample) {
     for (const Row& row : m_rows) {
         const auto& value = sample.values[row.metric];
         if (value) {
-            const monitor::MetricSpec& spec = monitor::specOf(row.metric);
-            const QString text = QString::fromUtf8(spec.label) + QStringLiteral(": ") +
-                                 QString::fromStdString(monitor::readable(spec.unit, *value));
+            const monitor::MetricDef& def = monitor::defOf(row.metric);
+            const QString text = QString::fromUtf8(def.label) + QStringLiteral(": ") +
+                                 QString::fromStdString(monitor::readable(def.unit, *value));
             if (row.label->text() != text) {
                 row.label->setText(text);
             }

@@ -6,20 +6,16 @@
 #include <system_error>
 #include <utility>
 
+#include "common/tokens.h"
 #include "monitor/kernel_file.h"
 
 namespace telvix::monitor {
 namespace {
 
+using common::nextLine;
+
 // /proc/diskstats counts 512-byte sectors whatever the device's own sector size.
 constexpr std::uint64_t kSectorBytes = 512;
-
-std::string_view nextLine(std::string_view& text) {
-    const auto end = text.find('\n');
-    const auto line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return line;
-}
 
 std::vector<std::string_view> tokens(std::string_view line) {
     std::vector<std::string_view> out;

@@ -13,17 +13,14 @@
 #include <thread>
 #include <utility>
 
+#include "common/tokens.h"
 #include "monitor/kernel_file.h"
 
 namespace telvix::monitor {
 namespace {
 
 std::string_view nextToken(std::string_view& text) {
-    const auto begin = std::min(text.find_first_not_of(' '), text.size());
-    const auto end = std::min(text.find(' ', begin), text.size());
-    const auto token = text.substr(begin, end - begin);
-    text.remove_prefix(end);
-    return token;
+    return common::nextToken(text, " ");
 }
 
 bool under(std::string_view path, std::string_view folder) {

@@ -6,29 +6,16 @@
 #include <system_error>
 #include <utility>
 
+#include "common/tokens.h"
 #include "monitor/kernel_file.h"
 
 namespace telvix::monitor {
 namespace {
 
-std::string_view nextLine(std::string_view& text) {
-    const auto end = text.find('\n');
-    const auto line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return line;
-}
+using common::nextLine;
 
 std::string_view nextToken(std::string_view& line) {
-    const auto begin = line.find_first_not_of(' ');
-    if (begin == std::string_view::npos) {
-        line = {};
-        return {};
-    }
-    line.remove_prefix(begin);
-    const auto end = line.find(' ');
-    const auto token = line.substr(0, end);
-    line.remove_prefix(end == std::string_view::npos ? line.size() : end);
-    return token;
+    return common::nextToken(line, " ");
 }
 
 template <typename T>

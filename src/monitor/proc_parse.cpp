@@ -5,35 +5,13 @@
 #include <charconv>
 #include <cstdint>
 
+#include "common/tokens.h"
+
 namespace telvix::monitor {
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// Takes the next line off the front of text.
-std::string_view nextLine(std::string_view& text) {
-    const auto end = text.find('\n');
-    const auto line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return line;
-}
-
-// Takes the next blank-separated token off the front of text; empty when none is left.
-std::string_view nextToken(std::string_view& text) {
-    std::size_t begin = 0;
-    while (begin < text.size() && isBlank(text[begin])) {
-        ++begin;
-    }
-    std::size_t end = begin;
-    while (end < text.size() && !isBlank(text[end])) {
-        ++end;
-    }
-    const auto token = text.substr(begin, end - begin);
-    text.remove_prefix(end);
-    return token;
-}
+using common::nextLine;
+using common::nextToken;
 
 std::optional<std::uint64_t> toNumber(std::string_view token) {
     std::uint64_t value = 0;

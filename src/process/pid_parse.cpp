@@ -4,8 +4,16 @@
 #include <charconv>
 #include <limits>
 
+#include "common/tokens.h"
+
 namespace telvix::process {
 namespace {
+
+using common::nextLine;
+
+std::string_view nextToken(std::string_view& text) {
+    return common::nextToken(text, " \t\n");
+}
 
 template <typename Number>
 std::optional<Number> toNumber(std::string_view token) {
@@ -16,27 +24,6 @@ std::optional<Number> toNumber(std::string_view token) {
         return std::nullopt;
     }
     return value;
-}
-
-// Takes the next space-separated token off the front of text; empty when none is left.
-std::string_view nextToken(std::string_view& text) {
-    const auto begin = text.find_first_not_of(" \t\n");
-    if (begin == std::string_view::npos) {
-        text = {};
-        return {};
-    }
-    text.remove_prefix(begin);
-    const auto end = std::min(text.find_first_of(" \t\n"), text.size());
-    const auto token = text.substr(0, end);
-    text.remove_prefix(end);
-    return token;
-}
-
-std::string_view nextLine(std::string_view& text) {
-    const auto end = text.find('\n');
-    const auto line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return line;
 }
 
 }  // namespace

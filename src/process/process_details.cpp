@@ -15,11 +15,15 @@
 #include <optional>
 #include <unordered_map>
 
+#include "common/tokens.h"
 #include "process/display_text.h"
 #include "process/pid_parse.h"
 
 namespace telvix::process {
 namespace {
+
+using common::nextLine;
+using common::nextToken;
 
 // smaps of a large program runs to a few MiB; the limits of the others are far below it.
 constexpr std::size_t kReadLimit = 64u << 20;
@@ -73,26 +77,6 @@ Readout<std::string> readLink(const std::filesystem::path& path) {
         return std::unexpected(reason(errno));
     }
     return std::string(target.data(), static_cast<std::size_t>(n));
-}
-
-std::string_view nextToken(std::string_view& text) {
-    const auto begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) {
-        text = {};
-        return {};
-    }
-    text.remove_prefix(begin);
-    const auto end = std::min(text.find_first_of(" \t"), text.size());
-    const auto token = text.substr(0, end);
-    text.remove_prefix(end);
-    return token;
-}
-
-std::string_view nextLine(std::string_view& text) {
-    const auto end = text.find('\n');
-    const auto line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return line;
 }
 
 template <typename Number>

@@ -286,6 +286,15 @@ QVariant processCell(const process::Process& p, int column, int role, const Cell
     }
 }
 
+QVariant shownCell(const process::Process& p, int column, int role, const CellContext& context) {
+    if (role != Qt::DisplayRole || column != ProcessColumn::Started) {
+        return processCell(p, column, role, context);
+    }
+    CellContext now = context;
+    now.now = std::chrono::system_clock::now();
+    return processCell(p, column, role, now);
+}
+
 QString startedText(std::chrono::system_clock::time_point started,
                     std::chrono::system_clock::time_point now) {
     if (started == std::chrono::system_clock::time_point{}) {

@@ -71,6 +71,9 @@ process::ReadExtras extrasFor(const std::vector<int>& columns);
 // The cell of column for role (display, sort, tool tip, alignment), or nothing.
 QVariant processCell(const process::Process& p, int column, int role, const CellContext& context);
 
+// The cell as a view shows it at this moment: a start time is told against the present.
+QVariant shownCell(const process::Process& p, int column, int role, const CellContext& context);
+
 // When a process started, in local time: the time of day for one started on now's day, the
 // date for an older one (the full instant is the cell's tool tip). Empty for an unknown start.
 QString startedText(std::chrono::system_clock::time_point started,

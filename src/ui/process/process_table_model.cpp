@@ -1,7 +1,6 @@
 #include "ui/process/process_table_model.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -21,15 +20,7 @@ int ProcessTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
     const auto* p = processOf(index);
-    if (p == nullptr) {
-        return {};
-    }
-    if (role == Qt::DisplayRole && index.column() == ProcessColumn::Started) {
-        CellContext now = m_context;
-        now.now = std::chrono::system_clock::now();
-        return processCell(*p, index.column(), role, now);
-    }
-    return processCell(*p, index.column(), role, m_context);
+    return p == nullptr ? QVariant() : shownCell(*p, index.column(), role, m_context);
 }
 
 QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,7 +1,6 @@
 #include "ui/process/process_tree_model.h"
 
 #include <algorithm>
-#include <chrono>
 #include <tuple>
 #include <utility>
 
@@ -60,15 +59,7 @@ int ProcessTreeModel::columnCount(const QModelIndex&) const {
 
 QVariant ProcessTreeModel::data(const QModelIndex& index, int role) const {
     const auto* p = processOf(index);
-    if (p == nullptr) {
-        return {};
-    }
-    if (role == Qt::DisplayRole && index.column() == ProcessColumn::Started) {
-        CellContext now = m_context;
-        now.now = std::chrono::system_clock::now();
-        return processCell(*p, index.column(), role, now);
-    }
-    return processCell(*p, index.column(), role, m_context);
+    return p == nullptr ? QVariant() : shownCell(*p, index.column(), role, m_context);
 }
 
 QVariant ProcessTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -22,19 +22,6 @@ using namespace testing;
 // Temporary files are hidden.
 constexpr QDir::Filters kAnyFile = QDir::Files | QDir::Hidden;
 
-// Writes a little at a time until the sink refuses, so only Cancel ends it in time.
-std::optional<common::Error> writeUntilRefused(snapshot::ByteSink& out) {
-    const std::string piece(4096, 'x');
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        if (!out.write(piece)) {
-            return common::Error{"refused"};
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return std::nullopt;
-}
-
 TEST(ExportJob, ALongExportShowsItsProgressAndCancelLeavesNothingBehind) {
     testApp();
     QWidget window;

@@ -21,19 +21,6 @@ namespace {
 
 using namespace testing;
 
-// Writes until the sink refuses, so only a cancel ends it in time.
-std::optional<common::Error> writeUntilRefused(snapshot::ByteSink& out) {
-    const std::string piece(4096, 'x');
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        if (!out.write(piece)) {
-            return common::Error{"refused"};
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return std::nullopt;
-}
-
 // The window shown and active, so that keys and shortcuts reach it as they reach the user's.
 struct ShownWindow : BuiltWindow {
     ShownWindow() {

@@ -9,8 +9,10 @@
 #include <QTimer>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "built_window.h"
 #include "gui_test_support.h"
@@ -33,6 +35,19 @@ using namespace std::chrono_literals;
 inline common::Timestamp stampAt(std::chrono::seconds after) {
     using namespace std::chrono;
     return {.time = sys_days{year{2024} / 3 / 9} + 10h + 11min + 12s + after, .offset = 1h};
+}
+
+// A document that writes until the sink refuses it, so only a cancel ends it in time.
+inline std::optional<common::Error> writeUntilRefused(snapshot::ByteSink& out) {
+    const std::string piece(4096, 'x');
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (!out.write(piece)) {
+            return common::Error{"refused"};
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return std::nullopt;
 }
 
 inline monitor::Stats sampleAt(std::chrono::seconds after, double cpu = 12.34) {

@@ -264,6 +264,8 @@ process::ReadExtras extrasFor(const std::vector<int>& columns) {
         extras.controlGroup |=
             column == ProcessColumn::ControlGroup || column == ProcessColumn::Unit;
     }
+    // A process that did not run has a rate of 0 without its io being read again.
+    extras.diskIoOfRunningOnly = extras.diskIo;
     return extras;
 }
 

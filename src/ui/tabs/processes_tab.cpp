@@ -24,14 +24,15 @@ class SharedExtras {
 public:
     void set(process::ReadExtras extras) {
         m_bits.store((extras.sharedMemory ? 1u : 0u) | (extras.diskIo ? 2u : 0u) |
-                         (extras.controlGroup ? 4u : 0u),
+                         (extras.controlGroup ? 4u : 0u) | (extras.diskIoOfRunningOnly ? 8u : 0u),
                      std::memory_order_relaxed);
     }
     process::ReadExtras get() const {
         const unsigned bits = m_bits.load(std::memory_order_relaxed);
         return {.sharedMemory = (bits & 1u) != 0,
                 .diskIo = (bits & 2u) != 0,
-                .controlGroup = (bits & 4u) != 0};
+                .controlGroup = (bits & 4u) != 0,
+                .diskIoOfRunningOnly = (bits & 8u) != 0};
     }
 
 private:

@@ -427,6 +427,7 @@ TEST_F(ProcessPageTest, ChosenColumnsAndTheirOrderComeBack) {
     menuAction("procColumnsMenu", QStringLiteral("Unit"))->trigger();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_TRUE(asked[0].diskIo);
+    EXPECT_TRUE(asked[0].diskIoOfRunningOnly);
     EXPECT_FALSE(asked[0].controlGroup);
     EXPECT_TRUE(asked[1].diskIo && asked[1].controlGroup && !asked[1].sharedMemory);
     QHeaderView* header = page.view()->header();

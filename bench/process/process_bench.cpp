@@ -132,9 +132,11 @@ void BM_RefreshFixture(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshFixture)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-constexpr ReadExtras kEveryColumn{.sharedMemory = true, .diskIo = true, .controlGroup = true};
+// Every column shown, as the Processes tab reads them: statm each refresh, io of the processes
+// that ran, cgroup as rarely as status.
+constexpr ReadExtras kEveryColumn{
+    .sharedMemory = true, .diskIo = true, .controlGroup = true, .diskIoOfRunningOnly = true};
 
-// With every column shown: statm and io each refresh, cgroup as rarely as status.
 void BM_RefreshFixtureEveryColumn(benchmark::State& state) {
     refresh(state, fixtureOf(static_cast<int>(state.range(0))), kEveryColumn);
 }

@@ -212,6 +212,8 @@ Tab overviewTab(WindowContext& ctx) {
     temperature->setText(QString::fromStdString(temperatureText({})));
     auto* pressure = named(new QLabel, "overviewPressureLabel");
     pressure->setAccessibleName(QStringLiteral("Pressure"));
+    // Wrapping keeps its long line from widening its column at the graphs' cost.
+    pressure->setWordWrap(true);
     pressure->hide();
     auto* busiest = named(new ReadingTable({QStringLiteral("Process"), QStringLiteral("PID"),
                                             QStringLiteral("CPU"), QStringLiteral("Memory")},

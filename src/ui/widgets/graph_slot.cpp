@@ -192,7 +192,8 @@ void GraphSlot::layoutAxes() {
             QStringLiteral("%1 peak %2 \u00b7 %3 peak %4")
                 .arg(m_axes.names[0], readable(graph::peakOf(m_values.series[0])), m_axes.names[1],
                      readable(graph::peakOf(m_values.series[1])));
-        m_labels.push_back({QRect(area.left(), 0, area.width(), m_margins.top), peaks,
+        // Ends where the drawing ends; a line longer than the drawing runs on over the scale.
+        m_labels.push_back({QRect(0, 0, area.right() + 1, m_margins.top), peaks,
                             Qt::AlignRight | Qt::AlignVCenter, Label::Kind::Peaks});
     }
 }

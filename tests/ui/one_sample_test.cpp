@@ -198,12 +198,18 @@ TEST_F(OneSampleTest, EachKernelFileIsReadOncePerPeriodWhileTheTablesShow) {
         }
         onPause(w.ctx);
         const int samples = static_cast<int>(w.ctx.telemetry.generation());
+        auto counts = counter.counts();
+        // A pause may land between a period's reads and its sample's arrival: that period read
+        // its files once too.
+        const int periods = counts["meminfo"];
+        EXPECT_TRUE(periods == samples || periods == samples + 1)
+            << periods << " periods for " << samples << " samples";
         // Before the first sample: the CPU reading of construction and every rate's baseline.
-        const std::map<std::string, int> expected = {{"stat", samples + 2},
-                                                     {"meminfo", samples},
-                                                     {"dev", samples + 1},
-                                                     {"diskstats", samples + 1}};
-        EXPECT_EQ(counter.counts(), expected);
+        const std::map<std::string, int> expected = {{"stat", periods + 2},
+                                                     {"meminfo", periods},
+                                                     {"dev", periods + 1},
+                                                     {"diskstats", periods + 1}};
+        EXPECT_EQ(counts, expected);
     }
 }
 

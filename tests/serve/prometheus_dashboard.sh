@@ -16,14 +16,6 @@ done
 
 source tests/serve/serve_support.sh telvix-dashboard
 
-fail() {
-  echo "prometheus_dashboard: $*" >&2
-  for log in "$workdir"/*.log; do
-    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
-  done
-  exit 1
-}
-
 start_serve || fail "telvix serve did not start"
 plain=127.0.0.1:$port
 

@@ -13,14 +13,6 @@ done
 
 source tests/serve/serve_support.sh telvix-prometheus
 
-fail() {
-  echo "prometheus_scrape: $*" >&2
-  for log in "$workdir"/*.log; do
-    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
-  done
-  exit 1
-}
-
 start_serve || fail "telvix serve did not start"
 target=127.0.0.1:$port
 echo "telvix serve on $target"

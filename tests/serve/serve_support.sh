@@ -1,5 +1,5 @@
 # Sourced by the scripts that run `telvix serve`, with the name of their work folder: makes
-# workdir, removed at exit after every process in pids, and defines start_serve and
+# workdir, removed at exit after every process in pids, and defines fail, start_serve and
 # start_prometheus.
 workdir=$(mktemp -d "/tmp/$1-XXXXXX")
 pids=()
@@ -11,6 +11,15 @@ cleanup() {
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+
+# Says why the check failed, with the end of every log kept in workdir, and ends the script.
+fail() {
+  echo "$(basename "$0" .sh): $*" >&2
+  for log in "$workdir"/*.log; do
+    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+  done
+  exit 1
+}
 
 # Starts "$program" serve [ARGUMENTS...] on a port it chooses and names, with settings and
 # history of its own, never the user's. Sets server and port; fails when no port is named within

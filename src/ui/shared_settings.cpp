@@ -10,6 +10,14 @@ void SharedSettings::setShowPerCore(bool show) {
     Q_EMIT showPerCoreChanged(show);
 }
 
+void SharedSettings::setWrapProfileText(bool wrap) {
+    if (wrap == m_wrapProfileText) {
+        return;
+    }
+    m_wrapProfileText = wrap;
+    Q_EMIT wrapProfileTextChanged(wrap);
+}
+
 void SharedSettings::announceSessionStart() {
     Q_EMIT sessionStarted();
 }

@@ -13,15 +13,20 @@ public:
     bool showPerCore() const { return m_showPerCore; }
     // Emits showPerCoreChanged when the value changes.
     void setShowPerCore(bool show);
+    bool wrapProfileText() const { return m_wrapProfileText; }
+    // Emits wrapProfileTextChanged when the value changes.
+    void setWrapProfileText(bool wrap);
     // A monitoring session started: a sample is on its way. Emits sessionStarted.
     void announceSessionStart();
 
 Q_SIGNALS:
     void showPerCoreChanged(bool show);
+    void wrapProfileTextChanged(bool wrap);
     void sessionStarted();
 
 private:
     bool m_showPerCore = false;
+    bool m_wrapProfileText = true;
 };
 
 }  // namespace telvix::ui

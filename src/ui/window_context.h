@@ -67,15 +67,6 @@ struct Controls {
     QToolButton* helpBtn = nullptr;
     QTabWidget* tabs = nullptr;
 
-    // System
-    QLabel* sysTitle = nullptr;
-    QLabel* sysBuild = nullptr;
-    QCheckBox* useSudoCheck = nullptr;
-    QCheckBox* useSecurityCheck = nullptr;
-    QPushButton* refreshProfileBtn = nullptr;
-    QScrollArea* sysScroll = nullptr;
-    QPlainTextEdit* sysEntry = nullptr;
-
     // Logging
     QLabel* schedStatusLabel = nullptr;
     QLineEdit* intervalEntry = nullptr;

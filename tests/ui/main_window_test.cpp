@@ -100,7 +100,7 @@ TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
         };
         const std::vector<QRect> idle = places();
         for (const char* state : {"RUNNING", "PAUSED", "IDLE"}) {
-            setStatus(w.ctx, q(state));
+            w.ctx.shared.setStatus(q(state));
             EXPECT_EQ(places(), idle) << state;
         }
     }

@@ -9,18 +9,18 @@
 
 namespace telvix::monitor {
 
+struct Devices;
+
 // Where the kernel's files are: "/proc" and "/sys" normally, fixture folders in tests.
 struct Roots {
     std::filesystem::path proc = "/proc";
     std::filesystem::path sys = "/sys";
 };
 
-struct Devices;
-
-// Reads some metrics of the registry for the sampler, each period, from files under a root;
-// a rate is measured against this reader's own previous reading. A value the machine does not
-// offer is left unset; a reader of several devices of a kind adds its table to the sample's.
-// Used by the sampler's thread.
+// Reads some metrics of the registry for the sampler, each period, from files under the roots,
+// and the per-device table they belong to where there is one; a rate is measured against this
+// reader's own previous reading. A value the machine does not offer is left unset. Used by the
+// sampler's thread.
 class MetricReader {
 public:
     using Clock = std::chrono::steady_clock;

@@ -87,7 +87,7 @@ void PressureReader::baseline(Clock::time_point at) {
     read(ignored, none, at);
 }
 
-void PressureReader::read(MetricValues& values, Devices& /*devices*/, Clock::time_point at) {
+void PressureReader::read(MetricValues& values, Devices&, Clock::time_point at) {
     const double seconds = std::chrono::duration<double>(at - m_lastAt).count();
     std::optional<Pressure> file;
     std::string_view fileResource;

@@ -19,8 +19,10 @@ std::string readable(Unit unit, double value) {
             return common::readableCelsius(value);
         case Unit::Seconds:
             return common::formatFixed(value, 3) + " s";
+        case Unit::Bytes:
+            return common::readableBytes(value);
         case Unit::Watts:
-            return common::formatFixed(value, 2) + " W";
+            return common::formatFixed(value, 1) + " W";
         case Unit::Volts:
             return common::formatFixed(value, 3) + " V";
         case Unit::Amperes:

@@ -20,13 +20,15 @@ enum class Unit {
     Celsius,           // degrees
     SecondsPerSecond,  // time spent in a state per second of wall time, 0..1 per resource
     Seconds,           // a length of time
-    Watts,             // power
+    Bytes,             // an amount of memory
+    Watts,             // power drawn
     Volts,             // electric potential
     Amperes,           // electric current
     Rpm,               // revolutions per minute
 };
 
-// A value in the unit's form a person reads: "12.5 %", "1.5 MiB/s", "45.5 °C", "0.012 s/s".
+// A value in the unit's form a person reads: "12.5 %", "1.5 MiB/s", "45.5 °C", "0.012 s/s",
+// "2.0 GiB", "35.2 W", "1.125 V", "2400 RPM".
 // A full stop whatever the locale.
 std::string readable(Unit unit, double value);
 

@@ -70,6 +70,8 @@ struct TextBinding {
 constexpr TextBinding kTexts[] = {
     {"intervalEntry", &Settings::interval},
     {"stopAfterEntry", &Settings::stopAfter},
+    {"fleetUrlEntry", &Settings::fleetUrl},
+    {"fleetJobEntry", &Settings::fleetJob},
 };
 
 // Within the available area of the screen the rectangle was on (the primary one when that screen

@@ -17,6 +17,7 @@
 #include "ui/shortcuts_dialog.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
+#include "ui/tabs/fleet_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
@@ -67,6 +68,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, sensorsTab(ctx));
     addTab(tabs, snapshotsTab(ctx));
     addTab(tabs, historyTab(ctx));
+    addTab(tabs, fleetTab(ctx));
     addTab(tabs, settingsTab(ctx));
     tabs->setCurrentIndex(0);
     return tabs;
@@ -86,6 +88,7 @@ QWidget* Build(QApplication& app) {
     // Beside the tab titles, where it moves none of the header's parts.
     ui.tabs->setCornerWidget(makeHelpButton(window), Qt::TopRightCorner);
     attachHistory(ctx);
+    attachFleet(ctx);
     attachSession(ctx);
     attachQuit(ctx, app);
     attachTheme(ctx, app);

@@ -31,6 +31,12 @@ public:
     // One line (with its own line break) for the window's log on the Logging tab. Emits
     // logAppended.
     void appendToLog(std::string_view line);
+    // The Prometheus server the Fleet tab asks, as typed on the Settings tab (empty: none), and
+    // the job whose hosts it lists (empty: every host that exports telvix_build_info). Emits
+    // fleetServerChanged when either changes.
+    const QString& fleetUrl() const { return m_fleetUrl; }
+    const QString& fleetJob() const { return m_fleetJob; }
+    void setFleetServer(const QString& url, const QString& job);
 
 Q_SIGNALS:
     void showPerCoreChanged(bool show);
@@ -40,11 +46,14 @@ Q_SIGNALS:
     void sessionPaused();
     void snapshotsChanged();
     void logAppended(const QString& line);
+    void fleetServerChanged(const QString& url, const QString& job);
 
 private:
     bool m_showPerCore = false;
     bool m_wrapProfileText = true;
     QString m_status;
+    QString m_fleetUrl;
+    QString m_fleetJob;
 };
 
 }  // namespace telvix::ui

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "ui/tabs/alert_settings.h"
+#include "ui/tabs/fleet_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/theme_switch.h"
 #include "ui/window_context.h"
@@ -35,7 +36,8 @@ Tab settingsTab(WindowContext& ctx) {
                separator(), ui.includeTextCheck, ui.includeRawCheck, separator(),
                new QLabel(QStringLiteral("UI controls")), ui.wrapCheck, ui.perCoreToggleSettings,
                startOnOpen, askBeforeQuit, row({themeLabel, ui.themeCombo}), separator(),
-               historySettings(ctx), separator(), alertSettings(ctx)});
+               historySettings(ctx), separator(), alertSettings(ctx), separator(),
+               fleetSettings(ctx)});
 
     ctx.store.includeProfileText = ui.includeTextCheck->isChecked();
     ctx.store.includeRawInProfileJSON = ui.includeRawCheck->isChecked();

@@ -60,6 +60,12 @@ enum class Metric : std::size_t {
     MemoryFullStalled,
     IoSomeStalled,
     IoFullStalled,
+    // The GPUs: the busiest one's share, the memory in use on all of them, the hottest one's
+    // temperature, the power all of them draw.
+    GpuBusy,
+    GpuMemory,
+    GpuTemperature,
+    GpuPower,
 };
 
 // What the history records for a sample that lacks the value.
@@ -133,6 +139,13 @@ inline constexpr std::array kMetrics{
               Missing::Empty, 0, ""},
     MetricDef{Metric::IoFullStalled, "", "I/O stalled since boot, full", Unit::Seconds, 6,
               Missing::Empty, 0, ""},
+    MetricDef{Metric::GpuBusy, "gpu_busy_pct", "Busiest GPU", Unit::Percent, 1, Missing::Empty, 5,
+              ""},
+    MetricDef{Metric::GpuMemory, "gpu_mem_bytes", "GPU memory used", Unit::Bytes, 0, Missing::Empty,
+              5, ""},
+    MetricDef{Metric::GpuTemperature, "gpu_temp_c", "Hottest GPU", Unit::Celsius, 1, Missing::Empty,
+              5, ""},
+    MetricDef{Metric::GpuPower, "gpu_power_w", "GPU power", Unit::Watts, 1, Missing::Empty, 5, ""},
 };
 
 inline constexpr std::size_t kMetricCount = kMetrics.size();
@@ -320,6 +333,12 @@ inline constexpr std::array kGraphs{
              0.01,
              {GraphLine{Metric::IoSomeStall, "some", true},
               GraphLine{Metric::IoFullStall, "full", false}}},
+    GraphDef{"historyGpuGraph",
+             "GPU (busiest)",
+             Unit::Percent,
+             false,
+             100,
+             {GraphLine{Metric::GpuBusy, "GPU", false}, std::nullopt}},
 };
 
 namespace registry_checks {

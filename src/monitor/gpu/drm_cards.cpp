@@ -19,7 +19,8 @@ std::optional<T> number(const std::string& text, int base = 10) {
         digits.remove_prefix(2);
     }
     T value{};
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    const auto [ptr, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
     if (digits.empty() || ec != std::errc{} || ptr != digits.data() + digits.size()) {
         return std::nullopt;
     }
@@ -85,8 +86,8 @@ std::vector<DrmCard> findDrmCards(const fs::path& sysRoot) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(sysRoot / "class" / "drm", error)) {
         const std::string name = entry.path().filename().string();
-        const auto number = cardNumber(name);
-        if (!number) {
+        const auto index = cardNumber(name);
+        if (!index) {
             continue;
         }
         DrmCard card;
@@ -101,16 +102,15 @@ std::vector<DrmCard> findDrmCards(const fs::path& sysRoot) {
             card.pciAddress = fs::canonical(card.device, ignored).filename().string();
         }
         card.vendor = number<std::uint16_t>(readSysValue(card.device / "vendor"), 16).value_or(0);
-        card.deviceId =
-            number<std::uint16_t>(readSysValue(card.device / "device"), 16).value_or(0);
+        card.deviceId = number<std::uint16_t>(readSysValue(card.device / "device"), 16).value_or(0);
         card.hwmon = firstHwmon(card.device);
-        cards.emplace_back(*number, std::move(card));
+        cards.emplace_back(*index, std::move(card));
     }
     std::sort(cards.begin(), cards.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<DrmCard> result;
     result.reserve(cards.size());
-    for (auto& [number, card] : cards) {
+    for (auto& [index, card] : cards) {
         result.push_back(std::move(card));
     }
     return result;

@@ -53,8 +53,7 @@ std::string refusal(int error, const fs::path& procRoot) {
     if (error != EACCES && error != EPERM) {
         return "not available: " + std::generic_category().message(error);
     }
-    const std::string paranoid =
-        readSysValue(procRoot / "sys" / "kernel" / "perf_event_paranoid");
+    const std::string paranoid = readSysValue(procRoot / "sys" / "kernel" / "perf_event_paranoid");
     if (paranoid.empty()) {
         return "not available: permission denied (needs CAP_PERFMON)";
     }

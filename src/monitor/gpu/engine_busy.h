@@ -16,9 +16,8 @@ namespace telvix::monitor {
 
 // Opens a counter of a kernel PMU for every task on one CPU, as perf_event_open(2) does; the
 // errno when the kernel refuses.
-using CounterOpener =
-    std::function<std::expected<common::UniqueFd, int>(std::uint32_t type, std::uint64_t config,
-                                                       int cpu)>;
+using CounterOpener = std::function<std::expected<common::UniqueFd, int>(
+    std::uint32_t type, std::uint64_t config, int cpu)>;
 
 // perf_event_open(2) itself.
 CounterOpener perfEventOpener();

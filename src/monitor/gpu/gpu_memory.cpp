@@ -31,7 +31,10 @@ std::optional<std::uint64_t> amount(std::string_view text) {
         return std::nullopt;
     }
     const std::string_view unit = trimmed(text.substr(static_cast<std::size_t>(ptr - text.data())));
-    const std::uint64_t scale = unit.empty() ? 1 : unit == "KiB" ? 1024 : unit == "MiB" ? 1 << 20 : 0;
+    const std::uint64_t scale = unit.empty()    ? 1
+                                : unit == "KiB" ? 1024
+                                : unit == "MiB" ? 1 << 20
+                                                : 0;
     if (scale == 0 || value > UINT64_MAX / scale) {
         return std::nullopt;
     }
@@ -97,8 +100,7 @@ std::vector<ProcessGpuMemory> readProcessGpuMemory(const fs::path& procRoot) {
             if (!fs::read_symlink(fd.path(), gone).string().starts_with("/dev/dri/")) {
                 continue;
             }
-            const auto text =
-                readKernelFile(process.path() / "fdinfo" / fd.path().filename());
+            const auto text = readKernelFile(process.path() / "fdinfo" / fd.path().filename());
             const auto client = text ? parseDrmFdinfo(*text) : std::nullopt;
             if (client && clients.emplace(client->pdev, client->clientId).second) {
                 saturatingAdd(perGpu[client->pdev], client->bytes);

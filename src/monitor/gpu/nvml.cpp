@@ -80,11 +80,10 @@ std::unique_ptr<Nvml> Nvml::load(const std::string& library) {
         }
         std::array<char, Api::kNameSize> name{};
         const std::string id = "nvidia" + std::to_string(i);
-        devices.push_back(
-            {device, id,
-             api->name(device, name.data(), name.size()) == 0
-                 ? std::string(name.data(), ::strnlen(name.data(), name.size()))
-                 : "NVIDIA GPU " + std::to_string(i)});
+        devices.push_back({device, id,
+                           api->name(device, name.data(), name.size()) == 0
+                               ? std::string(name.data(), ::strnlen(name.data(), name.size()))
+                               : "NVIDIA GPU " + std::to_string(i)});
     }
     return std::unique_ptr<Nvml>(new Nvml(handle, std::move(api), std::move(devices)));
 }

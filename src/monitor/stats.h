@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/timestamp.h"
+#include "monitor/batteries.h"
 #include "monitor/disks.h"
 #include "monitor/gpu/gpu.h"
 #include "monitor/memory_detail.h"
@@ -22,6 +23,7 @@ struct Devices {
     std::vector<InterfaceActivity> interfaces;  // every interface, in the kernel's order
     std::optional<MemoryDetail> memory;
     TemperatureList temperatures;  // when their collector ran lately
+    std::vector<BatteryReading> batteries;
     GpuList gpus;
 };
 

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "common/ticker.h"
+#include "monitor/batteries.h"
+#include "monitor/gpu/gpu_reader.h"
 #include "monitor/pressure.h"
 #include "monitor/proc_parse.h"
 
@@ -45,6 +47,8 @@ Sampler::Sampler(Roots roots, const TemperatureSlot* temperatures)
 std::vector<std::unique_ptr<MetricReader>> metricReaders(const Roots& roots) {
     std::vector<std::unique_ptr<MetricReader>> readers;
     readers.push_back(std::make_unique<PressureReader>(roots.proc));
+    readers.push_back(std::make_unique<BatteryReader>(roots.sys));
+    readers.push_back(std::make_unique<GpuReader>(roots));
     return readers;
 }
 

@@ -19,6 +19,9 @@ TEST(Registry, EachUnitHasOneReadableForm) {
         {Unit::SecondsPerSecond, 0.0125, "0.013 s/s"},
         {Unit::Bytes, 2.5 * 1024 * 1024 * 1024, "2.5 GiB"},
         {Unit::Watts, 35.26, "35.3 W"},
+        {Unit::Volts, 1.2345, "1.234 V"},
+        {Unit::Amperes, 0.5, "0.500 A"},
+        {Unit::Rpm, 2400.4, "2400 RPM"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readable(c.unit, c.value), c.text) << c.text;

@@ -59,11 +59,15 @@ double widestUsual(monitor::Unit unit) {
         case monitor::Unit::Celsius:
         case monitor::Unit::Watts:
             return 100;
+        case monitor::Unit::Rpm:
+            return 10000;
         case monitor::Unit::BytesPerSecond:
         case monitor::Unit::Bytes:
             return 1000.5 * 1024 * 1024;
         case monitor::Unit::SecondsPerSecond:
         case monitor::Unit::Seconds:
+        case monitor::Unit::Volts:
+        case monitor::Unit::Amperes:
             break;
     }
     return 0.888;

@@ -1,6 +1,7 @@
 #include "ui/build.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "ui/session.h"
 #include "ui/shortcuts.h"
 #include "ui/shortcuts_dialog.h"
+#include "ui/snapshot_store.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
 #include "ui/tabs/history_tab.h"
@@ -39,24 +41,28 @@ namespace telvix::ui {
 
 namespace {
 
+struct Header {
+    Q_DECLARE_TR_FUNCTIONS(Header)
+};
+
 void makeHeaderControls(Controls& ui) {
     ui.led = named(new Lamp, "led");
     ui.statusLabel = named(new QLabel, "statusLabel");
     // Wide enough for every state as the label itself measures it (the text's advance can be a
     // pixel short of that), so the header does not shift when the state changes.
     int widest = 0;
-    for (const char* state : {"IDLE", "RUNNING", "PAUSED"}) {
-        ui.statusLabel->setText(QString::fromLatin1(state));
+    for (const char16_t* state : {u"IDLE", u"RUNNING", u"PAUSED"}) {
+        ui.statusLabel->setText(statusText(state));
         widest = std::max(widest, ui.statusLabel->sizeHint().width());
     }
     ui.statusLabel->setMinimumWidth(widest);
-    ui.snapCount = named(new QLabel(QStringLiteral("Snapshots: 0")), "snapCount");
-    ui.startBtn = button("startBtn", "Start", true);
-    ui.pauseBtn = button("pauseBtn", "Pause", false);
-    ui.quitBtn = button("quitBtn", "Quit", true);
+    ui.snapCount = named(new QLabel, "snapCount");
+    ui.startBtn = button("startBtn", Header::tr("Start"), true);
+    ui.pauseBtn = button("pauseBtn", Header::tr("Pause"), false);
+    ui.quitBtn = button("quitBtn", Header::tr("Quit"), true);
     ui.helpBtn = makeHelpButton(ui.window);
-    ui.led->setAccessibleName(QStringLiteral("Status lamp"));
-    ui.statusLabel->setAccessibleDescription(QStringLiteral("Monitoring state"));
+    ui.led->setAccessibleName(Header::tr("Status lamp"));
+    ui.statusLabel->setAccessibleDescription(Header::tr("Monitoring state"));
 }
 
 // Spaces between the header's parts, which give way first when the window is narrow.
@@ -87,9 +93,14 @@ QWidget* header(Controls& ui) {
     return result;
 }
 
-// Every page scrolls, so the window can be made far smaller than the pages would like.
-void addTab(QTabWidget* tabs, const Tab& tab) {
+// Every page scrolls, so the window can be made far smaller than the pages would like. The
+// settings know a page by its object name, as its title follows the language.
+void addTab(QTabWidget* tabs, const Tab& tab, const char* name) {
     QWidget* page = tab.page;
+    if (page->objectName().isEmpty()) {
+        page->setObjectName(QString::fromLatin1(name));
+        page->setAccessibleName(tab.title);
+    }
     if (!qobject_cast<QScrollArea*>(page)) {
         auto* area = new QScrollArea;
         area->setWidgetResizable(true);
@@ -106,21 +117,21 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     tabs->setTabPosition(QTabWidget::North);
     // No framed pane: Fusion would fill it a shade lighter than the background.
     tabs->setDocumentMode(true);
-    tabs->setAccessibleName(QStringLiteral("Sections"));
+    tabs->setAccessibleName(Header::tr("Sections"));
     // A narrow window scrolls the tab bar instead of growing to hold every title.
     tabs->setUsesScrollButtons(true);
-    addTab(tabs, systemTab(ctx));
-    addTab(tabs, loggingTab(ctx));
-    addTab(tabs, overviewTab(ctx));
-    addTab(tabs, cpuTab(ctx));
-    addTab(tabs, processesTab(ctx));
-    addTab(tabs, memoryTab(ctx));
-    addTab(tabs, networkTab(ctx));
-    addTab(tabs, diskTab(ctx));
-    addTab(tabs, sensorsTab(ctx));
-    addTab(tabs, snapshotsTab(ctx));
-    addTab(tabs, historyTab(ctx));
-    addTab(tabs, settingsTab(ctx));
+    addTab(tabs, systemTab(ctx), "systemTab");
+    addTab(tabs, loggingTab(ctx), "loggingTab");
+    addTab(tabs, overviewTab(ctx), "overviewTab");
+    addTab(tabs, cpuTab(ctx), "cpuTab");
+    addTab(tabs, processesTab(ctx), "procTab");
+    addTab(tabs, memoryTab(ctx), "memoryTab");
+    addTab(tabs, networkTab(ctx), "networkTab");
+    addTab(tabs, diskTab(ctx), "diskTab");
+    addTab(tabs, sensorsTab(ctx), "sensorsTab");
+    addTab(tabs, snapshotsTab(ctx), "snapshotsTab");
+    addTab(tabs, historyTab(ctx), "historyTab");
+    addTab(tabs, settingsTab(ctx), "settingsTab");
     tabs->setCurrentIndex(0);
     return tabs;
 }
@@ -134,6 +145,7 @@ QWidget* Build(QApplication& app) {
     window->setWindowTitle(text(AppTitle));
 
     makeHeaderControls(ui);
+    refreshSnapCount(ctx);
     ui.dashboard = new Dashboard(ctx, window);
     ui.tabs = makeTabs(ctx);
     // Beside the tab titles, where it moves none of the header's parts.

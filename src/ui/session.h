@@ -50,6 +50,9 @@ struct Session {
 // is grey. Exact, case-sensitive match.
 QColor lampColor(QStringView state);
 
+// The text shown for a state, in the window's language.
+QString statusText(QStringView state);
+
 // The header's status text and lamp. GUI thread only, like everything here.
 void setStatus(WindowContext& ctx, const QString& state);
 

@@ -88,7 +88,7 @@ void refreshSnapCount(WindowContext& ctx) {
         std::lock_guard lock(ctx.store.snapsMu);
         count = ctx.store.snaps.size();
     }
-    ctx.ui.snapCount->setText(QStringLiteral("Snapshots: %1").arg(count));
+    ctx.ui.snapCount->setText(QCoreApplication::translate("Header", "Snapshots: %1").arg(count));
 }
 
 std::vector<snapshot::Snapshot> snapshotsCopy(WindowContext& ctx) {

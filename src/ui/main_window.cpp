@@ -20,9 +20,10 @@ MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
     connect(m_ctx->ui.notifier, &DesktopNotifier::failed, this,
             [ctx = m_ctx.get()](const QString& why) {
                 if (ctx->ui.schedLog) {
-                    appendSchedLog(*ctx,
-                                   logLine(common::Timestamp::now(),
-                                           "Desktop notification not shown: " + why.toStdString()));
+                    appendSchedLog(
+                        *ctx,
+                        logLine(common::Timestamp::now(),
+                                tr("Desktop notification not shown: %1").arg(why).toStdString()));
                 }
             });
 }

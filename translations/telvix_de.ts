@@ -98,10 +98,6 @@
         <translation>Überwachungszustand</translation>
     </message>
     <message>
-        <source>Sections</source>
-        <translation>Bereiche</translation>
-    </message>
-    <message>
         <source>Snapshots: %1</source>
         <translation>Schnappschüsse: %1</translation>
     </message>
@@ -489,6 +485,13 @@
     <message>
         <source>PAUSED</source>
         <translation>PAUSIERT</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>Sections</source>
+        <translation>Bereiche</translation>
     </message>
 </context>
 <context>

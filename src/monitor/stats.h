@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/timestamp.h"
+#include "monitor/batteries.h"
 #include "monitor/disks.h"
 #include "monitor/memory_detail.h"
 #include "monitor/net_interfaces.h"
@@ -21,6 +22,7 @@ struct Devices {
     std::vector<InterfaceActivity> interfaces;  // every interface, in the kernel's order
     std::optional<MemoryDetail> memory;
     TemperatureList temperatures;  // when their collector ran lately
+    std::vector<BatteryReading> batteries;
 };
 
 // One telemetry sample: everything one sampler cycle measures. A zero TS means no sample has

@@ -89,9 +89,8 @@ void showAlert(WindowContext& ctx, const alerts::Alert& alert) {
     if (ctx.ui.notifier) {
         ctx.ui.notifier->notify(ruleName(alert.rule), text);
     }
-    appendSchedLog(
-        ctx, logLine(alert.TS,
-                     QCoreApplication::translate("Alerts", "Alert: %1").arg(text).toStdString()));
+    ctx.shared.appendToLog(logLine(
+        alert.TS, QCoreApplication::translate("Alerts", "Alert: %1").arg(text).toStdString()));
 }
 
 }  // namespace telvix::ui

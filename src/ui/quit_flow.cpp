@@ -103,8 +103,6 @@ void quitWithoutAsking(QWidget& window) {
 }
 
 void attachQuit(WindowContext& ctx, QApplication& app) {
-    QObject::connect(ctx.ui.quitBtn, &QPushButton::clicked, ctx.ui.quitBtn,
-                     [&ctx, &app] { requestQuit(ctx, app); });
     // Spelled out: the standard Quit key is none on some platforms' key schemes.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), ctx.ui.window);
     shortcut->setContext(Qt::WindowShortcut);

@@ -57,34 +57,7 @@ struct Controls {
     Dashboard* dashboard = nullptr;       // the refresh loop, which the tabs' views join
     DesktopNotifier* notifier = nullptr;  // the alerts' desktop notifications
 
-    // header
-    Lamp* led = nullptr;
-    QLabel* statusLabel = nullptr;
-    QLabel* snapCount = nullptr;
-    QPushButton* startBtn = nullptr;
-    QPushButton* pauseBtn = nullptr;
-    QPushButton* quitBtn = nullptr;
-    QToolButton* helpBtn = nullptr;
     QTabWidget* tabs = nullptr;
-
-    // System
-    QLabel* sysTitle = nullptr;
-    QLabel* sysBuild = nullptr;
-    QCheckBox* useSudoCheck = nullptr;
-    QCheckBox* useSecurityCheck = nullptr;
-    QPushButton* refreshProfileBtn = nullptr;
-    QScrollArea* sysScroll = nullptr;
-    QPlainTextEdit* sysEntry = nullptr;
-
-    // Logging
-    QLabel* schedStatusLabel = nullptr;
-    QLineEdit* intervalEntry = nullptr;
-    QLineEdit* stopAfterEntry = nullptr;
-    QCheckBox* runOnStartCheck = nullptr;
-    QPushButton* schedStartBtn = nullptr;
-    QPushButton* schedStopBtn = nullptr;
-    QScrollArea* schedScroll = nullptr;
-    QPlainTextEdit* schedLog = nullptr;
 
     // Snapshots
     QPushButton* snapBtn = nullptr;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "monitor/batteries.h"
 
 namespace telvix::metrics {
 namespace {
@@ -195,6 +198,38 @@ TEST(Exposition, PressureIsTheStalledTimeOfEachResourceAndKind) {
         << text;
     // A kernel without the files: no family at all.
     EXPECT_EQ(expose(Readings{}, Format::Text).find("pressure"), std::string::npos);
+}
+
+// Read from the discharging fixture, as a scrape of a laptop shows it.
+TEST(Exposition, EachBatteryIsItsChargePowerTimeHealthAndStatus) {
+    monitor::BatteryReader reader(std::filesystem::path(TELVIX_FIXTURES) /
+                                  "power_supply/discharging");
+    monitor::MetricValues values;
+    monitor::Devices devices;
+    reader.read(values, devices, monitor::MetricReader::Clock::now());
+    const std::string text = expose(sampleOf(std::nullopt, {}, devices), Format::OpenMetrics);
+    EXPECT_NE(text.find("# TYPE telvix_battery_charge_ratio gauge\n"
+                        "# UNIT telvix_battery_charge_ratio ratio\n"
+                        "# HELP telvix_battery_charge_ratio Charge of the battery against its full "
+                        "charge.\n"
+                        "telvix_battery_charge_ratio{battery=\"BAT0\"} 0.81\n"
+                        "# TYPE telvix_battery_power_watts gauge\n"
+                        "# UNIT telvix_battery_power_watts watts\n"),
+              std::string::npos)
+        << text;
+    for (const char* sample : {
+             "\ntelvix_battery_power_watts{battery=\"BAT0\"} 9\n",
+             "\ntelvix_battery_time_to_empty_seconds{battery=\"BAT0\"} 16200\n",
+             "\ntelvix_battery_health_ratio{battery=\"BAT0\"} 0.8771929824561403\n",
+             "\ntelvix_battery_status{battery=\"BAT0\",status=\"charging\"} 0\n"
+             "telvix_battery_status{battery=\"BAT0\",status=\"discharging\"} 1\n"
+             "telvix_battery_status{battery=\"BAT0\",status=\"not charging\"} 0\n",
+         }) {
+        EXPECT_NE(text.find(sample), std::string::npos) << sample;
+    }
+    // Discharging: no time to full; a machine on mains has no battery family at all.
+    EXPECT_EQ(text.find("telvix_battery_time_to_full_seconds{"), std::string::npos);
+    EXPECT_EQ(expose(Readings{}, Format::Text).find("battery"), std::string::npos);
 }
 
 TEST(Exposition, LabelValuesFromDevicesAreEscapedInSamples) {

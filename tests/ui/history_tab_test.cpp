@@ -173,7 +173,7 @@ TEST_F(HistoryTabTest, AnAlertIsMarkedOnEveryGraphAtItsMinute) {
 TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     BuiltWindow w;
     ASSERT_TRUE(w.find<QCheckBox>("recordHistoryCheck")->isChecked());
-    w.ctx.ui.startBtn->click();
+    w.find<QPushButton>("startBtn")->click();
     ASSERT_TRUE(waitUntil([&] { return !w.ctx.telemetry.lastStats().TS.isZero(); }));
     w.ctx.ui.snapBtn->click();
     auto storedSnapshots = [] {
@@ -236,11 +236,11 @@ TEST_F(HistoryTabTest, SamplesCarryTheHottestCpuTemperatureOfTheSharedSource) {
     w.widget->show();
     w.ctx.ui.tabs->setCurrentWidget(w.find<QWidget>("sensorsTab"));
     ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
-    w.ctx.ui.startBtn->click();
+    w.find<QPushButton>("startBtn")->click();
     EXPECT_TRUE(waitUntil([&] { return source.shared.users() == 2; }));
     EXPECT_EQ(source.opens, 1);
     ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c = 64.5") > 0; }));
-    w.ctx.ui.pauseBtn->click();
+    w.find<QPushButton>("pauseBtn")->click();
     EXPECT_EQ(source.shared.users(), 0);
     // The disk's hotter reading is never taken.
     EXPECT_EQ(samplesWhere("temp_c IS NOT NULL AND temp_c <> 64.5"), 0);
@@ -256,7 +256,7 @@ TEST_F(HistoryTabTest, WithoutAProcessorReadingTheTemperatureStaysEmpty) {
         BuiltWindow w;
         w.ctx.temperatures = source ? &source->shared : &testing::failingTemperatures();
         ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
-        w.ctx.ui.startBtn->click();
+        w.find<QPushButton>("startBtn")->click();
         // Past the temperature's second period.
         ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c IS NULL") >= 6; }));
         EXPECT_EQ(samplesWhere("temp_c IS NOT NULL"), 0);
@@ -264,7 +264,7 @@ TEST_F(HistoryTabTest, WithoutAProcessorReadingTheTemperatureStaysEmpty) {
             EXPECT_EQ(source->reads, 1);
             EXPECT_EQ(source->shared.users(), 0);
         }
-        w.ctx.ui.pauseBtn->click();
+        w.find<QPushButton>("pauseBtn")->click();
     }
 }
 

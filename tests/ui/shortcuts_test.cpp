@@ -72,7 +72,7 @@ TEST(Shortcuts, KeysPressTheirButtonsOnlyWhileTheyAreEnabled) {
 
 TEST(Shortcuts, F5RefreshesTheProfile) {
     ShownWindow w;
-    QPushButton* refresh = w.ctx.ui.refreshProfileBtn;
+    auto* refresh = w.find<QPushButton>("refreshProfileBtn");
     w.press(Qt::Key_F5);
     EXPECT_FALSE(refresh->isEnabled());  // collecting
     // Closing the window stops the collection; nothing else to wait for.

@@ -39,7 +39,7 @@ class SnapshotStoreTest : public ::testing::Test {
 protected:
     QString rowText(int row) const { return w.ctx.ui.snapListModel->index(row).data().toString(); }
     int rows() const { return w.ctx.ui.snapListModel->rowCount(); }
-    QString countText() const { return w.ctx.ui.snapCount->text(); }
+    QString countText() const { return w.find<QLabel>("snapCount")->text(); }
     void selectRow(int row) const {
         w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(row),
                                                     QItemSelectionModel::ClearAndSelect);

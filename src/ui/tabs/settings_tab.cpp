@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 
 #include "ui/tabs/alert_settings.h"
 #include "ui/tabs/history_tab.h"
@@ -44,10 +43,8 @@ Tab settingsTab(WindowContext& ctx) {
                      [&ctx](bool on) { ctx.store.includeProfileText = on; });
     QObject::connect(ui.includeRawCheck, &QCheckBox::toggled, ui.includeRawCheck,
                      [&ctx](bool on) { ctx.store.includeRawInProfileJSON = on; });
-    QObject::connect(ui.wrapCheck, &QCheckBox::toggled, ui.wrapCheck, [&ctx](bool checked) {
-        ctx.ui.sysEntry->setLineWrapMode(checked ? QPlainTextEdit::WidgetWidth
-                                                 : QPlainTextEdit::NoWrap);
-    });
+    QObject::connect(ui.wrapCheck, &QCheckBox::toggled, ui.wrapCheck,
+                     [&ctx](bool wrap) { ctx.shared.setWrapProfileText(wrap); });
     QCheckBox* perCore = ui.perCoreToggleSettings;
     QObject::connect(perCore, &QCheckBox::toggled, perCore,
                      [&ctx](bool checked) { ctx.shared.setShowPerCore(checked); });

@@ -68,8 +68,9 @@ Tab snapshotsTab(WindowContext& ctx) {
         }
     });
     attachExportButtons(ctx);
+    QObject::connect(&ctx.shared, &SharedSettings::snapshotsChanged, ui.snapListModel,
+                     [model = ui.snapListModel] { model->refresh(); });
     ui.snapListModel->refresh();
-    refreshSnapCount(ctx);
     return {page, QStringLiteral("Snapshots")};
 }
 

@@ -56,11 +56,17 @@ double widestUsual(monitor::Unit unit) {
     switch (unit) {
         case monitor::Unit::Percent:
         case monitor::Unit::Celsius:
+        case monitor::Unit::Watts:
             return 100;
+        case monitor::Unit::Rpm:
+            return 10000;
         case monitor::Unit::BytesPerSecond:
+        case monitor::Unit::Bytes:
             return 1000.5 * 1024 * 1024;
         case monitor::Unit::SecondsPerSecond:
         case monitor::Unit::Seconds:
+        case monitor::Unit::Volts:
+        case monitor::Unit::Amperes:
             break;
     }
     return 0.888;
@@ -130,10 +136,11 @@ void GraphSlot::layoutAxes() {
     const int bottom = metrics.height() + 2;  // the time marks
     const int plotHeight = height() - top - bottom;
     const auto marksOf = [&](std::size_t line) {
-        return graph::valueMarks(m_values.tops[line], valueSteps(plotHeight),
-                                 m_axes.unit == monitor::Unit::BytesPerSecond
-                                     ? graph::Counting::Binary
-                                     : graph::Counting::Decimal);
+        return graph::valueMarks(
+            m_values.tops[line], valueSteps(plotHeight),
+            m_axes.unit == monitor::Unit::BytesPerSecond || m_axes.unit == monitor::Unit::Bytes
+                ? graph::Counting::Binary
+                : graph::Counting::Decimal);
     };
     const bool secondScale = m_axes.ownScales && !m_axes.names[1].isEmpty();
     const auto widthOf = [&](const std::vector<graph::AxisMark>& marks) {

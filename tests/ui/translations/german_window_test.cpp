@@ -130,12 +130,12 @@ TEST(GermanWindow, ExportsAreTheBytesTheEnglishWindowWrites) {
     Exports german;
     {
         BuiltWindow w;
-        ASSERT_EQ(w.ctx.ui.quitBtn->text(), QStringLiteral("Beenden"));
+        ASSERT_EQ(w.find<QPushButton>("quitBtn")->text(), QStringLiteral("Beenden"));
         german = exportsOf(w, dir, "german");
     }
     const InEnglish english;
     BuiltWindow w;
-    ASSERT_EQ(w.ctx.ui.quitBtn->text(), QStringLiteral("Quit"));
+    ASSERT_EQ(w.find<QPushButton>("quitBtn")->text(), QStringLiteral("Quit"));
     const Exports written = exportsOf(w, dir, "english");
 
     ASSERT_FALSE(written.json.isEmpty());

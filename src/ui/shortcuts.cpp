@@ -77,8 +77,6 @@ void attachShortcuts(WindowContext& ctx) {
             }
         });
     }
-    pressOnWindowKeys(window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), ui.snapBtn);
-    pressOnWindowKeys(window, QKeySequence(Qt::CTRL | Qt::Key_E), ui.bulkExportBtn);
 }
 
 }  // namespace telvix::ui

@@ -59,16 +59,6 @@ struct Controls {
 
     QTabWidget* tabs = nullptr;
 
-    // Snapshots
-    QPushButton* snapBtn = nullptr;
-    QPushButton* exportJSONBtn = nullptr;
-    QPushButton* exportCSVBtn = nullptr;
-    QPushButton* exportHTMLBtn = nullptr;
-    QPushButton* bulkExportBtn = nullptr;
-    QScrollArea* snapListScroll = nullptr;
-    QListView* snapList = nullptr;
-    SnapshotListModel* snapListModel = nullptr;
-
     // History
     QWidget* historyTab = nullptr;
     QLabel* historyStatus = nullptr;

@@ -175,7 +175,7 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     ASSERT_TRUE(w.find<QCheckBox>("recordHistoryCheck")->isChecked());
     w.find<QPushButton>("startBtn")->click();
     ASSERT_TRUE(waitUntil([&] { return !w.ctx.telemetry.lastStats().TS.isZero(); }));
-    w.ctx.ui.snapBtn->click();
+    w.find<QPushButton>("snapBtn")->click();
     auto storedSnapshots = [] {
         auto reader = history::Reader::open(history::defaultHistoryFile());
         return reader ? reader->database().queryInt("SELECT COUNT(*) FROM snapshots").value_or(0)
@@ -207,7 +207,7 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     // Off: captures stay in the session only.
     w.find<QCheckBox>("recordHistoryCheck")->setChecked(false);
     EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("History recording is off."));
-    w.ctx.ui.snapBtn->click();
+    w.find<QPushButton>("snapBtn")->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.ctx.history.recordSnapshot(
         snapshot::Snapshot{.TS = common::Timestamp::now(), .Profile = nullptr, .ProfileText = {}}));

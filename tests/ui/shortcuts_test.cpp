@@ -62,7 +62,7 @@ TEST(Shortcuts, KeysPressTheirButtonsOnlyWhileTheyAreEnabled) {
     testing::setSample(w.ctx, testing::sampleAt(std::chrono::seconds(0)));
     w.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(testing::storedCount(w.ctx), 0u);  // Snapshot is disabled until Start
-    w.ctx.ui.snapBtn->setEnabled(true);
+    w.find<QPushButton>("snapBtn")->setEnabled(true);
     w.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(testing::storedCount(w.ctx), 1u);
 

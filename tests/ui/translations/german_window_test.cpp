@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -13,7 +11,6 @@
 
 #include "../snapshot_test_support.h"
 #include "app/window_settings.h"
-#include "ui/export/snapshot_list_model.h"
 #include "ui/snapshot_store.h"
 #include "ui/translations.h"
 
@@ -89,18 +86,17 @@ Exports exportsOf(BuiltWindow& w, const QTemporaryDir& dir, const char* prefix) 
         EXPECT_TRUE(buildAndStoreSnapshot(w.ctx));
     }
     setProfileText(w.ctx, "CPU: 4 cores, 2.5 GHz");
-    w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(1),
-                                                QItemSelectionModel::ClearAndSelect);
+    selectSnapshotRow(w, 1);
     Exports result;
     const struct {
-        QPushButton* Controls::*button;
+        const char* button;
         const char* extension;
         QByteArray Exports::*bytes;
-    } formats[] = {{&Controls::exportJSONBtn, "json", &Exports::json},
-                   {&Controls::exportCSVBtn, "csv", &Exports::csv},
-                   {&Controls::exportHTMLBtn, "html", &Exports::html}};
+    } formats[] = {{"exportJSONBtn", "json", &Exports::json},
+                   {"exportCSVBtn", "csv", &Exports::csv},
+                   {"exportHTMLBtn", "html", &Exports::html}};
     for (const auto& format : formats) {
-        QPushButton* button = w.ctx.ui.*format.button;
+        auto* button = w.find<QPushButton>(format.button);
         button->setEnabled(true);
         button->click();
         auto* dialog = waitForVisible<QFileDialog>(w.widget.get());

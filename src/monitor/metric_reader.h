@@ -15,6 +15,7 @@ struct Devices;
 struct Roots {
     std::filesystem::path proc = "/proc";
     std::filesystem::path sys = "/sys";
+    std::filesystem::path share = "/usr/share";  // where pci.ids names the devices
 };
 
 // Reads some metrics of the registry for the sampler, each period, from files under the roots,

@@ -137,6 +137,25 @@ void batteryStatus(const Stats& sample, FamilySamples& out) {
     }
 }
 
+void gpuInfo(const Stats& sample, FamilySamples& out) {
+    if (sample.devices) {
+        for (const GpuReading& gpu : sample.devices->gpus) {
+            out.add({{"gpu", gpu.id}, {"name", gpu.name}, {"driver", gpu.driver}}, 1.0);
+        }
+    }
+}
+
+template <auto Field, int Divisor = 1>
+void gpuValue(const Stats& sample, FamilySamples& out) {
+    if (sample.devices) {
+        for (const GpuReading& gpu : sample.devices->gpus) {
+            if (const auto& value = gpu.*Field) {
+                out.add({{"gpu", gpu.id}}, static_cast<double>(*value) / Divisor);
+            }
+        }
+    }
+}
+
 constexpr std::array kFamilies{
     FamilyDef{"telvix_cpu_busy_ratio", FamilyType::Gauge, "ratio",
               "Share of CPU time spent busy over the last sampling period, all CPUs.", cpuBusy},
@@ -180,6 +199,19 @@ constexpr std::array kFamilies{
               "Full charge of the battery against its design.", batteryHealth},
     FamilyDef{"telvix_battery_status", FamilyType::Gauge, "",
               "1 for the status the battery reports, 0 for the others.", batteryStatus},
+    FamilyDef{"telvix_gpu_info", FamilyType::Gauge, "",
+              "A GPU, by its id in the other GPU families, with its name and driver.", gpuInfo},
+    FamilyDef{"telvix_gpu_busy_ratio", FamilyType::Gauge, "ratio",
+              "Share of the time the GPU was busy, its busiest engine where it counts engines.",
+              gpuValue<&GpuReading::busyPercent, 100>},
+    FamilyDef{"telvix_gpu_memory_used_bytes", FamilyType::Gauge, "bytes", "GPU memory in use.",
+              gpuValue<&GpuReading::memoryUsed>},
+    FamilyDef{"telvix_gpu_memory_total_bytes", FamilyType::Gauge, "bytes", "GPU memory.",
+              gpuValue<&GpuReading::memoryTotal>},
+    FamilyDef{"telvix_gpu_temperature_celsius", FamilyType::Gauge, "celsius",
+              "Temperature of the GPU.", gpuValue<&GpuReading::celsius>},
+    FamilyDef{"telvix_gpu_power_watts", FamilyType::Gauge, "watts", "Power the GPU draws.",
+              gpuValue<&GpuReading::watts>},
 };
 
 }  // namespace

@@ -69,6 +69,12 @@ enum class Metric : std::size_t {
     BatteryPower,
     BatteryTimeToEmpty,
     BatteryTimeToFull,
+    // The GPUs: the busiest one's share, the memory in use on all of them, the hottest one's
+    // temperature, the power all of them draw.
+    GpuBusy,
+    GpuMemory,
+    GpuTemperature,
+    GpuPower,
 };
 
 // What the history records for a sample that lacks the value.
@@ -150,6 +156,13 @@ inline constexpr std::array kMetrics{
               0, Missing::Empty, 5, ""},
     MetricDef{Metric::BatteryTimeToFull, "battery_full_s", "Battery time to full", Unit::Seconds, 0,
               Missing::Empty, 5, ""},
+    MetricDef{Metric::GpuBusy, "gpu_busy_pct", "Busiest GPU", Unit::Percent, 1, Missing::Empty, 6,
+              ""},
+    MetricDef{Metric::GpuMemory, "gpu_mem_bytes", "GPU memory used", Unit::Bytes, 0, Missing::Empty,
+              6, ""},
+    MetricDef{Metric::GpuTemperature, "gpu_temp_c", "Hottest GPU", Unit::Celsius, 1, Missing::Empty,
+              6, ""},
+    MetricDef{Metric::GpuPower, "gpu_power_w", "GPU power", Unit::Watts, 1, Missing::Empty, 6, ""},
 };
 
 inline constexpr std::size_t kMetricCount = kMetrics.size();
@@ -337,6 +350,12 @@ inline constexpr std::array kGraphs{
              0.01,
              {GraphLine{Metric::IoSomeStall, "some", true},
               GraphLine{Metric::IoFullStall, "full", false}}},
+    GraphDef{"historyGpuGraph",
+             "GPU (busiest)",
+             Unit::Percent,
+             false,
+             100,
+             {GraphLine{Metric::GpuBusy, "GPU", false}, std::nullopt}},
 };
 
 namespace registry_checks {

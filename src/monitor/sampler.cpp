@@ -6,6 +6,7 @@
 
 #include "common/ticker.h"
 #include "monitor/batteries.h"
+#include "monitor/gpu/gpu_reader.h"
 #include "monitor/pressure.h"
 #include "monitor/proc_parse.h"
 
@@ -47,6 +48,7 @@ std::vector<std::unique_ptr<MetricReader>> metricReaders(const Roots& roots) {
     std::vector<std::unique_ptr<MetricReader>> readers;
     readers.push_back(std::make_unique<PressureReader>(roots.proc));
     readers.push_back(std::make_unique<BatteryReader>(roots.sys));
+    readers.push_back(std::make_unique<GpuReader>(roots));
     return readers;
 }
 

@@ -9,6 +9,7 @@
 #include "common/timestamp.h"
 #include "monitor/batteries.h"
 #include "monitor/disks.h"
+#include "monitor/gpu/gpu.h"
 #include "monitor/memory_detail.h"
 #include "monitor/net_interfaces.h"
 #include "monitor/registry.h"
@@ -23,6 +24,7 @@ struct Devices {
     std::optional<MemoryDetail> memory;
     TemperatureList temperatures;  // when their collector ran lately
     std::vector<BatteryReading> batteries;
+    GpuList gpus;
 };
 
 // One telemetry sample: everything one sampler cycle measures. A zero TS means no sample has

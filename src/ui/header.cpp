@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "common/app_info.h"
+#include "ui/battery_view.h"
 #include "ui/quit_flow.h"
 #include "ui/session.h"
 #include "ui/tabs/tab.h"
@@ -100,6 +101,7 @@ QWidget* makeHeader(WindowContext& ctx, QApplication& app) {
     });
     QObject::connect(&shared, &SharedSettings::snapshotsChanged, snapCount,
                      [&ctx, snapCount] { snapCount->setText(snapshotCountText(ctx.store)); });
+    attachBatteryBadge(ctx, result);
     return result;
 }
 

@@ -232,6 +232,43 @@ TEST(Exposition, EachBatteryIsItsChargePowerTimeHealthAndStatus) {
     EXPECT_EQ(expose(Readings{}, Format::Text).find("battery"), std::string::npos);
 }
 
+TEST(Exposition, EachGpuByItsIdWithTheValuesItReports) {
+    monitor::Devices devices;
+    monitor::GpuReading amd{.id = "card0", .name = "Navi 21", .driver = "amdgpu"};
+    amd.busyPercent = 37;
+    amd.memoryUsed = 2147483648;
+    amd.memoryTotal = 17163091968;
+    amd.celsius = 52;
+    amd.watts = 35.5;
+    monitor::GpuReading intel{.id = "card1", .name = "Alder Lake-P GT2", .driver = "i915"};
+    intel.busyUnavailable = "not available: perf_event_paranoid is 2";
+    devices.gpus = {amd, intel};
+    const std::string text = expose(sampleOf(std::nullopt, {}, devices), Format::Text);
+    EXPECT_NE(
+        text.find("# TYPE telvix_gpu_info gauge\n"
+                  "telvix_gpu_info{gpu=\"card0\",name=\"Navi 21\",driver=\"amdgpu\"} 1\n"
+                  "telvix_gpu_info{gpu=\"card1\",name=\"Alder Lake-P GT2\",driver=\"i915\"} 1\n"
+                  "# HELP telvix_gpu_busy_ratio Share of the time the GPU was busy, its "
+                  "busiest engine where it counts engines.\n"
+                  "# TYPE telvix_gpu_busy_ratio gauge\n"
+                  "telvix_gpu_busy_ratio{gpu=\"card0\"} 0.37\n"
+                  "# HELP telvix_gpu_memory_used_bytes GPU memory in use.\n"
+                  "# TYPE telvix_gpu_memory_used_bytes gauge\n"
+                  "telvix_gpu_memory_used_bytes{gpu=\"card0\"} 2147483648\n"
+                  "# HELP telvix_gpu_memory_total_bytes GPU memory.\n"
+                  "# TYPE telvix_gpu_memory_total_bytes gauge\n"
+                  "telvix_gpu_memory_total_bytes{gpu=\"card0\"} 17163091968\n"
+                  "# HELP telvix_gpu_temperature_celsius Temperature of the GPU.\n"
+                  "# TYPE telvix_gpu_temperature_celsius gauge\n"
+                  "telvix_gpu_temperature_celsius{gpu=\"card0\"} 52\n"
+                  "# HELP telvix_gpu_power_watts Power the GPU draws.\n"
+                  "# TYPE telvix_gpu_power_watts gauge\n"
+                  "telvix_gpu_power_watts{gpu=\"card0\"} 35.5\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(expose(Readings{}, Format::Text).find("gpu"), std::string::npos);
+}
+
 TEST(Exposition, LabelValuesFromDevicesAreEscapedInSamples) {
     monitor::Devices devices;
     devices.temperatures = {{"acpi\\tz", "Zone \"1\"\n", 30, false}};

@@ -53,6 +53,49 @@
     </message>
 </context>
 <context>
+    <name>Battery</name>
+    <message>
+        <source>charging</source>
+        <translation>wird geladen</translation>
+    </message>
+    <message>
+        <source>discharging</source>
+        <translation>wird entladen</translation>
+    </message>
+    <message>
+        <source>not charging</source>
+        <translation>lädt nicht</translation>
+    </message>
+    <message>
+        <source>full</source>
+        <translation>voll</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>noch %1</translation>
+    </message>
+    <message>
+        <source>full in %1</source>
+        <translation>voll in %1</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Akku</translation>
+    </message>
+    <message>
+        <source>Battery %1</source>
+        <translation>Akku %1</translation>
+    </message>
+    <message>
+        <source>health %1</source>
+        <translation>Zustand %1</translation>
+    </message>
+    <message>
+        <source>Batteries</source>
+        <translation>Akkus</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>No snapshots to export.</source>
@@ -242,6 +285,38 @@
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Battery charge</source>
+        <translation>Akkuladung</translation>
+    </message>
+    <message>
+        <source>Battery power</source>
+        <translation>Akkuleistung</translation>
+    </message>
+    <message>
+        <source>Battery time to empty</source>
+        <translation>Akku leer in</translation>
+    </message>
+    <message>
+        <source>Battery time to full</source>
+        <translation>Akku voll in</translation>
+    </message>
+    <message>
+        <source>Busiest GPU</source>
+        <translation>Am stärksten ausgelastete GPU</translation>
+    </message>
+    <message>
+        <source>GPU memory used</source>
+        <translation>Belegter GPU-Speicher</translation>
+    </message>
+    <message>
+        <source>Hottest GPU</source>
+        <translation>Heißeste GPU</translation>
+    </message>
+    <message>
+        <source>GPU power</source>
+        <translation>GPU-Leistung</translation>
     </message>
 </context>
 <context>

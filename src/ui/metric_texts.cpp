@@ -34,6 +34,14 @@ constexpr const char* kLabels[] = {
     QT_TRANSLATE_NOOP("Metrics", "Memory stalled since boot, full"),
     QT_TRANSLATE_NOOP("Metrics", "I/O stalled since boot, some"),
     QT_TRANSLATE_NOOP("Metrics", "I/O stalled since boot, full"),
+    QT_TRANSLATE_NOOP("Metrics", "Battery charge"),
+    QT_TRANSLATE_NOOP("Metrics", "Battery power"),
+    QT_TRANSLATE_NOOP("Metrics", "Battery time to empty"),
+    QT_TRANSLATE_NOOP("Metrics", "Battery time to full"),
+    QT_TRANSLATE_NOOP("Metrics", "Busiest GPU"),
+    QT_TRANSLATE_NOOP("Metrics", "GPU memory used"),
+    QT_TRANSLATE_NOOP("Metrics", "Hottest GPU"),
+    QT_TRANSLATE_NOOP("Metrics", "GPU power"),
 };
 
 }  // namespace

@@ -58,8 +58,10 @@ void addTab(QTabWidget* tabs, const Tab& tab, const char* name) {
 }
 
 // Tabs that set controls of other tabs come after them.
+// The tab widget is shared before the pages are made, so that they can follow the current tab.
 QTabWidget* makeTabs(WindowContext& ctx) {
     auto* tabs = named(new QTabWidget, "tabs");
+    ctx.ui.tabs = tabs;
     tabs->setTabPosition(QTabWidget::North);
     // No framed pane: Fusion would fill it a shade lighter than the background.
     tabs->setDocumentMode(true);
@@ -92,10 +94,9 @@ QWidget* Build(QApplication& app) {
 
     ui.dashboard = new Dashboard(ctx, window);
     QWidget* header = makeHeader(ctx, app);
-    ui.tabs = makeTabs(ctx);
+    makeTabs(ctx);
     // Beside the tab titles, where it moves none of the header's parts.
     ui.tabs->setCornerWidget(makeHelpButton(window), Qt::TopRightCorner);
-    attachHistory(ctx);
     attachSession(ctx);
     attachQuit(ctx, app);
     attachTheme(ctx, app);

@@ -20,10 +20,6 @@ struct QuitFlow {
     Q_DECLARE_TR_FUNCTIONS(QuitFlow)
 };
 
-QCheckBox* askBeforeQuitCheck(WindowContext& ctx) {
-    return ctx.ui.window->findChild<QCheckBox*>(QStringLiteral("askBeforeQuitCheck"));
-}
-
 int exportsUnderWay(WindowContext& ctx) {
     int count = 0;
     for (const ExportJob* job : ctx.ui.window->findChildren<ExportJob*>()) {
@@ -52,9 +48,8 @@ void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
                          if (clicked != quit) {
                              return;
                          }
-                         if (QCheckBox* check = askBeforeQuitCheck(ctx);
-                             check && dontAsk->isChecked()) {
-                             check->setChecked(false);
+                         if (dontAsk->isChecked()) {
+                             ctx.shared.setAskBeforeQuit(false);
                          }
                          onQuit(ctx, app);
                      });
@@ -86,8 +81,7 @@ void requestQuit(WindowContext& ctx, QApplication& app) {
         open->activateWindow();
         return;
     }
-    const QCheckBox* check = askBeforeQuitCheck(ctx);
-    const QStringList work = check && check->isChecked() ? workQuitWouldStop(ctx) : QStringList();
+    const QStringList work = ctx.shared.askBeforeQuit() ? workQuitWouldStop(ctx) : QStringList();
     if (work.isEmpty()) {
         onQuit(ctx, app);
     } else {

@@ -13,6 +13,7 @@
 
 #include "graph/axis.h"
 #include "theme/variant.h"
+#include "ui/widgets/thin_lines.h"
 
 namespace telvix::ui {
 
@@ -297,9 +298,9 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
     const QRect area = plotArea();
     const theme::Variant variant = theme::variantOf(palette());
     if (m_hasAxes) {
-        painter.setPen(theme::themeColor("graphGrid", variant));
+        const QColor grid = theme::themeColor("graphGrid", variant);
         for (const int y : m_gridRows) {
-            painter.drawLine(area.left(), y, area.right(), y);
+            drawRow(painter, area.left(), area.right(), y, grid);
         }
         const QColor text = palette().color(QPalette::WindowText);
         const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
@@ -317,8 +318,8 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
             painter.setPen(text);
             painter.drawText(QRect(area.left(), 0, area.width(), m_margins.top),
                              Qt::AlignLeft | Qt::AlignVCenter, readout);
-            painter.setPen(theme::themeColor("graphCursor", variant));
-            painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
+            drawColumn(painter, m_hoverX, area.top(), area.bottom(),
+                       theme::themeColor("graphCursor", variant));
         }
     }
     const auto& segments = m_drawing.segments;

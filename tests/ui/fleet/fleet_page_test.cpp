@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include "../../fleet/loopback_server.h"
 #include "../built_window.h"
@@ -146,6 +147,16 @@ TEST(FleetTab, IsShownOnlyWhileAServerIsSet) {
     EXPECT_TRUE(tabs->isTabVisible(index));
     url->setText(QStringLiteral("  "));
     EXPECT_FALSE(tabs->isTabVisible(index));
+
+    // Ctrl+Tab passes over it while it is hidden.
+    w.widget->show();
+    w.widget->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return w.widget->isActiveWindow(); }));
+    tabs->setCurrentIndex(index - 1);
+    QTest::keyClick(w.widget.get(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), index + 1);
+    QTest::keyClick(w.widget.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->currentIndex(), index - 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ui/shortcuts_dialog.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
+#include "ui/tabs/gpu_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
@@ -44,7 +45,7 @@ void addTab(QTabWidget* tabs, const Tab& tab) {
         area->setWidget(page);
         page = area;
     }
-    tabs->addTab(page, tab.title);
+    tabs->setTabVisible(tabs->addTab(page, tab.title), tab.shown);
 }
 
 // Tabs that set controls of other tabs come after them.
@@ -65,6 +66,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, networkTab(ctx));
     addTab(tabs, diskTab(ctx));
     addTab(tabs, sensorsTab(ctx));
+    addTab(tabs, gpuTab(ctx));
     addTab(tabs, snapshotsTab(ctx));
     addTab(tabs, historyTab(ctx));
     addTab(tabs, settingsTab(ctx));

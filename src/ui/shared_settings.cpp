@@ -18,6 +18,22 @@ void SharedSettings::setWrapProfileText(bool wrap) {
     Q_EMIT wrapProfileTextChanged(wrap);
 }
 
+void SharedSettings::setThemeChoice(const QString& key) {
+    if (key == m_themeChoice) {
+        return;
+    }
+    m_themeChoice = key;
+    Q_EMIT themeChoiceChanged(key);
+}
+
+void SharedSettings::setAskBeforeQuit(bool ask) {
+    if (ask == m_askBeforeQuit) {
+        return;
+    }
+    m_askBeforeQuit = ask;
+    Q_EMIT askBeforeQuitChanged(ask);
+}
+
 void SharedSettings::setStatus(const QString& status) {
     if (status == m_status) {
         return;
@@ -36,6 +52,14 @@ void SharedSettings::announceSessionPause() {
 
 void SharedSettings::announceSnapshotsChanged() {
     Q_EMIT snapshotsChanged();
+}
+
+void SharedSettings::announceRecording(bool on) {
+    Q_EMIT recordingSwitched(on);
+}
+
+void SharedSettings::announceHistoryCleared() {
+    Q_EMIT historyCleared();
 }
 
 void SharedSettings::appendToLog(std::string_view line) {

@@ -1,6 +1,6 @@
 #include "ui/tabs/gpu_tab.h"
 
-#include <QCoreApplication>
+#include <QCoreApplication>  // Q_DECLARE_TR_FUNCTIONS
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -35,9 +35,9 @@ namespace {
 constexpr auto kProcessPeriod = std::chrono::seconds(2);
 constexpr std::size_t kGraphHistory = 240;  // two minutes of samples
 
-QString gpuText(const char* text) {
-    return QCoreApplication::translate("GpuTab", text);
-}
+struct GpuTab {
+    Q_DECLARE_TR_FUNCTIONS(GpuTab)
+};
 
 QString shown(monitor::Unit unit, double value) {
     return QString::fromStdString(monitor::readable(unit, value));
@@ -98,8 +98,8 @@ struct GpuPanel {
         grid->setColumnStretch(1, 1);
         const std::array<const char*, 4> names{"gpuBusyGraph", "gpuMemoryGraph",
                                                "gpuTemperatureGraph", "gpuPowerGraph"};
-        const std::array<QString, 4> lines{gpuText("Busy"), gpuText("Memory"),
-                                           gpuText("Temperature"), gpuText("Power")};
+        const std::array<QString, 4> lines{GpuTab::tr("Busy"), GpuTab::tr("Memory"),
+                                           GpuTab::tr("Temperature"), GpuTab::tr("Power")};
         for (std::size_t i = 0; i < values.size(); ++i) {
             GpuValue& value = values[i];
             value.label = new QLabel;
@@ -107,7 +107,7 @@ struct GpuPanel {
             value.graphBox = named(new GraphSlot, names[i]);
             value.graphBox->setAxes({value.unit, {lines[i], {}}});
             value.graphBox->setAccessibleName(
-                gpuText("%1 graph of %2").arg(lines[i], QString::fromStdString(gpu.name)));
+                GpuTab::tr("%1 graph of %2").arg(lines[i], QString::fromStdString(gpu.name)));
             value.graphBox->hide();
             const int row = 1 + static_cast<int>(i / 2) * 2;
             const int column = static_cast<int>(i % 2);
@@ -119,13 +119,13 @@ struct GpuPanel {
     void show(const monitor::GpuReading& gpu, const common::Timestamp& ts) {
         using monitor::Unit;
         const QString dash = QStringLiteral("\u2014");
-        const auto text = [&](const char* line, const std::optional<double>& value, Unit unit) {
-            return gpuText(line).arg(value ? shown(unit, *value) : dash);
+        const auto text = [&](const QString& line, const std::optional<double>& value, Unit unit) {
+            return line.arg(value ? shown(unit, *value) : dash);
         };
         values[0].add(gpu.busyPercent,
                       gpu.busyPercent || gpu.busyUnavailable.empty()
-                          ? text("Busy: %1", gpu.busyPercent, Unit::Percent)
-                          : gpuText("Busy: %1").arg(QString::fromStdString(gpu.busyUnavailable)),
+                          ? text(GpuTab::tr("Busy: %1"), gpu.busyPercent, Unit::Percent)
+                          : GpuTab::tr("Busy: %1").arg(QString::fromStdString(gpu.busyUnavailable)),
                       100, ts);
         const std::optional<double> used =
             gpu.memoryUsed ? std::optional<double>(static_cast<double>(*gpu.memoryUsed))
@@ -133,12 +133,13 @@ struct GpuPanel {
         const double total = gpu.memoryTotal ? static_cast<double>(*gpu.memoryTotal) : 0;
         values[1].add(used,
                       used && total > 0
-                          ? gpuText("Memory: %1 of %2")
+                          ? GpuTab::tr("Memory: %1 of %2")
                                 .arg(shown(Unit::Bytes, *used), shown(Unit::Bytes, total))
-                          : text("Memory: %1", used, Unit::Bytes),
+                          : text(GpuTab::tr("Memory: %1"), used, Unit::Bytes),
                       total, ts);
-        values[2].add(gpu.celsius, text("Temperature: %1", gpu.celsius, Unit::Celsius), 100, ts);
-        values[3].add(gpu.watts, text("Power: %1", gpu.watts, Unit::Watts), 0, ts);
+        values[2].add(gpu.celsius, text(GpuTab::tr("Temperature: %1"), gpu.celsius, Unit::Celsius),
+                      100, ts);
+        values[3].add(gpu.watts, text(GpuTab::tr("Power: %1"), gpu.watts, Unit::Watts), 0, ts);
     }
 };
 
@@ -231,28 +232,28 @@ void showGpuProcesses(ReadingTable* table, const std::vector<monitor::ProcessGpu
 }
 
 Tab gpuTab(WindowContext& ctx) {
-    auto* none = named(new QLabel(gpuText("No GPU readings yet: they come with monitoring.")),
+    auto* none = named(new QLabel(GpuTab::tr("No GPU readings yet: they come with monitoring.")),
                        "gpuNoneLabel");
     auto* panelBox = named(new QWidget, "gpuPanels");
     auto* panels = new QVBoxLayout(panelBox);
     panels->setContentsMargins(0, 0, 0, 0);
-    panelBox->setAccessibleName(gpuText("GPUs"));
-    auto* processes =
-        named(new ReadingTable(
-                  {gpuText("PID"), gpuText("Process"), gpuText("GPU"), gpuText("GPU memory")}, 3),
-              "gpuProcessTable");
-    processes->setAccessibleName(gpuText("Processes' GPU memory"));
+    panelBox->setAccessibleName(GpuTab::tr("GPUs"));
+    auto* processes = named(new ReadingTable({GpuTab::tr("PID"), GpuTab::tr("Process"),
+                                              GpuTab::tr("GPU"), GpuTab::tr("GPU memory")},
+                                             3),
+                            "gpuProcessTable");
+    processes->setAccessibleName(GpuTab::tr("Processes' GPU memory"));
     auto* page = verticalScroll(
         "gpuTab", 720, 520,
-        stack({new QLabel(gpuText("GPUs")), none, panelBox, separator(),
-               new QLabel(gpuText("Processes' GPU memory (where the driver reports it)")),
+        stack({new QLabel(GpuTab::tr("GPUs")), none, panelBox, separator(),
+               new QLabel(GpuTab::tr("Processes' GPU memory (where the driver reports it)")),
                processes}));
-    page->setAccessibleName(gpuText("GPU"));
+    page->setAccessibleName(GpuTab::tr("GPU"));
     auto latest = std::make_shared<monitor::GpuList>();
     ctx.ui.dashboard->addView(page, {}, GpuView{panels, none, latest, {}, 0});
     addCollector(ctx, processCollector(ctx, processes, latest, page));
     new Presence(ctx, page);
-    return {page, gpuText("GPU"), false};
+    return {page, GpuTab::tr("GPU"), false};
 }
 
 }  // namespace telvix::ui

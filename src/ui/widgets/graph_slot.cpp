@@ -13,6 +13,7 @@
 
 #include "graph/axis.h"
 #include "theme/variant.h"
+#include "ui/widgets/thin_lines.h"
 
 namespace telvix::ui {
 
@@ -45,10 +46,10 @@ int timeSteps(int width) {
 // In minutes when the marks are whole minutes apart, so that neighbours read alike.
 QString ageText(double seconds, bool minutes) {
     if (seconds <= 0) {
-        return QStringLiteral("now");
+        return GraphSlot::tr("now");
     }
     const auto whole = static_cast<long>(seconds);
-    return minutes ? QStringLiteral("-%1 min").arg(whole / 60) : QStringLiteral("-%1 s").arg(whole);
+    return minutes ? GraphSlot::tr("-%1 min").arg(whole / 60) : GraphSlot::tr("-%1 s").arg(whole);
 }
 
 // The widest value label the unit usually needs, so the scale's room stays put as values move.
@@ -196,7 +197,7 @@ void GraphSlot::layoutAxes() {
     }
     if (!m_axes.names[1].isEmpty() && count > 0) {
         const QString peaks =
-            QStringLiteral("%1 peak %2 \u00b7 %3 peak %4")
+            tr("%1 peak %2 \u00b7 %3 peak %4")
                 .arg(m_axes.names[0], readable(graph::peakOf(m_values.series[0])), m_axes.names[1],
                      readable(graph::peakOf(m_values.series[1])));
         // Ends where the drawing ends; a line longer than the drawing runs on over the scale.
@@ -297,9 +298,9 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
     const QRect area = plotArea();
     const theme::Variant variant = theme::variantOf(palette());
     if (m_hasAxes) {
-        painter.setPen(theme::themeColor("graphGrid", variant));
+        const QColor grid = theme::themeColor("graphGrid", variant);
         for (const int y : m_gridRows) {
-            painter.drawLine(area.left(), y, area.right(), y);
+            drawRow(painter, area.left(), area.right(), y, grid);
         }
         const QColor text = palette().color(QPalette::WindowText);
         const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
@@ -317,8 +318,8 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
             painter.setPen(text);
             painter.drawText(QRect(area.left(), 0, area.width(), m_margins.top),
                              Qt::AlignLeft | Qt::AlignVCenter, readout);
-            painter.setPen(theme::themeColor("graphCursor", variant));
-            painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
+            drawColumn(painter, m_hoverX, area.top(), area.bottom(),
+                       theme::themeColor("graphCursor", variant));
         }
     }
     const auto& segments = m_drawing.segments;

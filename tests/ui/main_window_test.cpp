@@ -121,7 +121,7 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     // The GPU tab's title shows only where a GPU is.
     const char* titles[] = {"System",    "Logging", "Overview", "CPU",     "Processes",
                             "Memory",    "Network", "Disks",    "Sensors", "GPU",
-                            "Snapshots", "History", "Settings"};
+                            "Snapshots", "History", "Fleet",    "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -159,7 +159,7 @@ const ControlsOfTab kControlsOfTabs[] = {
      {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
       "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
       "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
-    {12,
+    {13,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
       "snapshotRetentionSpin", "historySizeLabel", "clearHistoryBtn"}},

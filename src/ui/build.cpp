@@ -1,6 +1,7 @@
 #include "ui/build.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include "ui/shortcuts_dialog.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
+#include "ui/tabs/fleet_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
@@ -34,9 +36,18 @@ namespace telvix::ui {
 
 namespace {
 
-// Every page scrolls, so the window can be made far smaller than the pages would like.
-void addTab(QTabWidget* tabs, const Tab& tab) {
+struct Window {
+    Q_DECLARE_TR_FUNCTIONS(Window)
+};
+
+// Every page scrolls, so the window can be made far smaller than the pages would like. The
+// settings know a page by its object name, as its title follows the language.
+void addTab(QTabWidget* tabs, const Tab& tab, const char* name) {
     QWidget* page = tab.page;
+    if (page->objectName().isEmpty()) {
+        page->setObjectName(QString::fromLatin1(name));
+        page->setAccessibleName(tab.title);
+    }
     if (!qobject_cast<QScrollArea*>(page)) {
         auto* area = new QScrollArea;
         area->setWidgetResizable(true);
@@ -48,26 +59,29 @@ void addTab(QTabWidget* tabs, const Tab& tab) {
 }
 
 // Tabs that set controls of other tabs come after them.
+// The tab widget is shared before the pages are made, so that they can follow the current tab.
 QTabWidget* makeTabs(WindowContext& ctx) {
     auto* tabs = named(new QTabWidget, "tabs");
+    ctx.ui.tabs = tabs;
     tabs->setTabPosition(QTabWidget::North);
     // No framed pane: Fusion would fill it a shade lighter than the background.
     tabs->setDocumentMode(true);
-    tabs->setAccessibleName(QStringLiteral("Sections"));
+    tabs->setAccessibleName(Window::tr("Sections"));
     // A narrow window scrolls the tab bar instead of growing to hold every title.
     tabs->setUsesScrollButtons(true);
-    addTab(tabs, systemTab(ctx));
-    addTab(tabs, loggingTab(ctx));
-    addTab(tabs, overviewTab(ctx));
-    addTab(tabs, cpuTab(ctx));
-    addTab(tabs, processesTab(ctx));
-    addTab(tabs, memoryTab(ctx));
-    addTab(tabs, networkTab(ctx));
-    addTab(tabs, diskTab(ctx));
-    addTab(tabs, sensorsTab(ctx));
-    addTab(tabs, snapshotsTab(ctx));
-    addTab(tabs, historyTab(ctx));
-    addTab(tabs, settingsTab(ctx));
+    addTab(tabs, systemTab(ctx), "systemTab");
+    addTab(tabs, loggingTab(ctx), "loggingTab");
+    addTab(tabs, overviewTab(ctx), "overviewTab");
+    addTab(tabs, cpuTab(ctx), "cpuTab");
+    addTab(tabs, processesTab(ctx), "procTab");
+    addTab(tabs, memoryTab(ctx), "memoryTab");
+    addTab(tabs, networkTab(ctx), "networkTab");
+    addTab(tabs, diskTab(ctx), "diskTab");
+    addTab(tabs, sensorsTab(ctx), "sensorsTab");
+    addTab(tabs, snapshotsTab(ctx), "snapshotsTab");
+    addTab(tabs, historyTab(ctx), "historyTab");
+    addTab(tabs, fleetTab(ctx), "fleetTab");
+    addTab(tabs, settingsTab(ctx), "settingsTab");
     tabs->setCurrentIndex(0);
     return tabs;
 }
@@ -82,10 +96,10 @@ QWidget* Build(QApplication& app) {
 
     ui.dashboard = new Dashboard(ctx, window);
     QWidget* header = makeHeader(ctx, app);
-    ui.tabs = makeTabs(ctx);
+    makeTabs(ctx);
     // Beside the tab titles, where it moves none of the header's parts.
     ui.tabs->setCornerWidget(makeHelpButton(window), Qt::TopRightCorner);
-    attachHistory(ctx);
+    attachFleet(ctx);
     attachSession(ctx);
     attachQuit(ctx, app);
     attachTheme(ctx, app);

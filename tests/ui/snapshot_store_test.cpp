@@ -84,8 +84,8 @@ TEST_F(SnapshotStoreTest, CaptureFollowsTheSettingsToggles) {
     for (const Case c :
          {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
         SCOPED_TRACE(::testing::Message() << "text " << c.includeText << " raw " << c.includeRaw);
-        w.ctx.ui.includeTextCheck->setChecked(c.includeText);
-        w.ctx.ui.includeRawCheck->setChecked(c.includeRaw);
+        w.find<QCheckBox>("includeTextCheck")->setChecked(c.includeText);
+        w.find<QCheckBox>("includeRawCheck")->setChecked(c.includeRaw);
         setSample(w.ctx, sampleAt(0s));
         setProfileText(w.ctx, kProfile);
         ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
@@ -214,7 +214,7 @@ TEST_F(SnapshotStoreTest, OneProfileTextIsParsedOnceAndShared) {
     setProfileText(w.ctx, kProfile);
     buildAndStoreSnapshot(w.ctx);
     buildAndStoreSnapshot(w.ctx);
-    w.ctx.ui.includeRawCheck->setChecked(true);
+    w.find<QCheckBox>("includeRawCheck")->setChecked(true);
     buildAndStoreSnapshot(w.ctx);
     setProfileText(w.ctx, kProfile);
     buildAndStoreSnapshot(w.ctx);

@@ -264,6 +264,41 @@
     </message>
 </context>
 <context>
+    <name>FleetTab</name>
+    <message>
+        <source>Fleet</source>
+        <translation>Flotte</translation>
+    </message>
+    <message>
+        <source>http://prometheus.example.net:9090</source>
+        <translation>http://prometheus.example.net:9090</translation>
+    </message>
+    <message>
+        <source>Prometheus server address</source>
+        <translation>Adresse des Prometheus-Servers</translation>
+    </message>
+    <message>
+        <source>every host that exports telvix_build_info</source>
+        <translation>jeder Rechner, der telvix_build_info exportiert</translation>
+    </message>
+    <message>
+        <source>Job whose hosts are listed</source>
+        <translation>Job, dessen Rechner aufgelistet werden</translation>
+    </message>
+    <message>
+        <source>Fleet (the hosts a Prometheus server scrapes)</source>
+        <translation>Flotte (die Rechner, die ein Prometheus-Server abfragt)</translation>
+    </message>
+    <message>
+        <source>Prometheus &amp;server:</source>
+        <translation>Prometheus-&amp;Server:</translation>
+    </message>
+    <message>
+        <source>&amp;Job:</source>
+        <translation>&amp;Job:</translation>
+    </message>
+</context>
+<context>
     <name>Header</name>
     <message>
         <source>Start</source>
@@ -1190,6 +1225,37 @@
     </message>
 </context>
 <context>
+    <name>Sensors</name>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>Aktuell</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max.</translation>
+    </message>
+    <message>
+        <source>Fans, voltages and power</source>
+        <translation>Lüfter, Spannungen und Leistung</translation>
+    </message>
+    <message>
+        <source>Fans, Voltages and Power</source>
+        <translation>Lüfter, Spannungen und Leistung</translation>
+    </message>
+</context>
+<context>
     <name>SensorsTab</name>
     <message>
         <source>Chip</source>
@@ -1506,6 +1572,145 @@
     </message>
 </context>
 <context>
+    <name>telvix::ui::FleetPage</name>
+    <message>
+        <source>it is empty</source>
+        <translation>sie ist leer</translation>
+    </message>
+    <message>
+        <source>only http:// and https:// addresses can be asked</source>
+        <translation>nur http://- und https://-Adressen können abgefragt werden</translation>
+    </message>
+    <message>
+        <source>it names no host</source>
+        <translation>sie nennt keinen Rechner</translation>
+    </message>
+    <message>
+        <source>its port is not a number from 1 to 65535</source>
+        <translation>ihr Port ist keine Zahl von 1 bis 65535</translation>
+    </message>
+    <message>
+        <source>it holds a space, a control character, ? or #</source>
+        <translation>sie enthält ein Leerzeichen, ein Steuerzeichen, ? oder #</translation>
+    </message>
+    <message>
+        <source>Prometheus at %1 is not answering: nothing accepts connections there. Is the server running?</source>
+        <translation>Prometheus unter %1 antwortet nicht: Dort nimmt nichts Verbindungen an. Läuft der Server?</translation>
+    </message>
+    <message>
+        <source>Prometheus at %1 cannot be reached: %2.</source>
+        <translation>Prometheus unter %1 ist nicht erreichbar: %2.</translation>
+    </message>
+    <message>
+        <source>Prometheus at %1 did not answer within %2 seconds.</source>
+        <translation>Prometheus unter %1 hat nicht innerhalb von %2 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>Prometheus at %1 sent an answer too large to show.</source>
+        <translation>Prometheus unter %1 hat eine Antwort geschickt, die zu groß zum Anzeigen ist.</translation>
+    </message>
+    <message>
+        <source>The secure connection to %1 failed: %2.</source>
+        <translation>Die sichere Verbindung zu %1 ist fehlgeschlagen: %2.</translation>
+    </message>
+    <message>
+        <source>%1 answered with HTTP status %2. Is it the address of a Prometheus server?</source>
+        <translation>%1 hat mit HTTP-Status %2 geantwortet. Ist das die Adresse eines Prometheus-Servers?</translation>
+    </message>
+    <message>
+        <source>The answer from %1 is not one Prometheus gives (%2). Is it the address of a Prometheus server?</source>
+        <translation>Die Antwort von %1 ist keine, wie Prometheus sie gibt (%2). Ist das die Adresse eines Prometheus-Servers?</translation>
+    </message>
+    <message>
+        <source>Prometheus at %1 refused the question: %2.</source>
+        <translation>Prometheus unter %1 hat die Anfrage abgelehnt: %2.</translation>
+    </message>
+    <message>
+        <source>Asking Prometheus at %1 failed: %2.</source>
+        <translation>Die Anfrage an Prometheus unter %1 ist fehlgeschlagen: %2.</translation>
+    </message>
+    <message>
+        <source>CPU busy</source>
+        <translation>CPU ausgelastet</translation>
+    </message>
+    <message>
+        <source>Memory used</source>
+        <translation>Belegter Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Netzwerk</translation>
+    </message>
+    <message>
+        <source>Disks</source>
+        <translation>Datenträger</translation>
+    </message>
+    <message>
+        <source>Hottest temperature</source>
+        <translation>Höchste Temperatur</translation>
+    </message>
+    <message>
+        <source>received</source>
+        <translation>empfangen</translation>
+    </message>
+    <message>
+        <source>sent</source>
+        <translation>gesendet</translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation>gelesen</translation>
+    </message>
+    <message>
+        <source>written</source>
+        <translation>geschrieben</translation>
+    </message>
+    <message>
+        <source>Fleet</source>
+        <translation>Flotte</translation>
+    </message>
+    <message>
+        <source>Fleet status</source>
+        <translation>Flottenstatus</translation>
+    </message>
+    <message>
+        <source>Hosts</source>
+        <translation>Rechner</translation>
+    </message>
+    <message>
+        <source>Select a host for its last 24 hours.</source>
+        <translation>Wählen Sie einen Rechner für seine letzten 24 Stunden.</translation>
+    </message>
+    <message>
+        <source>Selected host</source>
+        <translation>Ausgewählter Rechner</translation>
+    </message>
+    <message>
+        <source>“%1” is not the address of a Prometheus server: %2.</source>
+        <translation>„%1“ ist nicht die Adresse eines Prometheus-Servers: %2.</translation>
+    </message>
+    <message>
+        <source>Asking Prometheus at %1…</source>
+        <translation>Prometheus unter %1 wird abgefragt …</translation>
+    </message>
+    <message>
+        <source>Prometheus at %1 lists no host that exports telvix_build_info (as of %2).</source>
+        <translation>Prometheus unter %1 listet keinen Rechner, der telvix_build_info exportiert (Stand %2).</translation>
+    </message>
+    <message>
+        <source>Prometheus at %1 lists no host of the job “%2” (as of %3).</source>
+        <translation>Prometheus unter %1 listet keinen Rechner des Jobs „%2“ (Stand %3).</translation>
+    </message>
+    <message>
+        <source>%1 hosts at %2, %3 up, as of %4.</source>
+        <translation>%1 Rechner unter %2, %3 erreichbar, Stand %4.</translation>
+    </message>
+    <message>
+        <source>%1, job %2: the last 24 hours</source>
+        <translation>%1, Job %2: die letzten 24 Stunden</translation>
+    </message>
+</context>
+<context>
     <name>telvix::ui::GraphSlot</name>
     <message>
         <source>now</source>
@@ -1522,6 +1727,53 @@
     <message>
         <source>%1 peak %2 · %3 peak %4</source>
         <translation>%1 Spitze %2 · %3 Spitze %4</translation>
+    </message>
+</context>
+<context>
+    <name>telvix::ui::HostTableModel</name>
+    <message>
+        <source>up</source>
+        <translation>erreichbar</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>%1, job %2</source>
+        <translation>%1, Job %2</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Rechner</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Netzwerk</translation>
+    </message>
+    <message>
+        <source>Disk</source>
+        <translation>Datenträger</translation>
+    </message>
+    <message>
+        <source>Hottest</source>
+        <translation>Höchste</translation>
     </message>
 </context>
 <context>

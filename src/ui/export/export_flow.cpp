@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/units.h"
+#include "ui/export/file_system_path.h"
 #include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
@@ -105,8 +106,10 @@ ExportJob::ExportJob(QWidget* parent, const QString& title, const QString& path,
                 },
         };
         // Even finding the name's bytes reads a folder, which a stalled file system can hold.
-        const std::optional<QString> cause =
-            output::saveDocument(output::fileSystemPath(path), write, control);
+        std::optional<QString> cause;
+        if (const auto failure = output::saveDocument(fileSystemPath(path), write, control)) {
+            cause = QString::fromStdString(failure->message);
+        }
         m_dispatcher->post(
             [this, cause, stopped = stop.stop_requested()] { finish(cause, stopped); });
     });

@@ -299,6 +299,81 @@
     </message>
 </context>
 <context>
+    <name>GpuTab</name>
+    <message>
+        <source>Busy</source>
+        <translation>Auslastung</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Speicher</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Temperatur</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Leistung</translation>
+    </message>
+    <message>
+        <source>%1 graph of %2</source>
+        <translation>%1-Grafik von %2</translation>
+    </message>
+    <message>
+        <source>Busy: %1</source>
+        <translation>Auslastung: %1</translation>
+    </message>
+    <message>
+        <source>Memory: %1 of %2</source>
+        <translation>Speicher: %1 von %2</translation>
+    </message>
+    <message>
+        <source>Memory: %1</source>
+        <translation>Speicher: %1</translation>
+    </message>
+    <message>
+        <source>Temperature: %1</source>
+        <translation>Temperatur: %1</translation>
+    </message>
+    <message>
+        <source>Power: %1</source>
+        <translation>Leistung: %1</translation>
+    </message>
+    <message>
+        <source>No GPU readings yet: they come with monitoring.</source>
+        <translation>Noch keine GPU-Messwerte: Sie kommen mit der Überwachung.</translation>
+    </message>
+    <message>
+        <source>GPUs</source>
+        <translation>GPUs</translation>
+    </message>
+    <message>
+        <source>PID</source>
+        <translation>PID</translation>
+    </message>
+    <message>
+        <source>Process</source>
+        <translation>Prozess</translation>
+    </message>
+    <message>
+        <source>GPU</source>
+        <translation>GPU</translation>
+    </message>
+    <message>
+        <source>GPU memory</source>
+        <translation>GPU-Speicher</translation>
+    </message>
+    <message>
+        <source>Processes&apos; GPU memory</source>
+        <translation>GPU-Speicher der Prozesse</translation>
+    </message>
+    <message>
+        <source>Processes&apos; GPU memory (where the driver reports it)</source>
+        <translation>GPU-Speicher der Prozesse (wo der Treiber ihn meldet)</translation>
+    </message>
+</context>
+<context>
     <name>Header</name>
     <message>
         <source>Start</source>

@@ -34,6 +34,7 @@
 #include "ui/export/export_formats.h"
 #include "ui/export/stored_snapshot_model.h"
 #include "ui/gui_dispatcher.h"
+#include "ui/tabs/minute_refresh.h"
 #include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
 
@@ -163,6 +164,7 @@ void refreshGraphs(WindowContext& ctx) {
                                  alertMinutes = std::move(alertMinutes), found = std::move(found),
                                  from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
+            bool changed = false;
             for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
                 std::vector<HistoryGraph::Series> series;
                 for (const auto& line : monitor::kGraphs[g].lines) {
@@ -179,12 +181,18 @@ void refreshGraphs(WindowContext& ctx) {
                 } else if (found && by == history::TopBy::Memory) {
                     series.push_back({found->name, kFound, found->memory});
                 }
-                graph->setLeastLabelWidth(0);
-                graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
-                               gap);
+                changed = graph->setData(epochSeconds(from), epochSeconds(to), here.offset,
+                                         std::move(series), gap) ||
+                          changed;
                 graph->setAlertMarks(alertMinutes);
             }
+            if (!changed) {
+                return;
+            }
             // The graphs stand one above the other: one width for all their labels.
+            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+                graph->setLeastLabelWidth(0);
+            }
             int left = 0;
             for (HistoryGraph* graph : ctx.ui.historyGraphs) {
                 left = std::max(left, graph->plotArea().left());
@@ -630,15 +638,8 @@ Tab historyTab(WindowContext& ctx) {
         refreshSnapshots(ctx);
         refreshGraphs(ctx);
     });
-    // The graphs follow the recording while the tab is in view; a new minute row each minute.
-    auto* timer = new QTimer(page);
-    timer->setInterval(seconds(15));
-    QObject::connect(timer, &QTimer::timeout, page, [&ctx] {
-        if (ctx.ui.tabs && ctx.ui.tabs->currentWidget() == ctx.ui.historyTab) {
-            refreshGraphs(ctx);
-        }
-    });
-    timer->start();
+    // The graphs follow the recording while the tab is in view.
+    new MinuteRefresh(page, [&ctx] { refreshGraphs(ctx); });
 
     ctx.history.configure(
         history::defaultHistoryFile(), ui.dispatcher,
@@ -754,7 +755,7 @@ void attachHistory(WindowContext& ctx) {
     QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, ctx.ui.tabs, [&ctx] {
         if (ctx.ui.tabs->currentWidget() == ctx.ui.historyTab) {
             refreshSnapshots(ctx);
-            refreshGraphs(ctx);
+            ctx.ui.historyTab->findChild<MinuteRefresh*>()->check();
         }
     });
 }

@@ -13,7 +13,7 @@ packages=(
   libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file
   locales clang-format
   prometheus curl jq
-  libsqlite3-dev
+  libsqlite3-dev libcurl4-openssl-dev
   polkitd pkexec dbus-daemon dbus libxml2-utils dunst
   libcrypt-dev openssl
   faketime

@@ -8,6 +8,7 @@
 
 #include "common/tokens.h"
 #include "monitor/kernel_file.h"
+#include "monitor/stats.h"
 
 namespace telvix::monitor {
 namespace {
@@ -82,10 +83,11 @@ PressureReader::PressureReader(std::filesystem::path procRoot)
 
 void PressureReader::baseline(Clock::time_point at) {
     MetricValues ignored;
-    read(ignored, at);
+    Devices none;
+    read(ignored, none, at);
 }
 
-void PressureReader::read(MetricValues& values, Clock::time_point at) {
+void PressureReader::read(MetricValues& values, Devices&, Clock::time_point at) {
     const double seconds = std::chrono::duration<double>(at - m_lastAt).count();
     std::optional<Pressure> file;
     std::string_view fileResource;

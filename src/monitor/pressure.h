@@ -38,7 +38,7 @@ public:
     explicit PressureReader(std::filesystem::path procRoot);
 
     void baseline(Clock::time_point at) override;
-    void read(MetricValues& values, Clock::time_point at) override;
+    void read(MetricValues& values, Devices& devices, Clock::time_point at) override;
 
 private:
     std::filesystem::path m_folder;

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "common/ticker.h"
+#include "monitor/batteries.h"
+#include "monitor/gpu/gpu_reader.h"
 #include "monitor/pressure.h"
 #include "monitor/proc_parse.h"
 
@@ -39,12 +41,14 @@ Sampler::Sampler(Roots roots, const TemperatureSlot* temperatures)
     : m_proc(roots.proc),
       m_interfaces(roots.proc, roots.sys),
       m_disks(roots.proc, roots.sys),
-      m_readers(metricReaders(roots.proc)),
+      m_readers(metricReaders(roots)),
       m_temperatures(temperatures) {}
 
-std::vector<std::unique_ptr<MetricReader>> metricReaders(const std::filesystem::path& procRoot) {
+std::vector<std::unique_ptr<MetricReader>> metricReaders(const Roots& roots) {
     std::vector<std::unique_ptr<MetricReader>> readers;
-    readers.push_back(std::make_unique<PressureReader>(procRoot));
+    readers.push_back(std::make_unique<PressureReader>(roots.proc));
+    readers.push_back(std::make_unique<BatteryReader>(roots.sys));
+    readers.push_back(std::make_unique<GpuReader>(roots));
     return readers;
 }
 
@@ -90,7 +94,7 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
     values[Metric::DiskWrite] = write;
 
     for (const auto& reader : m_readers) {
-        reader->read(values, at);
+        reader->read(values, *devices, at);
     }
 
     if (m_temperatures) {

@@ -19,12 +19,6 @@
 
 namespace telvix::monitor {
 
-// Where the kernel's files are: "/proc" and "/sys" normally, fixture folders in tests.
-struct Roots {
-    std::filesystem::path proc = "/proc";
-    std::filesystem::path sys = "/sys";
-};
-
 // The one sampler of the window, telvix serve and telvix snapshot: each period it reads every
 // kernel file once and makes one sample of it, the totals and the per-device tables alike, with
 // the temperatures its slot holds. Every rate is measured against this sampler's own previous

@@ -88,7 +88,7 @@ void showAlert(WindowContext& ctx, const alerts::Alert& alert) {
         ctx.ui.notifier->notify(QString::fromUtf8(alerts::defOf(alert.rule).name),
                                 QString::fromUtf8(text));
     }
-    appendSchedLog(ctx, logLine(alert.TS, "Alert: " + text));
+    ctx.shared.appendToLog(logLine(alert.TS, "Alert: " + text));
 }
 
 }  // namespace telvix::ui

@@ -15,10 +15,6 @@
 namespace telvix::ui {
 namespace {
 
-QCheckBox* askBeforeQuitCheck(WindowContext& ctx) {
-    return ctx.ui.window->findChild<QCheckBox*>(QStringLiteral("askBeforeQuitCheck"));
-}
-
 int exportsUnderWay(WindowContext& ctx) {
     int count = 0;
     for (const ExportJob* job : ctx.ui.window->findChildren<ExportJob*>()) {
@@ -47,9 +43,8 @@ void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
                          if (clicked != quit) {
                              return;
                          }
-                         if (QCheckBox* check = askBeforeQuitCheck(ctx);
-                             check && dontAsk->isChecked()) {
-                             check->setChecked(false);
+                         if (dontAsk->isChecked()) {
+                             ctx.shared.setAskBeforeQuit(false);
                          }
                          onQuit(ctx, app);
                      });
@@ -81,8 +76,7 @@ void requestQuit(WindowContext& ctx, QApplication& app) {
         open->activateWindow();
         return;
     }
-    const QCheckBox* check = askBeforeQuitCheck(ctx);
-    const QStringList work = check && check->isChecked() ? workQuitWouldStop(ctx) : QStringList();
+    const QStringList work = ctx.shared.askBeforeQuit() ? workQuitWouldStop(ctx) : QStringList();
     if (work.isEmpty()) {
         onQuit(ctx, app);
     } else {
@@ -98,8 +92,6 @@ void quitWithoutAsking(QWidget& window) {
 }
 
 void attachQuit(WindowContext& ctx, QApplication& app) {
-    QObject::connect(ctx.ui.quitBtn, &QPushButton::clicked, ctx.ui.quitBtn,
-                     [&ctx, &app] { requestQuit(ctx, app); });
     // Spelled out: the standard Quit key is none on some platforms' key schemes.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), ctx.ui.window);
     shortcut->setContext(Qt::WindowShortcut);

@@ -1,8 +1,6 @@
 #include "ui/session.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
 #include <chrono>
@@ -13,8 +11,6 @@
 #include "monitor/sampler.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
-#include "ui/tabs/tab.h"
-#include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -132,11 +128,6 @@ QColor lampColor(QStringView state) {
     return {160, 160, 160, 255};
 }
 
-void setStatus(WindowContext& ctx, const QString& state) {
-    ctx.ui.statusLabel->setText(state);
-    ctx.ui.led->setColor(lampColor(state));
-}
-
 void addCollector(WindowContext& ctx, SessionCollector collector) {
     ctx.session.collectors.push_back(std::move(collector));
 }
@@ -147,10 +138,7 @@ void onStart(WindowContext& ctx) {
         return;
     }
     session.running = true;
-    Controls& ui = ctx.ui;
-    ui.pauseBtn->setEnabled(true);
-    disableMovingFocus(ui.startBtn, ui.pauseBtn);
-    setStatus(ctx, QStringLiteral("RUNNING"));
+    ctx.shared.setStatus(QStringLiteral("RUNNING"));
 
     session.perCoreRunning = ctx.shared.showPerCore();
     session.perCoreAfter = ctx.telemetry.generation();
@@ -187,9 +175,8 @@ void onPause(WindowContext& ctx) {
         return;
     }
     session.running = false;
-    ctx.ui.startBtn->setEnabled(true);
-    disableMovingFocus(ctx.ui.pauseBtn, ctx.ui.startBtn);
-    setStatus(ctx, QStringLiteral("PAUSED"));
+    ctx.shared.setStatus(QStringLiteral("PAUSED"));
+    ctx.shared.announceSessionPause();
     stopSession(ctx);
 }
 
@@ -214,8 +201,6 @@ void stopSession(WindowContext& ctx) {
 
 void attachSession(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    QObject::connect(ui.startBtn, &QPushButton::clicked, ui.startBtn, [&ctx] { onStart(ctx); });
-    QObject::connect(ui.pauseBtn, &QPushButton::clicked, ui.pauseBtn, [&ctx] { onPause(ctx); });
     QObject::connect(ui.tabs, &QTabWidget::currentChanged, ui.tabs, [&ctx] {
         if (ctx.session.running) {
             followCurrentPage(ctx);

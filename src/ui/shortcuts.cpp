@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kNumberedTabs = 9;
 
-void onKeys(QWidget* window, const QKeySequence& keys, std::function<void()> action) {
-    auto* shortcut = new QShortcut(keys, window);
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, window, std::move(action));
-}
-
 // Round the tab bar in the given direction, past the last tab to the first and back.
 void stepTab(QTabWidget* tabs, int step) {
     const int count = tabs->count();
@@ -27,6 +21,17 @@ void stepTab(QTabWidget* tabs, int step) {
 }
 
 }  // namespace
+
+void onWindowKeys(QWidget* window, const QKeySequence& keys, std::function<void()> action) {
+    auto* shortcut = new QShortcut(keys, window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window, std::move(action));
+}
+
+void pressOnWindowKeys(QWidget* window, const QKeySequence& keys, QPushButton* button) {
+    // click() does nothing while the button is disabled.
+    onWindowKeys(window, keys, [button] { button->click(); });
+}
 
 const std::vector<ShortcutEntry>& windowShortcuts() {
     const auto keys = [](const QKeySequence& sequence) {
@@ -54,30 +59,18 @@ void attachShortcuts(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     QWidget* window = ui.window;
     QTabWidget* tabs = ui.tabs;
-    onKeys(window, QKeySequence(Qt::CTRL | Qt::Key_Tab), [tabs] { stepTab(tabs, 1); });
+    onWindowKeys(window, QKeySequence(Qt::CTRL | Qt::Key_Tab), [tabs] { stepTab(tabs, 1); });
     // Shift turns Tab into Backtab before the key reaches the shortcuts.
     for (const QKeySequence& back : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}) {
-        onKeys(window, back, [tabs] { stepTab(tabs, -1); });
+        onWindowKeys(window, back, [tabs] { stepTab(tabs, -1); });
     }
     for (int i = 0; i < kNumberedTabs; ++i) {
-        onKeys(window, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [tabs, i] {
+        onWindowKeys(window, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [tabs, i] {
             if (i < tabs->count()) {
                 tabs->setCurrentIndex(i);
             }
         });
-    }
-    const struct {
-        QKeySequence keys;
-        QPushButton* button;
-    } presses[] = {
-        {QKeySequence(Qt::Key_F5), ui.refreshProfileBtn},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), ui.snapBtn},
-        {QKeySequence(Qt::CTRL | Qt::Key_E), ui.bulkExportBtn},
-    };
-    for (const auto& press : presses) {
-        // click() does nothing while the button is disabled.
-        onKeys(window, press.keys, [button = press.button] { button->click(); });
     }
 }
 

@@ -48,8 +48,9 @@ TEST(AlertWatch, TheSettingsTabsRulesAreTheOnesThatRun) {
 TEST(AlertWatch, AnAlertIsALineInTheLog) {
     QuietWindow w;
     showAlert(w.ctx, {alerts::RuleId::SwapUsed, cpuSample(0s, 0).TS, 75, 50, ""});
-    EXPECT_TRUE(w.ctx.ui.schedLog->toPlainText().contains(
-        QStringLiteral("] Alert: Swap in use: 75.0 % (threshold 50 %)\n")));
+    EXPECT_TRUE(w.find<QPlainTextEdit>("schedLog")
+                    ->toPlainText()
+                    .contains(QStringLiteral("] Alert: Swap in use: 75.0 % (threshold 50 %)\n")));
 }
 
 }  // namespace

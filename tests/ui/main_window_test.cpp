@@ -100,7 +100,7 @@ TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
         };
         const std::vector<QRect> idle = places();
         for (const char* state : {"RUNNING", "PAUSED", "IDLE"}) {
-            setStatus(w.ctx, q(state));
+            w.ctx.shared.setStatus(q(state));
             EXPECT_EQ(places(), idle) << state;
         }
     }
@@ -366,50 +366,50 @@ TEST(MainWindow, DashboardStartsEmpty) {
     EXPECT_EQ(perCoreBox->findChildren<QLabel*>().size(), 0);
 }
 
-TEST(MainWindow, ControlsStructNamesMatchTheWidgets) {
+// Each control the users' scripts and the saved settings find by name is there once, of its kind.
+TEST(MainWindow, EachNamedControlIsThereOnceOfItsKind) {
     BuiltWindow w;
-    const Controls& ui = w.ctx.ui;
-    const std::pair<QWidget*, const char*> cases[] = {
-        {ui.led, "led"},
-        {ui.statusLabel, "statusLabel"},
-        {ui.snapCount, "snapCount"},
-        {ui.startBtn, "startBtn"},
-        {ui.pauseBtn, "pauseBtn"},
-        {ui.quitBtn, "quitBtn"},
-        {ui.tabs, "tabs"},
-        {ui.sysTitle, "sysTitle"},
-        {ui.sysBuild, "sysBuild"},
-        {ui.useSudoCheck, "useSudoCheck"},
-        {ui.useSecurityCheck, "useSecurityCheck"},
-        {ui.refreshProfileBtn, "refreshProfileBtn"},
-        {ui.sysScroll, "sysScroll"},
-        {ui.sysEntry, "sysEntry"},
-        {ui.schedStatusLabel, "schedStatusLabel"},
-        {ui.intervalEntry, "intervalEntry"},
-        {ui.stopAfterEntry, "stopAfterEntry"},
-        {ui.runOnStartCheck, "runOnStartCheck"},
-        {ui.schedStartBtn, "schedStartBtn"},
-        {ui.schedStopBtn, "schedStopBtn"},
-        {ui.schedScroll, "schedScroll"},
-        {ui.schedLog, "schedLog"},
-        {ui.snapBtn, "snapBtn"},
-        {ui.exportJSONBtn, "exportJSONBtn"},
-        {ui.exportCSVBtn, "exportCSVBtn"},
-        {ui.exportHTMLBtn, "exportHTMLBtn"},
-        {ui.bulkExportBtn, "bulkExportBtn"},
-        {ui.snapListScroll, "snapListScroll"},
-        {ui.snapList, "snapList"},
-        {ui.includeTextCheck, "includeTextCheck"},
-        {ui.includeRawCheck, "includeRawCheck"},
-        {ui.wrapCheck, "wrapCheck"},
-        {ui.perCoreToggleSettings, "perCoreToggleSettings"},
+    const std::pair<const char*, const char*> cases[] = {
+        {"led", "telvix::ui::Lamp"},
+        {"statusLabel", "QLabel"},
+        {"snapCount", "QLabel"},
+        {"startBtn", "QPushButton"},
+        {"pauseBtn", "QPushButton"},
+        {"quitBtn", "QPushButton"},
+        {"tabs", "QTabWidget"},
+        {"sysTitle", "QLabel"},
+        {"sysBuild", "QLabel"},
+        {"useSudoCheck", "QCheckBox"},
+        {"useSecurityCheck", "QCheckBox"},
+        {"refreshProfileBtn", "QPushButton"},
+        {"sysScroll", "QScrollArea"},
+        {"sysEntry", "QPlainTextEdit"},
+        {"schedStatusLabel", "QLabel"},
+        {"intervalEntry", "QLineEdit"},
+        {"stopAfterEntry", "QLineEdit"},
+        {"runOnStartCheck", "QCheckBox"},
+        {"schedStartBtn", "QPushButton"},
+        {"schedStopBtn", "QPushButton"},
+        {"schedScroll", "QScrollArea"},
+        {"schedLog", "QPlainTextEdit"},
+        {"snapBtn", "QPushButton"},
+        {"exportJSONBtn", "QPushButton"},
+        {"exportCSVBtn", "QPushButton"},
+        {"exportHTMLBtn", "QPushButton"},
+        {"bulkExportBtn", "QPushButton"},
+        {"snapListScroll", "QScrollArea"},
+        {"snapList", "QListView"},
+        {"includeTextCheck", "QCheckBox"},
+        {"includeRawCheck", "QCheckBox"},
+        {"wrapCheck", "QCheckBox"},
+        {"perCoreToggleSettings", "QCheckBox"},
     };
-    for (const auto& [widget, name] : cases) {
-        ASSERT_NE(widget, nullptr) << name;
-        EXPECT_EQ(widget->objectName(), q(name));
-        EXPECT_EQ(w.find<QWidget>(name), widget) << name;
+    for (const auto& [name, kind] : cases) {
+        const auto found = w.widget->findChildren<QWidget*>(q(name));
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_TRUE(found.front()->inherits(kind)) << name << " is a " << kind;
     }
-    EXPECT_EQ(ui.window, w.widget.get());
+    EXPECT_EQ(w.ctx.ui.window, w.widget.get());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "ui/export/export_actions.h"
 
 #include <QPushButton>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -52,17 +51,14 @@ void exportStore(WindowContext& ctx, const ExportFormat& format) {
 
 }  // namespace
 
-void attachExportButtons(WindowContext& ctx) {
+void attachExportButtons(WindowContext& ctx, const ExportButtons& buttons) {
     output::ignoreBrokenPipes();
-    QPushButton* const buttons[] = {ctx.ui.exportJSONBtn, ctx.ui.exportCSVBtn,
-                                    ctx.ui.exportHTMLBtn};
-    static_assert(std::size(buttons) == kExportFormats.size());
     for (std::size_t i = 0; i < kExportFormats.size(); ++i) {
         const ExportFormat& format = kExportFormats[i];
-        QObject::connect(buttons[i], &QPushButton::clicked, buttons[i],
+        QObject::connect(buttons.formats[i], &QPushButton::clicked, buttons.formats[i],
                          [&ctx, &format] { exportStore(ctx, format); });
     }
-    QObject::connect(ctx.ui.bulkExportBtn, &QPushButton::clicked, ctx.ui.bulkExportBtn,
+    QObject::connect(buttons.selected, &QPushButton::clicked, buttons.selected,
                      [&ctx] { ShowBulkExportDialog(ctx.ui.window, snapshotsCopy(ctx)); });
 }
 

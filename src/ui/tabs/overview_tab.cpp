@@ -1,5 +1,6 @@
 #include "ui/tabs/overview_tab.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
@@ -20,6 +21,7 @@
 #include "graph/sparkline.h"
 #include "process/busiest.h"
 #include "process/process_reader.h"
+#include "ui/battery_view.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/session.h"
@@ -120,6 +122,7 @@ struct OverviewView {
     QLabel* swap;
     QLabel* temperature;
     QLabel* pressure;
+    QLabel* battery;
     std::uint64_t shownGeneration = 0;
 
     int operator()(const TelemetryFrame& telemetry) {
@@ -134,6 +137,11 @@ struct OverviewView {
             const std::string pressed = pressureText(sample);
             setText(pressure, pressed);
             pressure->setVisible(!pressed.empty());
+            const QString batteries = batteryLines(sample);
+            if (battery->text() != batteries) {
+                battery->setText(batteries);
+            }
+            battery->setVisible(!batteries.isEmpty());
         }
         return 0;
     }
@@ -215,6 +223,10 @@ Tab overviewTab(WindowContext& ctx) {
     // Wrapping keeps its long line from widening its column at the graphs' cost.
     pressure->setWordWrap(true);
     pressure->hide();
+    auto* battery = named(new QLabel, "overviewBatteryLabel");
+    battery->setAccessibleName(QCoreApplication::translate("Battery", "Batteries"));
+    battery->setWordWrap(true);
+    battery->hide();
     auto* busiest = named(new ReadingTable({QStringLiteral("Process"), QStringLiteral("PID"),
                                             QStringLiteral("CPU"), QStringLiteral("Memory")},
                                            1),
@@ -232,8 +244,9 @@ Tab overviewTab(WindowContext& ctx) {
     readings->layout()->setSpacing(24);
     layout->addWidget(readings, 2, 0);
     layout->addWidget(pressure, 2, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Busiest Processes")), 3, 0, 1, 2);
-    layout->addWidget(busiest, 4, 0, 1, 2);
+    layout->addWidget(battery, 3, 0, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Busiest Processes")), 4, 0, 1, 2);
+    layout->addWidget(busiest, 5, 0, 1, 2);
     layout->setRowStretch(0, 1);
     layout->setRowStretch(1, 1);
     layout->setColumnStretch(0, 1);
@@ -253,6 +266,7 @@ Tab overviewTab(WindowContext& ctx) {
             swap,
             temperature,
             pressure,
+            battery,
             0});
     addCollector(ctx, busiestCollector(ctx, busiest, page));
     return {page, QStringLiteral("Overview")};

@@ -13,6 +13,7 @@
 
 #include "graph/axis.h"
 #include "theme/variant.h"
+#include "ui/widgets/thin_lines.h"
 
 namespace telvix::ui {
 
@@ -56,11 +57,17 @@ double widestUsual(monitor::Unit unit) {
     switch (unit) {
         case monitor::Unit::Percent:
         case monitor::Unit::Celsius:
+        case monitor::Unit::Watts:
             return 100;
+        case monitor::Unit::Rpm:
+            return 10000;
         case monitor::Unit::BytesPerSecond:
+        case monitor::Unit::Bytes:
             return 1000.5 * 1024 * 1024;
         case monitor::Unit::SecondsPerSecond:
         case monitor::Unit::Seconds:
+        case monitor::Unit::Volts:
+        case monitor::Unit::Amperes:
             break;
     }
     return 0.888;
@@ -130,10 +137,11 @@ void GraphSlot::layoutAxes() {
     const int bottom = metrics.height() + 2;  // the time marks
     const int plotHeight = height() - top - bottom;
     const auto marksOf = [&](std::size_t line) {
-        return graph::valueMarks(m_values.tops[line], valueSteps(plotHeight),
-                                 m_axes.unit == monitor::Unit::BytesPerSecond
-                                     ? graph::Counting::Binary
-                                     : graph::Counting::Decimal);
+        return graph::valueMarks(
+            m_values.tops[line], valueSteps(plotHeight),
+            m_axes.unit == monitor::Unit::BytesPerSecond || m_axes.unit == monitor::Unit::Bytes
+                ? graph::Counting::Binary
+                : graph::Counting::Decimal);
     };
     const bool secondScale = m_axes.ownScales && !m_axes.names[1].isEmpty();
     const auto widthOf = [&](const std::vector<graph::AxisMark>& marks) {
@@ -290,9 +298,9 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
     const QRect area = plotArea();
     const theme::Variant variant = theme::variantOf(palette());
     if (m_hasAxes) {
-        painter.setPen(theme::themeColor("graphGrid", variant));
+        const QColor grid = theme::themeColor("graphGrid", variant);
         for (const int y : m_gridRows) {
-            painter.drawLine(area.left(), y, area.right(), y);
+            drawRow(painter, area.left(), area.right(), y, grid);
         }
         const QColor text = palette().color(QPalette::WindowText);
         const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
@@ -310,8 +318,8 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
             painter.setPen(text);
             painter.drawText(QRect(area.left(), 0, area.width(), m_margins.top),
                              Qt::AlignLeft | Qt::AlignVCenter, readout);
-            painter.setPen(theme::themeColor("graphCursor", variant));
-            painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
+            drawColumn(painter, m_hoverX, area.top(), area.bottom(),
+                       theme::themeColor("graphCursor", variant));
         }
     }
     const auto& segments = m_drawing.segments;

@@ -202,7 +202,7 @@ void refreshGraphs(WindowContext& ctx, const HistoryWidgets& tab) {
                 return;
             }
             // The graphs stand one above the other: one width for all their labels.
-            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+            for (HistoryGraph* graph : tab.graphs) {
                 graph->setLeastLabelWidth(0);
             }
             int left = 0;
@@ -656,7 +656,7 @@ Tab historyTab(WindowContext& ctx) {
     };
     QObject::connect(refreshBtn, &QPushButton::clicked, refreshBtn, refresh);
     // The graphs follow the recording while the tab is in view.
-    auto* minutes = new MinuteRefresh(page, [&ctx, &tab] { refreshGraphs(ctx, tab); });
+    auto* minuteRefresh = new MinuteRefresh(page, [&ctx, &tab] { refreshGraphs(ctx, tab); });
 
     ctx.history.configure(
         history::defaultHistoryFile(), ctx.ui.dispatcher,
@@ -665,10 +665,10 @@ Tab historyTab(WindowContext& ctx) {
             showInformation(ctx.ui.window, QStringLiteral("History"),
                             QString::fromStdString(notice));
         });
-    QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, page, [&ctx, &tab, minutes] {
+    QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, page, [&ctx, &tab, minuteRefresh] {
         if (ctx.ui.tabs->currentWidget() == tab.page) {
             refreshSnapshots(ctx, tab);
-            minutes->check();
+            minuteRefresh->check();
         }
     });
     QObject::connect(&ctx.shared, &SharedSettings::recordingSwitched, tab.status, [&tab](bool on) {

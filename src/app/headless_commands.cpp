@@ -71,7 +71,7 @@ std::optional<std::string> writeToFile(const std::string& path, const Document& 
     const auto failure = output::saveDocument(
         path, write, {.stop = std::move(stop), .progress = {}, .regularFileOnly = false});
     if (failure) {
-        return failure->toStdString();
+        return failure->message;
     }
     return std::nullopt;
 }

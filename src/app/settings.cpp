@@ -345,7 +345,7 @@ bool saveSettings(const QString& path, const Settings& settings) {
         },
         output::SaveControl{.stop = {}, .progress = {}, .regularFileOnly = true});
     if (failure) {
-        return failed(*failure);
+        return failed(QString::fromStdString(failure->message));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ui/build.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -34,9 +35,18 @@ namespace telvix::ui {
 
 namespace {
 
-// Every page scrolls, so the window can be made far smaller than the pages would like.
-void addTab(QTabWidget* tabs, const Tab& tab) {
+struct Window {
+    Q_DECLARE_TR_FUNCTIONS(Window)
+};
+
+// Every page scrolls, so the window can be made far smaller than the pages would like. The
+// settings know a page by its object name, as its title follows the language.
+void addTab(QTabWidget* tabs, const Tab& tab, const char* name) {
     QWidget* page = tab.page;
+    if (page->objectName().isEmpty()) {
+        page->setObjectName(QString::fromLatin1(name));
+        page->setAccessibleName(tab.title);
+    }
     if (!qobject_cast<QScrollArea*>(page)) {
         auto* area = new QScrollArea;
         area->setWidgetResizable(true);
@@ -55,21 +65,21 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     tabs->setTabPosition(QTabWidget::North);
     // No framed pane: Fusion would fill it a shade lighter than the background.
     tabs->setDocumentMode(true);
-    tabs->setAccessibleName(QStringLiteral("Sections"));
+    tabs->setAccessibleName(Window::tr("Sections"));
     // A narrow window scrolls the tab bar instead of growing to hold every title.
     tabs->setUsesScrollButtons(true);
-    addTab(tabs, systemTab(ctx));
-    addTab(tabs, loggingTab(ctx));
-    addTab(tabs, overviewTab(ctx));
-    addTab(tabs, cpuTab(ctx));
-    addTab(tabs, processesTab(ctx));
-    addTab(tabs, memoryTab(ctx));
-    addTab(tabs, networkTab(ctx));
-    addTab(tabs, diskTab(ctx));
-    addTab(tabs, sensorsTab(ctx));
-    addTab(tabs, snapshotsTab(ctx));
-    addTab(tabs, historyTab(ctx));
-    addTab(tabs, settingsTab(ctx));
+    addTab(tabs, systemTab(ctx), "systemTab");
+    addTab(tabs, loggingTab(ctx), "loggingTab");
+    addTab(tabs, overviewTab(ctx), "overviewTab");
+    addTab(tabs, cpuTab(ctx), "cpuTab");
+    addTab(tabs, processesTab(ctx), "procTab");
+    addTab(tabs, memoryTab(ctx), "memoryTab");
+    addTab(tabs, networkTab(ctx), "networkTab");
+    addTab(tabs, diskTab(ctx), "diskTab");
+    addTab(tabs, sensorsTab(ctx), "sensorsTab");
+    addTab(tabs, snapshotsTab(ctx), "snapshotsTab");
+    addTab(tabs, historyTab(ctx), "historyTab");
+    addTab(tabs, settingsTab(ctx), "settingsTab");
     tabs->setCurrentIndex(0);
     return tabs;
 }

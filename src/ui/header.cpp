@@ -1,5 +1,6 @@
 #include "ui/header.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,17 +19,21 @@
 namespace telvix::ui {
 namespace {
 
+struct Header {
+    Q_DECLARE_TR_FUNCTIONS(Header)
+};
+
 QLabel* statusLabel() {
     auto* label = named(new QLabel, "statusLabel");
     // Wide enough for every state as the label itself measures it (the text's advance can be a
     // pixel short of that), so the header does not shift when the state changes.
     int widest = 0;
-    for (const char* state : {"IDLE", "RUNNING", "PAUSED"}) {
-        label->setText(QString::fromLatin1(state));
+    for (const char16_t* state : {u"IDLE", u"RUNNING", u"PAUSED"}) {
+        label->setText(statusText(state));
         widest = std::max(widest, label->sizeHint().width());
     }
     label->setMinimumWidth(widest);
-    label->setAccessibleDescription(QStringLiteral("Monitoring state"));
+    label->setAccessibleDescription(Header::tr("Monitoring state"));
     return label;
 }
 
@@ -45,19 +50,19 @@ QString snapshotCountText(SnapshotStore& store) {
         std::lock_guard lock(store.snapsMu);
         count = store.snaps.size();
     }
-    return QStringLiteral("Snapshots: %1").arg(count);
+    return Header::tr("Snapshots: %1").arg(count);
 }
 
 }  // namespace
 
 QWidget* makeHeader(WindowContext& ctx, QApplication& app) {
     auto* led = named(new Lamp, "led");
-    led->setAccessibleName(QStringLiteral("Status lamp"));
+    led->setAccessibleName(Header::tr("Status lamp"));
     QLabel* status = statusLabel();
     auto* snapCount = named(new QLabel(snapshotCountText(ctx.store)), "snapCount");
-    QPushButton* start = button("startBtn", "Start", true);
-    QPushButton* pause = button("pauseBtn", "Pause", false);
-    QPushButton* quit = button("quitBtn", "Quit", true);
+    QPushButton* start = button("startBtn", Header::tr("Start"), true);
+    QPushButton* pause = button("pauseBtn", Header::tr("Pause"), false);
+    QPushButton* quit = button("quitBtn", Header::tr("Quit"), true);
 
     auto* result = named(new QWidget, "header");
     auto* layout = new QHBoxLayout(result);
@@ -83,7 +88,7 @@ QWidget* makeHeader(WindowContext& ctx, QApplication& app) {
     SharedSettings& shared = ctx.shared;
     QObject::connect(&shared, &SharedSettings::statusChanged, status,
                      [led, status](const QString& state) {
-                         status->setText(state);
+                         status->setText(statusText(state));
                          led->setColor(lampColor(state));
                      });
     QObject::connect(&shared, &SharedSettings::sessionStarted, start, [start, pause] {

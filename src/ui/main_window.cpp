@@ -17,12 +17,12 @@ MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
     m_ctx->ui.dispatcher = new GuiDispatcher(this);
     m_ctx->ui.notifier = new DesktopNotifier(this);
     // The alert keeps its own log line; this one says why no notification came with it.
-    connect(
-        m_ctx->ui.notifier, &DesktopNotifier::failed, this,
-        [ctx = m_ctx.get()](const QString& why) {
-            ctx->shared.appendToLog(logLine(
-                common::Timestamp::now(), "Desktop notification not shown: " + why.toStdString()));
-        });
+    connect(m_ctx->ui.notifier, &DesktopNotifier::failed, this,
+            [ctx = m_ctx.get()](const QString& why) {
+                ctx->shared.appendToLog(
+                    logLine(common::Timestamp::now(),
+                            tr("Desktop notification not shown: %1").arg(why).toStdString()));
+            });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

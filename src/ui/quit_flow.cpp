@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,10 @@
 namespace telvix::ui {
 namespace {
 
+struct QuitFlow {
+    Q_DECLARE_TR_FUNCTIONS(QuitFlow)
+};
+
 int exportsUnderWay(WindowContext& ctx) {
     int count = 0;
     for (const ExportJob* job : ctx.ui.window->findChildren<ExportJob*>()) {
@@ -25,17 +30,17 @@ int exportsUnderWay(WindowContext& ctx) {
 
 void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
     auto* box =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("Quit"),
-                        QStringLiteral("Quit Telvix now?"), QMessageBox::Cancel, ctx.ui.window);
+        new QMessageBox(QMessageBox::Question, QuitFlow::tr("Quit"),
+                        QuitFlow::tr("Quit Telvix now?"), QMessageBox::Cancel, ctx.ui.window);
     box->setObjectName(QStringLiteral("quitQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(work.join(u'\n'));
-    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    QPushButton* quit = box->addButton(QuitFlow::tr("Quit"), QMessageBox::AcceptRole);
     quit->setObjectName(QStringLiteral("quitAnywayBtn"));
     // Enter or Space straight away keeps the work going.
     box->setDefaultButton(QMessageBox::Cancel);
     box->setEscapeButton(QMessageBox::Cancel);
-    auto* dontAsk = new QCheckBox(QStringLiteral("Don't ask again"));
+    auto* dontAsk = new QCheckBox(QuitFlow::tr("Don't ask again"));
     dontAsk->setObjectName(QStringLiteral("dontAskAgainCheck"));
     box->setCheckBox(dontAsk);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
@@ -56,15 +61,15 @@ void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
 QStringList workQuitWouldStop(WindowContext& ctx) {
     QStringList work;
     if (ctx.logging.sched && ctx.logging.sched->Status().Running) {
-        work << QStringLiteral("Snapshot logging is running; quitting stops it.");
+        work << QuitFlow::tr("Snapshot logging is running; quitting stops it.");
     }
     if (const int exports = exportsUnderWay(ctx); exports == 1) {
-        work << QStringLiteral(
+        work << QuitFlow::tr(
             "An export is being written; quitting cancels it and leaves the file as it was.");
     } else if (exports > 1) {
-        work << QStringLiteral(
-                    "%1 exports are being written; quitting cancels them and leaves the files "
-                    "as they were.")
+        work << QuitFlow::tr(
+                    "%1 exports are being written; quitting cancels them and leaves the "
+                    "files as they were.")
                     .arg(exports);
     }
     return work;

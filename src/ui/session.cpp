@@ -118,6 +118,19 @@ void followCurrentPage(WindowContext& ctx) {
 
 }  // namespace
 
+QString statusText(QStringView state) {
+    // The texts of the states, which stay the English words the lamp's colour follows.
+    static constexpr const char* kStates[] = {QT_TRANSLATE_NOOP("Status", "IDLE"),
+                                              QT_TRANSLATE_NOOP("Status", "RUNNING"),
+                                              QT_TRANSLATE_NOOP("Status", "PAUSED")};
+    for (const char* known : kStates) {
+        if (state == QLatin1String(known)) {
+            return QCoreApplication::translate("Status", known);
+        }
+    }
+    return state.toString();
+}
+
 QColor lampColor(QStringView state) {
     if (state == u"RUNNING") {
         return {0, 255, 198, 255};

@@ -50,6 +50,9 @@ struct Session {
 // is grey. Exact, case-sensitive match.
 QColor lampColor(QStringView state);
 
+// The text shown for a state, in the window's language.
+QString statusText(QStringView state);
+
 // Adds a collector to every session started from now on. GUI thread.
 void addCollector(WindowContext& ctx, SessionCollector collector);
 

@@ -1,5 +1,6 @@
 #include "ui/shortcuts.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -11,6 +12,10 @@ namespace telvix::ui {
 namespace {
 
 constexpr int kNumberedTabs = 9;
+
+struct Shortcuts {
+    Q_DECLARE_TR_FUNCTIONS(Shortcuts)
+};
 
 // Round the tab bar in the given direction, past the last tab to the first and back.
 void stepTab(QTabWidget* tabs, int step) {
@@ -38,19 +43,19 @@ const std::vector<ShortcutEntry>& windowShortcuts() {
         return sequence.toString(QKeySequence::NativeText);
     };
     static const std::vector<ShortcutEntry> entries = {
-        {keys(Qt::CTRL | Qt::Key_Tab), QStringLiteral("Next tab")},
-        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QStringLiteral("Previous tab")},
+        {keys(Qt::CTRL | Qt::Key_Tab), Shortcuts::tr("Next tab")},
+        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), Shortcuts::tr("Previous tab")},
         {keys(Qt::CTRL | Qt::Key_1) + QStringLiteral(" \u2026 ") + keys(Qt::CTRL | Qt::Key_9),
-         QStringLiteral("The first to the ninth tab")},
-        {keys(Qt::Key_F5), QStringLiteral("Refresh Profile")},
-        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QStringLiteral("Snapshot")},
-        {keys(Qt::CTRL | Qt::Key_E), QStringLiteral("Export Selected...")},
-        {keys(Qt::CTRL | Qt::Key_Q), QStringLiteral("Quit")},
-        {keys(Qt::Key_F1), QStringLiteral("Keyboard Shortcuts")},
-        {keys(Qt::Key_Delete), QStringLiteral("Processes: End Process")},
-        {keys(Qt::SHIFT | Qt::Key_Delete), QStringLiteral("Processes: Kill Process")},
-        {keys(QKeySequence::Find), QStringLiteral("Processes: go to the filter")},
-        {keys(Qt::Key_Escape), QStringLiteral("Processes: clear the filter")},
+         Shortcuts::tr("The first to the ninth tab")},
+        {keys(Qt::Key_F5), Shortcuts::tr("Refresh Profile")},
+        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S), Shortcuts::tr("Snapshot")},
+        {keys(Qt::CTRL | Qt::Key_E), Shortcuts::tr("Export Selected...")},
+        {keys(Qt::CTRL | Qt::Key_Q), Shortcuts::tr("Quit")},
+        {keys(Qt::Key_F1), Shortcuts::tr("Keyboard Shortcuts")},
+        {keys(Qt::Key_Delete), Shortcuts::tr("Processes: End Process")},
+        {keys(Qt::SHIFT | Qt::Key_Delete), Shortcuts::tr("Processes: Kill Process")},
+        {keys(QKeySequence::Find), Shortcuts::tr("Processes: go to the filter")},
+        {keys(Qt::Key_Escape), Shortcuts::tr("Processes: clear the filter")},
     };
     return entries;
 }

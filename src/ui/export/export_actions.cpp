@@ -1,5 +1,6 @@
 #include "ui/export/export_actions.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <mutex>
 #include <optional>
@@ -28,16 +29,18 @@ std::optional<common::Timestamp> selectedTimestamp(SnapshotStore& store) {
 // The button's caption also titles its dialogs.
 void exportStore(WindowContext& ctx, const ExportFormat& format) {
     QWidget* window = ctx.ui.window;
-    const QString title = QString::fromLatin1(format.caption);
+    const QString title = format.label();
     std::vector<snapshot::Snapshot> data = snapshotsCopy(ctx);
     if (data.empty()) {
-        showInformation(window, title, QStringLiteral("No snapshots to export."));
+        showInformation(window, title,
+                        QCoreApplication::translate("Export", "No snapshots to export."));
         return;
     }
     // The store may have grown since the copy, so the index is checked against the store.
     const std::optional<common::Timestamp> ts = selectedTimestamp(ctx.store);
     if (!ts) {
-        showInformation(window, title, QStringLiteral("No snapshot selected."));
+        showInformation(window, title,
+                        QCoreApplication::translate("Export", "No snapshot selected."));
         return;
     }
     snapshot::SharedText profileText;

@@ -32,13 +32,21 @@ QFrame* separator() {
 }
 
 QPushButton* button(const char* name, const char* label, bool enabled) {
-    auto* result = named(new QPushButton(text(label)), name);
+    return button(name, text(label), enabled);
+}
+
+QPushButton* button(const char* name, const QString& label, bool enabled) {
+    auto* result = named(new QPushButton(label), name);
     result->setEnabled(enabled);
     return result;
 }
 
 QCheckBox* checkBox(const char* name, const char* label, bool checked) {
-    auto* result = named(new QCheckBox(text(label)), name);
+    return checkBox(name, text(label), checked);
+}
+
+QCheckBox* checkBox(const char* name, const QString& label, bool checked) {
+    auto* result = named(new QCheckBox(label), name);
     result->setChecked(checked);
     return result;
 }

@@ -46,10 +46,10 @@ int timeSteps(int width) {
 // In minutes when the marks are whole minutes apart, so that neighbours read alike.
 QString ageText(double seconds, bool minutes) {
     if (seconds <= 0) {
-        return QStringLiteral("now");
+        return GraphSlot::tr("now");
     }
     const auto whole = static_cast<long>(seconds);
-    return minutes ? QStringLiteral("-%1 min").arg(whole / 60) : QStringLiteral("-%1 s").arg(whole);
+    return minutes ? GraphSlot::tr("-%1 min").arg(whole / 60) : GraphSlot::tr("-%1 s").arg(whole);
 }
 
 // The widest value label the unit usually needs, so the scale's room stays put as values move.
@@ -197,7 +197,7 @@ void GraphSlot::layoutAxes() {
     }
     if (!m_axes.names[1].isEmpty() && count > 0) {
         const QString peaks =
-            QStringLiteral("%1 peak %2 \u00b7 %3 peak %4")
+            tr("%1 peak %2 \u00b7 %3 peak %4")
                 .arg(m_axes.names[0], readable(graph::peakOf(m_values.series[0])), m_axes.names[1],
                      readable(graph::peakOf(m_values.series[1])));
         // Ends where the drawing ends; a line longer than the drawing runs on over the scale.

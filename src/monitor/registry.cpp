@@ -156,6 +156,17 @@ void gpuValue(const Stats& sample, FamilySamples& out) {
     }
 }
 
+template <SensorKind Kind>
+void sensors(const Stats& sample, FamilySamples& out) {
+    if (sample.devices) {
+        for (const SensorReading& r : sample.devices->sensors) {
+            if (r.kind == Kind) {
+                out.add({{"chip", r.chip}, {"label", r.label}}, r.value);
+            }
+        }
+    }
+}
+
 constexpr std::array kFamilies{
     FamilyDef{"telvix_cpu_busy_ratio", FamilyType::Gauge, "ratio",
               "Share of CPU time spent busy over the last sampling period, all CPUs.", cpuBusy},
@@ -212,6 +223,14 @@ constexpr std::array kFamilies{
               "Temperature of the GPU.", gpuValue<&GpuReading::celsius>},
     FamilyDef{"telvix_gpu_power_watts", FamilyType::Gauge, "watts", "Power the GPU draws.",
               gpuValue<&GpuReading::watts>},
+    FamilyDef{"telvix_fan_rpm", FamilyType::Gauge, "rpm",
+              "Speed of a fan, as a hardware sensor reports it.", sensors<SensorKind::Fan>},
+    FamilyDef{"telvix_voltage_volts", FamilyType::Gauge, "volts",
+              "Voltage reported by a hardware sensor.", sensors<SensorKind::Voltage>},
+    FamilyDef{"telvix_power_watts", FamilyType::Gauge, "watts",
+              "Power reported by a hardware sensor.", sensors<SensorKind::Power>},
+    FamilyDef{"telvix_current_amperes", FamilyType::Gauge, "amperes",
+              "Current reported by a hardware sensor.", sensors<SensorKind::Current>},
 };
 
 }  // namespace

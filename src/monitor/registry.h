@@ -75,6 +75,7 @@ enum class Metric : std::size_t {
     GpuMemory,
     GpuTemperature,
     GpuPower,
+    FastestFan,  // the fastest fan's speed
 };
 
 // What the history records for a sample that lacks the value.
@@ -163,6 +164,8 @@ inline constexpr std::array kMetrics{
     MetricDef{Metric::GpuTemperature, "gpu_temp_c", "Hottest GPU", Unit::Celsius, 1, Missing::Empty,
               6, ""},
     MetricDef{Metric::GpuPower, "gpu_power_w", "GPU power", Unit::Watts, 1, Missing::Empty, 6, ""},
+    MetricDef{Metric::FastestFan, "fan_max_rpm", "Fastest fan", Unit::Rpm, 0, Missing::Empty, 7,
+              ""},
 };
 
 inline constexpr std::size_t kMetricCount = kMetrics.size();

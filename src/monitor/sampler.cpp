@@ -98,9 +98,11 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
     }
 
     if (m_temperatures) {
-        if (const auto temperatures = m_temperatures->load(at)) {
-            devices->temperatures = *temperatures;
-            values[Metric::Temperature] = hottestCpu(*temperatures);
+        if (const auto sensors = m_temperatures->load(at)) {
+            devices->temperatures = sensors->temperatures;
+            devices->sensors = sensors->others;
+            values[Metric::Temperature] = hottestCpu(sensors->temperatures);
+            values[Metric::FastestFan] = fastestFan(sensors->others);
         }
     }
 

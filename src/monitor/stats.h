@@ -23,6 +23,7 @@ struct Devices {
     std::vector<InterfaceActivity> interfaces;  // every interface, in the kernel's order
     std::optional<MemoryDetail> memory;
     TemperatureList temperatures;  // when their collector ran lately
+    SensorList sensors;            // fans, voltages, power and current, likewise
     std::vector<BatteryReading> batteries;
     GpuList gpus;
 };

@@ -44,9 +44,10 @@ common::Collector sampler(WindowContext& ctx) {
             "sampler"};
 }
 
-// Leaves the temperatures for the samples every 2 s while the history records. A source finds
-// its chips when it opens, so one without a processor input at the first look has none for the
-// rest of the session: it is let go at once and nothing more is read.
+// Leaves the temperatures, fans, voltages and power for the samples every 2 s while the history
+// records. A source finds its chips when it opens, so one without a processor temperature or
+// another input at the first look has none for the rest of the session: it is let go at once
+// and nothing more is read.
 common::Collector temperatures(HistoryState& history, sensors::SharedSource& shared,
                                monitor::TemperatureSlot& slot) {
     return common::freshEvery(
@@ -61,15 +62,17 @@ common::Collector temperatures(HistoryState& history, sensors::SharedSource& sha
                     return;
                 }
                 const auto readings = source->read();
-                if (!looked && readings &&
+                const auto others = source->readMeasurements();
+                slot.store(
+                    readings ? sensors::sampleReadings(*readings) : monitor::TemperatureList{},
+                    monitor::TemperatureSlot::Clock::now(),
+                    others ? sensors::sampleReadings(*others) : monitor::SensorList{});
+                if (!looked && readings && others && others->empty() &&
                     std::none_of(readings->begin(), readings->end(),
                                  [](const sensors::Temperature& t) { return t.cpu; })) {
                     source.reset();
                 }
                 looked = true;
-                slot.store(
-                    readings ? sensors::sampleReadings(*readings) : monitor::TemperatureList{},
-                    monitor::TemperatureSlot::Clock::now());
             };
         },
         "temperatures");

@@ -269,6 +269,29 @@ TEST(Exposition, EachGpuByItsIdWithTheValuesItReports) {
     EXPECT_EQ(expose(Readings{}, Format::Text).find("gpu"), std::string::npos);
 }
 
+TEST(Exposition, FansVoltagesPowerAndCurrentAreFamiliesOfTheirUnits) {
+    using monitor::SensorKind;
+    monitor::Devices devices;
+    devices.sensors = {{"nct6798-isa-0290", "CPU fan", SensorKind::Fan, 870},
+                       {"nct6798-isa-0290", "Vcore", SensorKind::Voltage, 1.024},
+                       {"nct6798-isa-0290", "fan2", SensorKind::Fan, 1200},
+                       {"amdgpu-pci-0300", "PPT", SensorKind::Power, 35.5},
+                       {"amdgpu-pci-0300", "curr1", SensorKind::Current, 1.5}};
+    const std::string text = expose(sampleOf(std::nullopt, {}, devices), Format::Text);
+    for (const char* family : {
+             "# HELP telvix_fan_rpm Speed of a fan, as a hardware sensor reports it.\n"
+             "# TYPE telvix_fan_rpm gauge\n"
+             "telvix_fan_rpm{chip=\"nct6798-isa-0290\",label=\"CPU fan\"} 870\n"
+             "telvix_fan_rpm{chip=\"nct6798-isa-0290\",label=\"fan2\"} 1200\n",
+             "telvix_voltage_volts{chip=\"nct6798-isa-0290\",label=\"Vcore\"} 1.024\n",
+             "telvix_power_watts{chip=\"amdgpu-pci-0300\",label=\"PPT\"} 35.5\n",
+             "telvix_current_amperes{chip=\"amdgpu-pci-0300\",label=\"curr1\"} 1.5\n",
+         }) {
+        EXPECT_NE(text.find(family), std::string::npos) << family << text;
+    }
+    EXPECT_EQ(expose(Readings{}, Format::Text).find("telvix_fan"), std::string::npos);
+}
+
 TEST(Exposition, LabelValuesFromDevicesAreEscapedInSamples) {
     monitor::Devices devices;
     devices.temperatures = {{"acpi\\tz", "Zone \"1\"\n", 30, false}};

@@ -1,11 +1,14 @@
 #include "ui/tabs/sensors_tab.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <algorithm>
 #include <chrono>
 #include <expected>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,14 +31,63 @@ constexpr std::size_t kTempHistory = 60;  // two minutes of readings
 constexpr double kTempGraphMax = 100;     // °C at the top of the graph
 
 using Readings = std::expected<std::vector<sensors::Temperature>, common::Error>;
+using Measurements = std::expected<std::vector<sensors::Measurement>, common::Error>;
 
 QString celsius(const std::optional<double>& value) {
     return value ? QString::fromStdString(common::readableCelsius(*value)) : QStringLiteral("-");
 }
 
+monitor::Unit unitOf(monitor::SensorKind kind) {
+    switch (kind) {
+        case monitor::SensorKind::Fan:
+            return monitor::Unit::Rpm;
+        case monitor::SensorKind::Voltage:
+            return monitor::Unit::Volts;
+        case monitor::SensorKind::Power:
+            return monitor::Unit::Watts;
+        case monitor::SensorKind::Current:
+            break;
+    }
+    return monitor::Unit::Amperes;
+}
+
+QString valueText(monitor::SensorKind kind, const std::optional<double>& value) {
+    return value ? QString::fromStdString(monitor::readable(unitOf(kind), *value))
+                 : QStringLiteral("-");
+}
+
+// Chip by chip as libsensors lists them, each chip's fans before its voltages, power and
+// current; the chip is named on its first row only.
+std::vector<QStringList> measurementRows(std::vector<sensors::Measurement> measurements) {
+    std::vector<std::string> chips;
+    for (const auto& m : measurements) {
+        if (std::find(chips.begin(), chips.end(), m.chip) == chips.end()) {
+            chips.push_back(m.chip);
+        }
+    }
+    const auto chipIndex = [&](const std::string& chip) {
+        return std::find(chips.begin(), chips.end(), chip) - chips.begin();
+    };
+    std::stable_sort(measurements.begin(), measurements.end(), [&](const auto& a, const auto& b) {
+        return std::pair(chipIndex(a.chip), a.kind) < std::pair(chipIndex(b.chip), b.kind);
+    });
+    std::vector<QStringList> rows;
+    rows.reserve(measurements.size());
+    for (std::size_t i = 0; i < measurements.size(); ++i) {
+        const auto& m = measurements[i];
+        const bool first = i == 0 || measurements[i - 1].chip != m.chip;
+        rows.push_back({first ? QString::fromStdString(m.chip) : QString(),
+                        QString::fromStdString(m.label), valueText(m.kind, m.current),
+                        valueText(m.kind, m.min), valueText(m.kind, m.max)});
+    }
+    return rows;
+}
+
 // What the tab shows; GUI thread only.
 struct SensorsView {
     ReadingTable* table = nullptr;
+    QWidget* otherPart = nullptr;  // the fans, voltages and power with their title
+    ReadingTable* otherTable = nullptr;
     QLabel* none = nullptr;
     QWidget* graphPart = nullptr;  // the graph and its caption, shown once a CPU reading came
     GraphSlot* graphBox = nullptr;
@@ -44,7 +96,10 @@ struct SensorsView {
     graph::Drawing drawing;
     GraphValues shown;
 
-    void show(const Readings& readings) {
+    void show(const Readings& readings, const Measurements& measurements) {
+        const bool measured = measurements && !measurements->empty();
+        otherTable->setRows(measured ? measurementRows(*measurements) : std::vector<QStringList>{});
+        otherPart->setVisible(measured);
         const bool any = readings && !readings->empty();
         table->setVisible(any);
         none->setVisible(!any);
@@ -90,8 +145,12 @@ SessionCollector sensorCollector(WindowContext& ctx, std::shared_ptr<SensorsView
                     }
                     return [&ctx, view, source, failure] {
                         Readings readings = source ? source->read() : std::unexpected(failure);
-                        ctx.ui.dispatcher->post(
-                            [view, readings = std::move(readings)] { view->show(readings); });
+                        Measurements measurements =
+                            source ? source->readMeasurements() : std::unexpected(failure);
+                        ctx.ui.dispatcher->post([view, readings = std::move(readings),
+                                                 measurements = std::move(measurements)] {
+                            view->show(readings, measurements);
+                        });
                     };
                 },
                 "sensors"),
@@ -121,13 +180,27 @@ Tab sensorsTab(WindowContext& ctx) {
         stack({new QLabel(QStringLiteral("Hottest CPU Temperature History")), view->graphBox},
               view->graphBox);
     view->graphPart->layout()->setContentsMargins(0, 0, 0, 0);
+    view->otherTable = named(new ReadingTable({QCoreApplication::translate("Sensors", "Chip"),
+                                               QCoreApplication::translate("Sensors", "Sensor"),
+                                               QCoreApplication::translate("Sensors", "Current"),
+                                               QCoreApplication::translate("Sensors", "Min"),
+                                               QCoreApplication::translate("Sensors", "Max")},
+                                              2),
+                             "sensorOtherTable");
+    view->otherTable->setAccessibleName(
+        QCoreApplication::translate("Sensors", "Fans, voltages and power"));
+    view->otherPart =
+        stack({new QLabel(QCoreApplication::translate("Sensors", "Fans, Voltages and Power")),
+               view->otherTable});
+    view->otherPart->layout()->setContentsMargins(0, 0, 0, 0);
+    view->otherPart->hide();
     view->table->hide();
     view->none->hide();
     view->graphPart->hide();
 
     auto* page = verticalScroll("sensorsTab", 720, 520,
                                 stack({new QLabel(QStringLiteral("Temperatures")), view->table,
-                                       view->none, view->graphPart},
+                                       view->none, view->graphPart, view->otherPart},
                                       view->graphPart));
     page->setAccessibleName(QStringLiteral("Sensors"));
     addCollector(ctx, sensorCollector(ctx, view, page));

@@ -37,6 +37,9 @@ struct Settings {
     QString processColumns;                       // "pid,name,cpu"; empty for the defaults
     bool processCpuOfWholeMachine = false;
     alerts::RuleSet alertRules = alerts::defaultRules();
+    // The Fleet tab: the Prometheus server's address as typed, and the job whose hosts it lists.
+    QString fleetUrl;
+    QString fleetJob;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -71,6 +71,8 @@ struct TextBinding {
 constexpr TextBinding kTexts[] = {
     {"intervalEntry", &Settings::interval},
     {"stopAfterEntry", &Settings::stopAfter},
+    {"fleetUrlEntry", &Settings::fleetUrl},
+    {"fleetJobEntry", &Settings::fleetJob},
 };
 
 // Earlier versions kept the tab shown by its English title.
@@ -188,11 +190,6 @@ void applySettings(QWidget& window, const Settings& settings) {
     if (settings.geometry) {
         window.setGeometry(placed(*settings.geometry, window.minimumSize()));
     }
-    if (auto* tabs = control<QTabWidget>(window, "tabs")) {
-        if (const int index = tabOfPage(*tabs, pageNamed(settings.tab)); index >= 0) {
-            tabs->setCurrentIndex(index);
-        }
-    }
     for (const auto& check : kChecks) {
         if (auto* box = control<QCheckBox>(window, check.name)) {
             box->setChecked(settings.*check.value);
@@ -201,6 +198,13 @@ void applySettings(QWidget& window, const Settings& settings) {
     for (const auto& text : kTexts) {
         if (auto* entry = control<QLineEdit>(window, text.name)) {
             entry->setText(settings.*text.value);
+        }
+    }
+    // After the texts: the Fleet tab is there only once its server is set.
+    if (auto* tabs = control<QTabWidget>(window, "tabs")) {
+        if (const int index = tabOfPage(*tabs, pageNamed(settings.tab));
+            index >= 0 && tabs->isTabVisible(index)) {
+            tabs->setCurrentIndex(index);
         }
     }
     for (const auto& spin : kSpins) {

@@ -115,7 +115,8 @@ void HostTable::setCurrent(const CurrentAnswers& answers) {
         if (const auto it = up.find(s.host); it != up.end()) {
             row.state = it->second > 0 ? HostState::Up : HostState::Down;
         }
-        for (std::size_t m = 0; m < kMeasureCount; ++m) {
+        // A rate over the last minutes still counts the samples from before a host went down.
+        for (std::size_t m = 0; m < kMeasureCount && row.state != HostState::Down; ++m) {
             if (const auto it = measures[m].find(s.host); it != measures[m].end()) {
                 row.now[m] = it->second;
             }

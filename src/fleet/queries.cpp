@@ -41,12 +41,10 @@ std::string perHost(std::string_view aggregation, const std::string& inner) {
     return std::string(aggregation) + " by (job, instance) (" + inner + ")";
 }
 
-std::string rateOf(std::string_view metricPattern, const std::string& labels,
-                   std::string_view extra, std::chrono::seconds window) {
-    const std::string name = "__name__=~" + promqlString(metricPattern);
-    std::string inner =
-        selector("", labels, extra.empty() ? name : name + ", " + std::string(extra));
-    return perHost("sum", "rate(" + inner + "[" + std::to_string(window.count()) + "s])");
+std::string rateOf(std::string_view counter, const std::string& labels, std::string_view extra,
+                   std::chrono::seconds window) {
+    return perHost("sum", "rate(" + selector(counter, labels, extra) + "[" +
+                              std::to_string(window.count()) + "s])");
 }
 
 void appendEncoded(std::string& out, std::string_view text) {
@@ -102,11 +100,14 @@ std::string measureQuery(Measure measure, const HostSelection& hosts,
         case Measure::Memory:
             return "100 * " + perHost("max", selector("telvix_memory_used_bytes", labels)) + " / " +
                    perHost("max", selector("telvix_memory_total_bytes", labels));
+        // Each direction summed first: the rates of one device's two counters carry the same
+        // labels once the names are gone.
         case Measure::Network:
-            return rateOf("telvix_network_(receive|transmit)_bytes_total", labels, "device!=\"lo\"",
-                          rateWindow);
+            return measureQuery(Measure::Received, hosts, rateWindow, host) + " + " +
+                   measureQuery(Measure::Sent, hosts, rateWindow, host);
         case Measure::Disk:
-            return rateOf("telvix_disk_(read|written)_bytes_total", labels, {}, rateWindow);
+            return measureQuery(Measure::Read, hosts, rateWindow, host) + " + " +
+                   measureQuery(Measure::Written, hosts, rateWindow, host);
         case Measure::Temperature:
             return perHost("max", selector("telvix_temperature_celsius", labels));
         case Measure::Received:

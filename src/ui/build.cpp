@@ -18,6 +18,7 @@
 #include "ui/shortcuts_dialog.h"
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
+#include "ui/tabs/fleet_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
@@ -79,6 +80,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, sensorsTab(ctx), "sensorsTab");
     addTab(tabs, snapshotsTab(ctx), "snapshotsTab");
     addTab(tabs, historyTab(ctx), "historyTab");
+    addTab(tabs, fleetTab(ctx), "fleetTab");
     addTab(tabs, settingsTab(ctx), "settingsTab");
     tabs->setCurrentIndex(0);
     return tabs;
@@ -97,6 +99,7 @@ QWidget* Build(QApplication& app) {
     makeTabs(ctx);
     // Beside the tab titles, where it moves none of the header's parts.
     ui.tabs->setCornerWidget(makeHelpButton(window), Qt::TopRightCorner);
+    attachFleet(ctx);
     attachSession(ctx);
     attachQuit(ctx, app);
     attachTheme(ctx, app);

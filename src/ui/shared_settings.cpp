@@ -42,6 +42,15 @@ void SharedSettings::setStatus(const QString& status) {
     Q_EMIT statusChanged(status);
 }
 
+void SharedSettings::setFleetServer(const QString& url, const QString& job) {
+    if (url == m_fleetUrl && job == m_fleetJob) {
+        return;
+    }
+    m_fleetUrl = url;
+    m_fleetJob = job;
+    Q_EMIT fleetServerChanged(url, job);
+}
+
 void SharedSettings::announceSessionStart() {
     Q_EMIT sessionStarted();
 }

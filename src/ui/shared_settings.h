@@ -44,6 +44,12 @@ public:
     // One line (with its own line break) for the window's log on the Logging tab. Emits
     // logAppended.
     void appendToLog(std::string_view line);
+    // The Prometheus server the Fleet tab asks, as typed on the Settings tab (empty: none), and
+    // the job whose hosts it lists (empty: every host that exports telvix_build_info). Emits
+    // fleetServerChanged when either changes.
+    const QString& fleetUrl() const { return m_fleetUrl; }
+    const QString& fleetJob() const { return m_fleetJob; }
+    void setFleetServer(const QString& url, const QString& job);
 
 Q_SIGNALS:
     void showPerCoreChanged(bool show);
@@ -57,6 +63,7 @@ Q_SIGNALS:
     void logAppended(const QString& line);
     void recordingSwitched(bool on);
     void historyCleared();
+    void fleetServerChanged(const QString& url, const QString& job);
 
 private:
     bool m_showPerCore = false;
@@ -64,6 +71,8 @@ private:
     QString m_themeChoice = QStringLiteral("dark");
     bool m_askBeforeQuit = true;
     QString m_status;
+    QString m_fleetUrl;
+    QString m_fleetJob;
 };
 
 }  // namespace telvix::ui

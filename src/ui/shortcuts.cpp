@@ -17,11 +17,17 @@ struct Shortcuts {
     Q_DECLARE_TR_FUNCTIONS(Shortcuts)
 };
 
-// Round the tab bar in the given direction, past the last tab to the first and back.
+// Round the tab bar in the given direction, past the last tab to the first and back, over the
+// tabs that are hidden (the Fleet tab without a server).
 void stepTab(QTabWidget* tabs, int step) {
     const int count = tabs->count();
-    if (count > 0) {
-        tabs->setCurrentIndex((tabs->currentIndex() + step + count) % count);
+    int index = tabs->currentIndex();
+    for (int tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (tabs->isTabVisible(index)) {
+            tabs->setCurrentIndex(index);
+            return;
+        }
     }
 }
 

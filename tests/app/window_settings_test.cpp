@@ -104,7 +104,7 @@ TEST(WindowSettings, TheTabShownIsKeptByItsPageName) {
         const char* captured;
     } cases[] = {
         {"procTab", 4, "procTab"}, {"overviewTab", 2, "overviewTab"}, {"Processes", 4, "procTab"},
-        {"CPU", 3, "cpuTab"},      {"Settings", 11, "settingsTab"},   {"systemTab", 0, "systemTab"},
+        {"CPU", 3, "cpuTab"},      {"Settings", 12, "settingsTab"},   {"systemTab", 0, "systemTab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);
@@ -115,6 +115,19 @@ TEST(WindowSettings, TheTabShownIsKeptByItsPageName) {
         EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), c.index);
         EXPECT_EQ(captureSettings(*w.widget, settings).tab, QString::fromLatin1(c.captured));
     }
+}
+
+TEST(WindowSettings, TheFleetTabIsShownAgainWithItsServer) {
+    Window w;
+    Settings settings;
+    settings.tab = QStringLiteral("fleetTab");
+    settings.fleetUrl = QStringLiteral("http://127.0.0.1:1");
+    applySettings(*w.widget, settings);
+    EXPECT_EQ(captureSettings(*w.widget, settings).tab, QStringLiteral("fleetTab"));
+    Window without;
+    settings.fleetUrl.clear();
+    applySettings(*without.widget, settings);
+    EXPECT_EQ(find<QTabWidget>(without.widget.get(), "tabs")->currentIndex(), 0);
 }
 
 TEST(WindowSettings, AnUnknownTabLeavesTheFirstShown) {

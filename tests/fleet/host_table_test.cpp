@@ -21,13 +21,14 @@ std::vector<std::string> instances(const HostTable& table) {
     return out;
 }
 
-// Three hosts: a and c up, b down (so it has no readings now).
+// Three hosts: host10 and host2 up, host9 down (its disk rate still from before).
 CurrentAnswers threeHosts() {
     CurrentAnswers answers;
     answers.at = 1000;
     answers.up = {one("host10", 1), one("host9", 0), one("host2", 1)};
     answers.measures[0] = {one("host10", 75), one("host2", 5)};             // CPU
     answers.measures[1] = {one("host10", 20), one("host2", 90)};            // memory
+    answers.measures[3] = {one("host9", 4096)};                             // disk
     answers.measures[4] = {one("host10", 51), one("host2", std::nan(""))};  // temperature
     return answers;
 }
@@ -43,6 +44,7 @@ TEST(HostTable, ListsTheHostsOfUpWithTheirStateAndReadings) {
     EXPECT_FALSE(host2.now[2]);  // no network answer
     EXPECT_FALSE(host2.now[4]);  // NaN is no reading
     EXPECT_EQ(table.rows()[1].state, HostState::Down);
+    EXPECT_FALSE(table.rows()[1].now[3]);  // a down host has no readings now
     EXPECT_EQ(table.currentAt(), 1000);
 
     // A host gone from up is gone from the table.

@@ -22,10 +22,12 @@ TEST(FleetQueries, EachMeasureIsOneSeriesPerHost) {
               R"(max by (job, instance) (telvix_memory_total_bytes{job="telvix"}))");
     EXPECT_EQ(
         measureQuery(Measure::Network, {}, 120s),
-        R"(sum by (job, instance) (rate({__name__=~"telvix_network_(receive|transmit)_bytes_total", device!="lo"}[120s])))");
-    EXPECT_EQ(
-        measureQuery(Measure::Disk, {}, 300s),
-        R"(sum by (job, instance) (rate({__name__=~"telvix_disk_(read|written)_bytes_total"}[300s])))");
+        R"(sum by (job, instance) (rate(telvix_network_receive_bytes_total{device!="lo"}[120s])))"
+        R"( + sum by (job, instance) )"
+        R"((rate(telvix_network_transmit_bytes_total{device!="lo"}[120s])))");
+    EXPECT_EQ(measureQuery(Measure::Disk, {}, 300s),
+              R"(sum by (job, instance) (rate(telvix_disk_read_bytes_total{}[300s])))"
+              R"( + sum by (job, instance) (rate(telvix_disk_written_bytes_total{}[300s])))");
     EXPECT_EQ(measureQuery(Measure::Temperature, {}, 120s),
               "max by (job, instance) (telvix_temperature_celsius{})");
 }
@@ -33,8 +35,8 @@ TEST(FleetQueries, EachMeasureIsOneSeriesPerHost) {
 TEST(FleetQueries, OneHostIsPickedByJobAndInstanceWithTheTextEscaped) {
     const HostKey host{"tel\\vix", "web\"1\":9420"};
     EXPECT_EQ(measureQuery(Measure::Received, {"ignored for one host"}, 300s, &host),
-              R"(sum by (job, instance) (rate({job="tel\\vix", instance="web\"1\":9420", )"
-              R"(__name__=~"telvix_network_receive_bytes_total", device!="lo"}[300s])))");
+              R"(sum by (job, instance) (rate(telvix_network_receive_bytes_total{job="tel\\vix", )"
+              R"(instance="web\"1\":9420", device!="lo"}[300s])))");
 }
 
 TEST(FleetQueries, AddressesArePercentEncoded) {

@@ -118,8 +118,9 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System",  "Logging", "Overview", "CPU",       "Processes", "Memory",
-                            "Network", "Disks",   "Sensors",  "Snapshots", "History",   "Settings"};
+    const char* titles[] = {"System",  "Logging", "Overview", "CPU",     "Processes",
+                            "Memory",  "Network", "Disks",    "Sensors", "Snapshots",
+                            "History", "Fleet",   "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -156,7 +157,7 @@ const ControlsOfTab kControlsOfTabs[] = {
      {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
       "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
       "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
-    {11,
+    {12,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
       "snapshotRetentionSpin", "historySizeLabel", "clearHistoryBtn"}},

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "ui/tabs/alert_settings.h"
+#include "ui/tabs/fleet_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/theme_switch.h"
 #include "ui/window_context.h"
@@ -43,7 +44,7 @@ Tab settingsTab(WindowContext& ctx) {
                separator(), includeText, includeRaw, separator(),
                new QLabel(QStringLiteral("UI controls")), wrap, perCore, startOnOpen, askBeforeQuit,
                row({themeLabel, theme}), separator(), historySettings(ctx), separator(),
-               alertSettings(ctx)});
+               alertSettings(ctx), separator(), fleetSettings(ctx)});
 
     ctx.store.includeProfileText = includeText->isChecked();
     ctx.store.includeRawInProfileJSON = includeRaw->isChecked();

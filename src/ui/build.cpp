@@ -19,6 +19,7 @@
 #include "ui/tabs/cpu_tab.h"
 #include "ui/tabs/disk_tab.h"
 #include "ui/tabs/fleet_tab.h"
+#include "ui/tabs/gpu_tab.h"
 #include "ui/tabs/history_tab.h"
 #include "ui/tabs/logging_tab.h"
 #include "ui/tabs/memory_tab.h"
@@ -55,7 +56,7 @@ void addTab(QTabWidget* tabs, const Tab& tab, const char* name) {
         area->setWidget(page);
         page = area;
     }
-    tabs->addTab(page, tab.title);
+    tabs->setTabVisible(tabs->addTab(page, tab.title), tab.shown);
 }
 
 // Tabs that set controls of other tabs come after them.
@@ -78,6 +79,7 @@ QTabWidget* makeTabs(WindowContext& ctx) {
     addTab(tabs, networkTab(ctx), "networkTab");
     addTab(tabs, diskTab(ctx), "diskTab");
     addTab(tabs, sensorsTab(ctx), "sensorsTab");
+    addTab(tabs, gpuTab(ctx), "gpuTab");
     addTab(tabs, snapshotsTab(ctx), "snapshotsTab");
     addTab(tabs, historyTab(ctx), "historyTab");
     addTab(tabs, fleetTab(ctx), "fleetTab");

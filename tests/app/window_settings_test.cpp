@@ -104,7 +104,7 @@ TEST(WindowSettings, TheTabShownIsKeptByItsPageName) {
         const char* captured;
     } cases[] = {
         {"procTab", 4, "procTab"}, {"overviewTab", 2, "overviewTab"}, {"Processes", 4, "procTab"},
-        {"CPU", 3, "cpuTab"},      {"Settings", 12, "settingsTab"},   {"systemTab", 0, "systemTab"},
+        {"CPU", 3, "cpuTab"},      {"Settings", 13, "settingsTab"},   {"systemTab", 0, "systemTab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);

@@ -118,9 +118,10 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System",  "Logging", "Overview", "CPU",     "Processes",
-                            "Memory",  "Network", "Disks",    "Sensors", "Snapshots",
-                            "History", "Fleet",   "Settings"};
+    // The GPU tab's title shows only where a GPU is.
+    const char* titles[] = {"System",    "Logging", "Overview", "CPU",     "Processes",
+                            "Memory",    "Network", "Disks",    "Sensors", "GPU",
+                            "Snapshots", "History", "Fleet",    "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -150,14 +151,15 @@ const ControlsOfTab kControlsOfTabs[] = {
     {6, {"netLabel", "netGraphBox", "netIfaceTable"}},
     {7, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
     {8, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
-    {9,
+    {9, {"gpuNoneLabel", "gpuProcessTable"}},
+    {10,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {10,
+    {11,
      {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
       "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
       "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
-    {12,
+    {13,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
       "snapshotRetentionSpin", "historySizeLabel", "clearHistoryBtn"}},
@@ -176,7 +178,8 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
     EXPECT_EQ(tabs->widget(4)->objectName(), q("procTab"));
     EXPECT_EQ(tabs->widget(7)->objectName(), q("diskTab"));
     EXPECT_EQ(tabs->widget(8)->objectName(), q("sensorsTab"));
-    EXPECT_EQ(tabs->widget(10)->objectName(), q("historyTab"));
+    EXPECT_EQ(tabs->widget(9)->objectName(), q("gpuTab"));
+    EXPECT_EQ(tabs->widget(11)->objectName(), q("historyTab"));
 }
 
 void expectUsableAt640By480() {

@@ -9,6 +9,13 @@
 
 namespace telvix::monitor {
 
+bool gpusPresent(const Roots& roots) {
+    std::error_code error;
+    return !findDrmCards(roots.sys).empty() ||
+           std::filesystem::directory_iterator(roots.proc / "driver" / "nvidia" / "gpus", error) !=
+               std::filesystem::directory_iterator();
+}
+
 GpuReader::GpuReader(const Roots& roots, const GpuSources& sources)
     : m_nvml(Nvml::load(sources.nvmlLibrary)) {
     const std::array pciIds{roots.share / "misc" / "pci.ids", roots.share / "hwdata" / "pci.ids"};

@@ -18,6 +18,10 @@ struct GpuSources {
     CounterOpener openCounter = perfEventOpener();
 };
 
+// Whether the machine under the roots has a GPU read here: a card of the kernel's drivers, or
+// one NVIDIA's driver lists in /proc/driver/nvidia/gpus. Only lists folders, so any thread.
+bool gpusPresent(const Roots& roots);
+
 // Every GPU of the machine: the kernel's amdgpu, i915 and xe cards under the /sys root and
 // NVIDIA's through NVML. Each sample gets their table and the figures of the history: the
 // busiest GPU's share, the memory in use and the power of all of them, the hottest one's

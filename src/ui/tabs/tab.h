@@ -17,6 +17,7 @@ namespace telvix::ui {
 struct Tab {
     QWidget* page = nullptr;
     QString title;
+    bool shown = true;  // false: its title shows once its unit finds something to show
 };
 
 // The pieces the pages are made of. GUI thread.

@@ -197,9 +197,26 @@ for name in "${names[@]}"; do
   start_display[$name]=$d
   switches "${app_of[$name]}" >"$workdir/$name.switches.start"
 done
+# The machine's busy share every half second while measuring: a load that others hold at 100 %
+# does not move, and a run under it flatters every program that rests while nothing changes.
+watch_load() {
+  local previous now
+  previous=$(head -1 /proc/stat)
+  while sleep 0.5; do
+    now=$(head -1 /proc/stat)
+    awk -v a="$previous" -v b="$now" 'BEGIN { split(a, x); split(b, y)
+      for (i = 2; i <= 9; i++) { d = y[i] - x[i]; total += d; if (i != 5 && i != 6) busy += d }
+      if (total > 0) print 100 * busy / total }'
+    previous=$now
+  done >"$workdir/busy"
+}
+watch_load &
+watcher=$!
+pids+=("$watcher")
 start_ns=$(date +%s%N)
 sleep "$measure_seconds"
 end_ns=$(date +%s%N)
+kill "$watcher"
 
 hz=$(getconf CLK_TCK)
 seconds=$(awk -v ns="$((end_ns - start_ns))" 'BEGIN { print ns / 1e9 }')
@@ -228,6 +245,10 @@ done
 ratio() { awk -v a="${total_of[$1]}" -v b="${total_of[$2]}" 'BEGIN { printf " %8s", (b > 0 ? sprintf("%.2f", a / b) : "n/a") }'; }
 printf '\nOver %.0f s with %s (load average %s), shares of one core:\n' \
   "$seconds" "$load_text" "$(cut -d' ' -f1-3 /proc/loadavg)"
+awk 'NR > 1 { step += ($1 > last ? $1 - last : last - $1) } { sum += $1; last = $1
+    if (NR == 1 || $1 < low) low = $1; if (NR == 1 || $1 > high) high = $1 }
+  END { if (NR > 1) printf "The machine was busy %.0f-%.0f %% (mean %.0f %%); its load moved %.1f points a half second on average.\n",
+    low, high, sum / NR, step / (NR - 1) }' "$workdir/busy"
 printf '%-16s %7s %8s %7s %9s %8s %8s %8s %8s %8s\n' program own display total wakeups/s "peak MiB" \
   /empty /repaint /btop /gnome
 for name in "${names[@]}"; do

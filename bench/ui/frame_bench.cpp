@@ -130,8 +130,9 @@ void BM_CpuTabFrameShown(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuTabFrameShown);
 
-// The same with the per-core rows of a 16-core machine under a load that moves: each sample's
-// figures jump at random (seeded), so the graph has steep segments and most cells change.
+// The same with the per-core rows of a 16-core machine under a load that moves: each core's
+// share jumps at random (seeded) from sample to sample, so most cells change, and the machine's
+// share, their mean, moves by several points.
 void BM_CpuTabFrameShownMovingLoad(benchmark::State& state) {
     Window w("CPU");
     w.ctx.shared.setShowPerCore(true);
@@ -139,12 +140,14 @@ void BM_CpuTabFrameShownMovingLoad(benchmark::State& state) {
     std::mt19937 random(1);
     std::uniform_real_distribution<double> percent(0, 100);
     const auto sample = [&] {
-        telvix::monitor::MetricValues values;
-        values[telvix::monitor::Metric::Cpu] = percent(random);
         std::vector<double> perCore(16);
+        double sum = 0;
         for (double& core : perCore) {
             core = percent(random);
+            sum += core;
         }
+        telvix::monitor::MetricValues values;
+        values[telvix::monitor::Metric::Cpu] = sum / static_cast<double>(perCore.size());
         w.ctx.telemetry.record(telvix::monitor::makeStats(values, {}, std::move(perCore)));
     };
     for (std::size_t i = 0; i < telvix::ui::kHistorySize; ++i) {

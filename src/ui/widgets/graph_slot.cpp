@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -115,19 +116,30 @@ QString GraphSlot::readable(double value) const {
 void GraphSlot::setDrawing(graph::Drawing& drawing) {
     const bool changed = drawing.width != m_drawing.width || drawing.height != m_drawing.height ||
                          drawing.segments != m_drawing.segments;
-    std::swap(m_drawing, drawing);
-    if (changed) {
-        update();
+    if (!changed) {
+        std::swap(m_drawing, drawing);
+        return;
     }
+    std::swap(m_drawing, drawing);
+    // The lines and their names stay inside the drawing area.
+    update(plotArea());
 }
 
 void GraphSlot::setDrawing(graph::Drawing& drawing, GraphValues& values) {
     std::swap(m_values, values);
-    if (m_hasAxes) {
-        layoutAxes();
+    if (!m_hasAxes) {
+        setDrawing(drawing);
+        return;
+    }
+    std::swap(m_labelsBefore, m_labels);
+    layoutAxes();
+    // Under the pointer the readout shows the new values.
+    if (m_labels != m_labelsBefore || m_hoverX >= 0) {
+        std::swap(m_drawing, drawing);
+        update();
+        return;
     }
     setDrawing(drawing);
-    update();
 }
 
 void GraphSlot::layoutAxes() {
@@ -305,8 +317,11 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
         const QColor text = palette().color(QPalette::WindowText);
         const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
         for (const Label& label : m_labels) {
-            // The readout takes the peaks' place while the pointer is over the drawing.
-            if (!readout.isEmpty() && label.kind == Label::Kind::Peaks) {
+            // The readout takes the peaks' place while the pointer is over the drawing. Laying
+            // out a label costs more than its pixels: those outside what is repainted (with a
+            // pixel for the glyphs' edges) are left alone.
+            if ((!readout.isEmpty() && label.kind == Label::Kind::Peaks) ||
+                !event->region().intersects(label.box.adjusted(-1, -1, 1, 1))) {
                 continue;
             }
             painter.setPen(label.kind == Label::Kind::SecondValue

@@ -5,8 +5,8 @@
 namespace telvix::ui {
 namespace {
 
-// The registry has no Qt, so its labels are listed here for the catalogue; a test holds this
-// list to the registry.
+// The registry has no Qt, so its labels and the History graphs' titles are listed here for the
+// catalogue; a test holds this list to the registry.
 constexpr const char* kLabels[] = {
     QT_TRANSLATE_NOOP("Metrics", "CPU"),
     QT_TRANSLATE_NOOP("Metrics", "Memory"),
@@ -42,12 +42,22 @@ constexpr const char* kLabels[] = {
     QT_TRANSLATE_NOOP("Metrics", "GPU memory used"),
     QT_TRANSLATE_NOOP("Metrics", "Hottest GPU"),
     QT_TRANSLATE_NOOP("Metrics", "GPU power"),
+    QT_TRANSLATE_NOOP("Metrics", "Network (down red, up cyan)"),
+    QT_TRANSLATE_NOOP("Metrics", "Disk (read red, write cyan)"),
+    QT_TRANSLATE_NOOP("Metrics", "CPU stalled time (some red, full cyan)"),
+    QT_TRANSLATE_NOOP("Metrics", "Memory stalled time (some red, full cyan)"),
+    QT_TRANSLATE_NOOP("Metrics", "I/O stalled time (some red, full cyan)"),
+    QT_TRANSLATE_NOOP("Metrics", "GPU (busiest)"),
 };
 
 }  // namespace
 
 QString metricLabel(monitor::Metric metric) {
     return QCoreApplication::translate("Metrics", monitor::defOf(metric).label.data());
+}
+
+QString graphTitle(const monitor::GraphDef& graph) {
+    return QCoreApplication::translate("Metrics", graph.title.data());
 }
 
 std::span<const char* const> translatableMetricLabels() {

@@ -11,7 +11,10 @@ namespace telvix::ui {
 // catalogue has none.
 QString metricLabel(monitor::Metric metric);
 
-// The registry's labels as the catalogue lists them, in English.
+// A History graph's title in the window's language.
+QString graphTitle(const monitor::GraphDef& graph);
+
+// The registry's labels and graph titles as the catalogue lists them, in English.
 std::span<const char* const> translatableMetricLabels();
 
 }  // namespace telvix::ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDBusConnection>
 
 #include "theme/variant.h"
@@ -11,6 +12,10 @@
 
 namespace telvix::ui {
 namespace {
+
+struct ThemeTexts {
+    Q_DECLARE_TR_FUNCTIONS(Theme)
+};
 
 const QString kFollowDesktop = QStringLiteral("desktop");
 
@@ -71,10 +76,10 @@ private:
 
 QComboBox* makeThemeCombo(SharedSettings& shared) {
     auto* combo = named(new QComboBox, "themeCombo");
-    combo->addItem(QStringLiteral("Dark"), QStringLiteral("dark"));
-    combo->addItem(QStringLiteral("Light"), QStringLiteral("light"));
-    combo->addItem(QStringLiteral("Follow the desktop"), kFollowDesktop);
-    combo->setAccessibleName(QStringLiteral("Theme"));
+    combo->addItem(ThemeTexts::tr("Dark"), QStringLiteral("dark"));
+    combo->addItem(ThemeTexts::tr("Light"), QStringLiteral("light"));
+    combo->addItem(ThemeTexts::tr("Follow the desktop"), kFollowDesktop);
+    combo->setAccessibleName(ThemeTexts::tr("Theme"));
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
                      [&shared, combo] { shared.setThemeChoice(combo->currentData().toString()); });
     return combo;

@@ -29,7 +29,9 @@ class Dashboard;
 class DesktopNotifier;
 class GuiDispatcher;
 
-inline constexpr const char* kInitialProfileText = "(press Refresh to collect profile)";
+// In English in the profile's data; the System tab shows it translated.
+inline constexpr const char* kInitialProfileText =
+    QT_TRANSLATE_NOOP("SystemTab", "(press Refresh to collect profile)");
 
 // What every tab shares of the main window. Each tab owns its own widgets and reaches the
 // others only through SharedSettings. Owned by the window; touched only on the GUI thread.

@@ -120,6 +120,33 @@ TEST(BatteryReader, TheTimeLeftFollowsAJumpOfPowerSmoothly) {
                      30.0 / 5 * 3600);
 }
 
+// Two batteries taking turns: the time left is all the energy that remains over the power of
+// the one in use; a battery counting charge instead of energy leaves the sum out.
+TEST(BatteryReader, BatteriesTogetherCountAllThatRemains) {
+    ProcRoot root;
+    auto files = battery("Discharging", "10000000");
+    files.insert({{"class/power_supply/BAT1/type", "Battery\n"},
+                  {"class/power_supply/BAT1/status", "Unknown\n"},
+                  {"class/power_supply/BAT1/energy_now", "20000000\n"},
+                  {"class/power_supply/BAT1/energy_full", "40000000\n"}});
+    root.showFiles(files);
+    Read read = readOnce(root.path());
+    ASSERT_EQ(read.devices.batteries.size(), 2U);
+    EXPECT_EQ(read.devices.batteries[1].name, "BAT1");
+    EXPECT_DOUBLE_EQ(read.values[Metric::BatteryCharge].value_or(-1), 50);
+    EXPECT_DOUBLE_EQ(read.values[Metric::BatteryTimeToEmpty].value_or(-1), 5 * 3600);
+    EXPECT_DOUBLE_EQ(read.devices.batteries[0].secondsToEmpty.value_or(-1), 3 * 3600);
+
+    files.erase("class/power_supply/BAT1/energy_now");
+    files.erase("class/power_supply/BAT1/energy_full");
+    files.insert({{"class/power_supply/BAT1/charge_now", "2000000\n"},
+                  {"class/power_supply/BAT1/charge_full", "4000000\n"}});
+    root.showFiles(files);
+    read = readOnce(root.path());
+    EXPECT_FALSE(read.values[Metric::BatteryCharge]);
+    EXPECT_FALSE(read.values[Metric::BatteryTimeToEmpty]);
+}
+
 TEST(BatteryReader, FullOrAtRestGivesNoTimeAndGarbageGivesNoValue) {
     const struct {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -34,11 +35,16 @@
 #include "ui/export/export_formats.h"
 #include "ui/export/stored_snapshot_model.h"
 #include "ui/gui_dispatcher.h"
+#include "ui/metric_texts.h"
 #include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
 namespace {
+
+struct HistoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(HistoryTab)
+};
 
 using namespace std::chrono;
 using history::Value;
@@ -179,8 +185,7 @@ void refreshGraphs(WindowContext& ctx, const HistoryWidgets& tab) {
                 std::vector<HistoryGraph::Series> series;
                 for (const auto& line : monitor::kGraphs[g].lines) {
                     if (line) {
-                        series.push_back({QString::fromUtf8(monitor::defOf(line->metric).label),
-                                          line->red ? kRed : kCyan,
+                        series.push_back({metricLabel(line->metric), line->red ? kRed : kCyan,
                                           seriesOf(points, line->metric, bucket)});
                     }
                 }
@@ -251,7 +256,7 @@ void noteTopProcess(WindowContext& ctx, const HistoryWidgets& tab, HistoryGraph*
         const auto top = history::rankedBy(history::summedByProcess(stored), by, 1);
         QString note;
         if (!top.empty()) {
-            note = QStringLiteral("top: %1 %2")
+            note = HistoryTexts::tr("top: %1 %2")
                        .arg(QString::fromStdString(top[0].name),
                             amountOf(top[0], by, duration_cast<seconds>(to - from)));
         }
@@ -272,7 +277,7 @@ void showPinned(WindowContext& ctx, const HistoryWidgets& tab, std::optional<dou
     const auto [from, to] = bucketAround(tab, *t);
     const QString when =
         QString::fromStdString(common::Timestamp::local(from).displayForm().substr(0, 16));
-    tab.topTitle->setText(QStringLiteral("Top processes at %1").arg(when));
+    tab.topTitle->setText(HistoryTexts::tr("Top processes at %1").arg(when));
     ctx.history.query([&ctx, &tab, from, to, when](history::Reader* reader) {
         std::vector<history::TopMinute> stored;
         if (reader) {
@@ -287,13 +292,13 @@ void showPinned(WindowContext& ctx, const HistoryWidgets& tab, std::optional<dou
                 }
                 if (used.empty()) {
                     tab.topTitle->setText(
-                        QStringLiteral("No processes were recorded at %1.").arg(when));
+                        HistoryTexts::tr("No processes were recorded at %1.").arg(when));
                     return;
                 }
                 const std::pair<history::TopBy, QString> measures[] = {
-                    {history::TopBy::Cpu, QStringLiteral("CPU")},
-                    {history::TopBy::Memory, QStringLiteral("Memory")},
-                    {history::TopBy::Io, QStringLiteral("Disk I/O")}};
+                    {history::TopBy::Cpu, HistoryTexts::tr("CPU")},
+                    {history::TopBy::Memory, HistoryTexts::tr("Memory")},
+                    {history::TopBy::Io, HistoryTexts::tr("Disk I/O")}};
                 for (const auto& [by, label] : measures) {
                     for (const history::TopProcess& p :
                          history::rankedBy(used, by, history::TopMinute::kTopCount)) {
@@ -396,10 +401,10 @@ std::vector<std::pair<sys_days, history::DayRows>> selectedStretches(const Histo
 // Exports the selected snapshots in the Snapshots tab's formats and bytes. The button's
 // caption also titles its dialogs.
 void exportSelection(WindowContext& ctx, const HistoryWidgets& tab, const ExportFormat& format) {
-    const QString title = QString::fromLatin1(format.caption);
+    const QString title = format.label();
     auto stretches = selectedStretches(tab);
     if (stretches.empty()) {
-        showInformation(ctx.ui.window, title, QStringLiteral("No snapshot selected."));
+        showInformation(ctx.ui.window, title, HistoryTexts::tr("No snapshot selected."));
         return;
     }
     snapshot::SharedText profileText;
@@ -428,7 +433,7 @@ void exportSelection(WindowContext& ctx, const HistoryWidgets& tab, const Export
         ctx.ui.dispatcher->post([&ctx, data = std::move(data), &format, title,
                                  profileText]() mutable {
             if (data.empty()) {
-                showInformation(ctx.ui.window, title, QStringLiteral("No snapshots to export."));
+                showInformation(ctx.ui.window, title, HistoryTexts::tr("No snapshots to export."));
                 return;
             }
             const std::string stamp = data.back().TS.fileNameForm();
@@ -456,14 +461,15 @@ void exportRange(WindowContext& ctx, const HistoryWidgets& tab, QComboBox* resol
     const auto from = to - span;
     const auto how = resolution->currentIndex() == 0 ? history::Resolution::PerSample
                                                      : history::Resolution::PerMinute;
-    const QString title = QStringLiteral("Export Range CSV");
+    const QString title = HistoryTexts::tr("Export Range CSV");
     ctx.history.query([&ctx, from, to, how, title](history::Reader* reader) {
         auto csv = std::make_shared<TextSink>();
         std::optional<common::Error> failure;
         if (reader) {
             failure = history::writeSamplesCSV(*reader, *csv, from, to, how);
         } else {
-            failure = common::Error{"There is no history to export yet."};
+            failure =
+                common::Error{HistoryTexts::tr("There is no history to export yet.").toStdString()};
         }
         ctx.ui.dispatcher->post([&ctx, csv, failure, title] {
             if (failure) {
@@ -473,14 +479,15 @@ void exportRange(WindowContext& ctx, const HistoryWidgets& tab, QComboBox* resol
             const QString name =
                 QStringLiteral("telvix_history_%1.csv")
                     .arg(QString::fromStdString(common::Timestamp::now().fileNameForm()));
-            exportToChosenFile(
-                ctx.ui.window, title, name,
-                [csv](snapshot::ByteSink& out) -> std::optional<common::Error> {
-                    if (!out.write(csv->text)) {
-                        return common::Error{"The export file could not be written."};
-                    }
-                    return std::nullopt;
-                });
+            exportToChosenFile(ctx.ui.window, title, name,
+                               [csv](snapshot::ByteSink& out) -> std::optional<common::Error> {
+                                   if (!out.write(csv->text)) {
+                                       return common::Error{
+                                           HistoryTexts::tr("The export file could not be written.")
+                                               .toStdString()};
+                                   }
+                                   return std::nullopt;
+                               });
         });
     });
 }
@@ -489,10 +496,10 @@ void showStatus(const HistoryWidgets& tab, const history::RecorderStatus& status
     QString text;
     switch (status.state) {
         case history::RecorderState::Starting:
-            text = QStringLiteral("Opening the history…");
+            text = HistoryTexts::tr("Opening the history…");
             break;
         case history::RecorderState::Recording:
-            text = QStringLiteral("Recording history.");
+            text = HistoryTexts::tr("Recording history.");
             break;
         default:
             text = QString::fromStdString(status.message);
@@ -505,7 +512,7 @@ void showSize(WindowContext& ctx, QLabel* label) {
     ctx.history.query([&ctx, label, file](history::Reader*) {
         const auto bytes = static_cast<double>(history::sizeOnDisk(file));
         ctx.ui.dispatcher->post([label, bytes] {
-            label->setText(QStringLiteral("History on disk: %1")
+            label->setText(HistoryTexts::tr("History on disk: %1")
                                .arg(QString::fromStdString(common::readableBytes(bytes))));
         });
     });
@@ -521,15 +528,16 @@ seconds historySpan(int index) {
 Tab historyTab(WindowContext& ctx) {
     auto* widgets = new HistoryWidgets;
     HistoryWidgets& tab = *widgets;
-    tab.status = named(new QLabel(QStringLiteral("History recording is off.")), "historyStatus");
+    tab.status = named(new QLabel(HistoryTexts::tr("History recording is off.")), "historyStatus");
     tab.range = named(new QComboBox, "historyRange");
-    tab.range->addItems({QStringLiteral("Last hour"), QStringLiteral("Last 24 hours"),
-                         QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days")});
-    tab.range->setAccessibleName(QStringLiteral("History range"));
+    tab.range->addItems({HistoryTexts::tr("Last hour"), HistoryTexts::tr("Last 24 hours"),
+                         HistoryTexts::tr("Last 7 days"), HistoryTexts::tr("Last 30 days")});
+    tab.range->setAccessibleName(HistoryTexts::tr("History range"));
     auto* resolution = named(new QComboBox, "historyCsvResolution");
-    resolution->addItems({QStringLiteral("Per sample"), QStringLiteral("Per minute")});
-    resolution->setAccessibleName(QStringLiteral("Rows of the range export"));
-    QPushButton* exportRangeBtn = button("historyExportRangeBtn", "Export Range CSV\u2026", true);
+    resolution->addItems({HistoryTexts::tr("Per sample"), HistoryTexts::tr("Per minute")});
+    resolution->setAccessibleName(HistoryTexts::tr("Rows of the range export"));
+    QPushButton* exportRangeBtn =
+        button("historyExportRangeBtn", HistoryTexts::tr("Export Range CSV\u2026"), true);
 
     auto* graphs = new QWidget;
     auto* graphsLayout = new QVBoxLayout(graphs);
@@ -537,7 +545,7 @@ Tab historyTab(WindowContext& ctx) {
     for (const monitor::GraphDef& def : monitor::kGraphs) {
         const monitor::Unit unit = def.unit;
         auto* graph = new HistoryGraph(
-            QString::fromUtf8(def.title),
+            graphTitle(def),
             [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
             def.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, def.top);
         graph->setObjectName(QString::fromUtf8(def.objectName));
@@ -548,27 +556,27 @@ Tab historyTab(WindowContext& ctx) {
     }
     for (HistoryGraph* graph : tab.graphs) {
         graph->setAccessibleName(
-            QStringLiteral("History graph: minimum to maximum band, average line"));
+            HistoryTexts::tr("History graph: minimum to maximum band, average line"));
     }
     tab.findProcess = named(new QLineEdit, "historyFindProcess");
-    tab.findProcess->setPlaceholderText(QStringLiteral("Find a process"));
-    tab.findProcess->setAccessibleName(QStringLiteral("Find a process"));
+    tab.findProcess->setPlaceholderText(HistoryTexts::tr("Find a process"));
+    tab.findProcess->setAccessibleName(HistoryTexts::tr("Find a process"));
     tab.findProcess->setToolTip(
-        QStringLiteral("A name or part of a command line: its share of CPU and memory, in the "
-                       "minutes it was among the top processes"));
+        HistoryTexts::tr("A name or part of a command line: its share of CPU and memory, in the "
+                         "minutes it was among the top processes"));
     tab.findProcess->setClearButtonEnabled(true);
     QObject::connect(tab.findProcess, &QLineEdit::editingFinished, tab.findProcess,
                      [&ctx, &tab] { refreshGraphs(ctx, tab); });
     tab.topTitle = named(new QLabel, "historyTopTitle");
-    tab.topTitle->setAccessibleName(QStringLiteral("Pinned minute"));
+    tab.topTitle->setAccessibleName(HistoryTexts::tr("Pinned minute"));
     tab.topTable = named(new QTreeWidget, "historyTopTable");
-    tab.topTable->setHeaderLabels({QStringLiteral("By"), QStringLiteral("PID"),
-                                   QStringLiteral("Name"), QStringLiteral("User"),
-                                   QStringLiteral("CPU"), QStringLiteral("Peak memory"),
-                                   QStringLiteral("Disk I/O"), QStringLiteral("Command")});
+    tab.topTable->setHeaderLabels({HistoryTexts::tr("By"), HistoryTexts::tr("PID"),
+                                   HistoryTexts::tr("Name"), HistoryTexts::tr("User"),
+                                   HistoryTexts::tr("CPU"), HistoryTexts::tr("Peak memory"),
+                                   HistoryTexts::tr("Disk I/O"), HistoryTexts::tr("Command")});
     tab.topTable->setRootIsDecorated(false);
     tab.topTable->setUniformRowHeights(true);
-    tab.topTable->setAccessibleName(QStringLiteral("Top processes of the pinned minute"));
+    tab.topTable->setAccessibleName(HistoryTexts::tr("Top processes of the pinned minute"));
     tab.topTable->setMinimumHeight(200);
     tab.topTitle->hide();
     tab.topTable->hide();
@@ -608,24 +616,24 @@ Tab historyTab(WindowContext& ctx) {
     tab.snapList->setHeaderHidden(true);
     tab.snapList->setUniformRowHeights(true);
     tab.snapList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tab.snapList->setAccessibleName(QStringLiteral("Snapshots of earlier runs by day"));
+    tab.snapList->setAccessibleName(HistoryTexts::tr("Snapshots of earlier runs by day"));
     tab.snapList->setMinimumHeight(160);
-    QPushButton* jsonBtn = button("historyExportJSONBtn", "Export JSON", true);
-    QPushButton* csvBtn = button("historyExportCSVBtn", "Export CSV", true);
-    QPushButton* htmlBtn = button("historyExportHTMLBtn", "Export HTML", true);
-    QPushButton* refreshBtn = button("historyRefreshBtn", "Refresh", true);
+    QPushButton* jsonBtn = button("historyExportJSONBtn", HistoryTexts::tr("Export JSON"), true);
+    QPushButton* csvBtn = button("historyExportCSVBtn", HistoryTexts::tr("Export CSV"), true);
+    QPushButton* htmlBtn = button("historyExportHTMLBtn", HistoryTexts::tr("Export HTML"), true);
+    QPushButton* refreshBtn = button("historyRefreshBtn", HistoryTexts::tr("Refresh"), true);
 
     QScrollArea* page = verticalScroll(
         "historyTab", 720, 900,
         stack({tab.status,
-               row({new QLabel(QStringLiteral("Range:")), tab.range, resolution, exportRangeBtn,
+               row({new QLabel(HistoryTexts::tr("Range:")), tab.range, resolution, exportRangeBtn,
                     tab.findProcess}),
-               graphs, separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
+               graphs, separator(), boldLabel(HistoryTexts::tr("Snapshots of earlier runs")),
                row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), tab.snapList},
               tab.snapList));
     tab.page = page;
     widgets->setParent(page);
-    page->setAccessibleName(QStringLiteral("History"));
+    page->setAccessibleName(HistoryTexts::tr("History"));
 
     QObject::connect(tab.range, &QComboBox::currentIndexChanged, tab.range,
                      [&ctx, &tab] { refreshGraphs(ctx, tab); });
@@ -661,7 +669,7 @@ Tab historyTab(WindowContext& ctx) {
         history::defaultHistoryFile(), ctx.ui.dispatcher,
         [&tab](const history::RecorderStatus& status) { showStatus(tab, status); },
         [&ctx](const std::string& notice) {
-            showInformation(ctx.ui.window, QStringLiteral("History"),
+            showInformation(ctx.ui.window, HistoryTexts::tr("History"),
                             QString::fromStdString(notice));
         });
     QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, page, [&ctx, &tab, refresh] {
@@ -671,41 +679,44 @@ Tab historyTab(WindowContext& ctx) {
     });
     QObject::connect(&ctx.shared, &SharedSettings::recordingSwitched, tab.status, [&tab](bool on) {
         if (!on) {
-            tab.status->setText(QStringLiteral("History recording is off."));
+            tab.status->setText(HistoryTexts::tr("History recording is off."));
         }
     });
     QObject::connect(&ctx.shared, &SharedSettings::historyCleared, page, [&ctx, &tab] {
         snapshotModel(tab)->setDays({});
         QTimer::singleShot(500, tab.page, [&ctx, &tab] { refreshGraphs(ctx, tab); });
     });
-    return {page, QStringLiteral("History")};
+    return {page, HistoryTexts::tr("History")};
 }
 
 QWidget* historySettings(WindowContext& ctx) {
-    QCheckBox* record = checkBox("recordHistoryCheck", "Record history", true);
+    QCheckBox* record = checkBox("recordHistoryCheck", HistoryTexts::tr("Record history"), true);
     QCheckBox* recordOthersCommandLines =
-        checkBox("recordOthersCommandLinesCheck", "Record other users' command lines", false);
+        checkBox("recordOthersCommandLinesCheck",
+                 HistoryTexts::tr("Record other users' command lines"), false);
     recordOthersCommandLines->setToolTip(
-        QStringLiteral("The top processes of each minute keep other users' command lines, not "
-                       "only their names. Always so when Telvix runs as root."));
+        HistoryTexts::tr("The top processes of each minute keep other users' command lines, not "
+                         "only their names. Always so when Telvix runs as root."));
     auto* rawRetention = named(new QSpinBox, "rawRetentionSpin");
     rawRetention->setRange(1, 24 * 30);
-    rawRetention->setSuffix(QStringLiteral(" h"));
+    rawRetention->setSuffix(HistoryTexts::tr(" h"));
     rawRetention->setValue(24);
-    rawRetention->setAccessibleName(QStringLiteral("Keep every sample for"));
+    rawRetention->setAccessibleName(HistoryTexts::tr("Keep every sample for"));
     auto* minuteRetention = named(new QSpinBox, "minuteRetentionSpin");
     minuteRetention->setRange(1, 3650);
-    minuteRetention->setSuffix(QStringLiteral(" days"));
+    minuteRetention->setSuffix(HistoryTexts::tr(" days"));
     minuteRetention->setValue(30);
-    minuteRetention->setAccessibleName(QStringLiteral("Keep per-minute rows for"));
+    minuteRetention->setAccessibleName(HistoryTexts::tr("Keep per-minute rows for"));
     auto* snapshotRetention = named(new QSpinBox, "snapshotRetentionSpin");
     snapshotRetention->setRange(0, 3650);
-    snapshotRetention->setSuffix(QStringLiteral(" days"));
-    snapshotRetention->setSpecialValueText(QStringLiteral("ever"));
+    snapshotRetention->setSuffix(HistoryTexts::tr(" days"));
+    snapshotRetention->setSpecialValueText(HistoryTexts::tr("ever"));
     snapshotRetention->setValue(0);
-    snapshotRetention->setAccessibleName(QStringLiteral("Keep snapshots for"));
-    auto* size = named(new QLabel(QStringLiteral("History on disk: 0 B")), "historySizeLabel");
-    QPushButton* clear = button("clearHistoryBtn", "Clear History\u2026", true);
+    snapshotRetention->setAccessibleName(HistoryTexts::tr("Keep snapshots for"));
+    auto* size = named(new QLabel(HistoryTexts::tr("History on disk: %1")
+                                      .arg(QString::fromStdString(common::readableBytes(0)))),
+                       "historySizeLabel");
+    QPushButton* clear = button("clearHistoryBtn", HistoryTexts::tr("Clear History\u2026"), true);
 
     const auto applyRetention = [&ctx, rawRetention, minuteRetention, snapshotRetention] {
         const int snapshotDays = snapshotRetention->value();
@@ -730,8 +741,8 @@ QWidget* historySettings(WindowContext& ctx) {
     QTimer::singleShot(0, record,
                        [record, applyRecording] { applyRecording(record->isChecked()); });
     QObject::connect(clear, &QPushButton::clicked, clear, [&ctx, size] {
-        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear History"),
-                                    QStringLiteral("Delete every recorded sample and snapshot?"),
+        auto* box = new QMessageBox(QMessageBox::Question, HistoryTexts::tr("Clear History"),
+                                    HistoryTexts::tr("Delete every recorded sample and snapshot?"),
                                     QMessageBox::Yes | QMessageBox::Cancel, ctx.ui.window);
         box->setObjectName(QStringLiteral("clearHistoryConfirm"));
         box->setDefaultButton(QMessageBox::Cancel);
@@ -757,10 +768,10 @@ QWidget* historySettings(WindowContext& ctx) {
     showSize(ctx, size);
 
     QWidget* part =
-        stack({new QLabel(QStringLiteral("History")), record, recordOthersCommandLines,
-               row({new QLabel(QStringLiteral("Keep every sample for")), rawRetention}),
-               row({new QLabel(QStringLiteral("Keep per-minute rows for")), minuteRetention}),
-               row({new QLabel(QStringLiteral("Keep snapshots for")), snapshotRetention}),
+        stack({new QLabel(HistoryTexts::tr("History")), record, recordOthersCommandLines,
+               row({new QLabel(HistoryTexts::tr("Keep every sample for")), rawRetention}),
+               row({new QLabel(HistoryTexts::tr("Keep per-minute rows for")), minuteRetention}),
+               row({new QLabel(HistoryTexts::tr("Keep snapshots for")), snapshotRetention}),
                row({size, clear})});
     // Lined up with the Settings page's own controls.
     part->layout()->setContentsMargins(0, 0, 0, 0);

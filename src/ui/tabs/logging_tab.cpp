@@ -1,6 +1,7 @@
 #include "ui/tabs/logging_tab.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,7 +29,30 @@
 namespace telvix::ui {
 namespace {
 
-const QString kLoggingTitle = QStringLiteral("Logging");
+struct LoggingTexts {
+    Q_DECLARE_TR_FUNCTIONS(LoggingTab)
+};
+
+QString loggingTitle() {
+    return LoggingTexts::tr("Logging");
+}
+
+// The engine's notes, which its core keeps in English.
+QString engineNote(const std::string& note) {
+    static constexpr const char* kNotes[] = {
+        QT_TRANSLATE_NOOP("LoggingTab", "Started"),
+        QT_TRANSLATE_NOOP("LoggingTab", "Stopped"),
+        QT_TRANSLATE_NOOP("LoggingTab", "Generating Snapshot"),
+        QT_TRANSLATE_NOOP("LoggingTab", "Completed"),
+        QT_TRANSLATE_NOOP("LoggingTab", "[Pause Interval]"),
+    };
+    for (const char* known : kNotes) {
+        if (note == known) {
+            return LoggingTexts::tr(known);
+        }
+    }
+    return QString::fromStdString(note);
+}
 
 // The widgets the Logging tab's handlers use; the page owns them.
 struct LoggingWidgets {
@@ -43,26 +67,27 @@ struct LoggingWidgets {
 };
 
 LoggingWidgets loggingPage() {
-    auto* status = named(new QLabel(QStringLiteral("OFF")), "schedStatusLabel");
+    auto* status = named(new QLabel(LoggingTexts::tr("OFF")), "schedStatusLabel");
     auto* interval = named(new QLineEdit(QStringLiteral("60")), "intervalEntry");
     auto* stopAfter = named(new QLineEdit, "stopAfterEntry");
-    QCheckBox* runOnStart = checkBox("runOnStartCheck", "Run snapshot immediately on start", true);
-    QPushButton* start = button("schedStartBtn", "Start Logging", true);
-    QPushButton* stop = button("schedStopBtn", "Stop Logging", true);
+    QCheckBox* runOnStart =
+        checkBox("runOnStartCheck", LoggingTexts::tr("Run snapshot immediately on start"), true);
+    QPushButton* start = button("schedStartBtn", LoggingTexts::tr("Start Logging"), true);
+    QPushButton* stop = button("schedStopBtn", LoggingTexts::tr("Stop Logging"), true);
     QPlainTextEdit* log =
-        wrappingEditor("schedLog", QStringLiteral("Logging events will appear here.\n"));
+        wrappingEditor("schedLog", LoggingTexts::tr("Logging events will appear here.\n"));
     QScrollArea* scroll = verticalScroll("schedScroll", 700, 420, log);
-    interval->setAccessibleName(QStringLiteral("Interval (seconds)"));
-    stopAfter->setAccessibleName(QStringLiteral("Stop after (seconds, optional)"));
-    scroll->setAccessibleName(QStringLiteral("System Log"));
-    log->setAccessibleName(QStringLiteral("Logging events"));
-    QWidget* page =
-        stack({boldLabel(QStringLiteral("Snapshot Logging")), separator(),
-               new QLabel(QStringLiteral("Status:")), status, separator(),
-               new QLabel(QStringLiteral("Interval (seconds)")), interval,
-               new QLabel(QStringLiteral("Stop after (seconds, optional)")), stopAfter, runOnStart,
-               row({start, stop}), separator(), new QLabel(QStringLiteral("System Log")), scroll},
-              scroll);
+    interval->setAccessibleName(LoggingTexts::tr("Interval (seconds)"));
+    stopAfter->setAccessibleName(LoggingTexts::tr("Stop after (seconds, optional)"));
+    scroll->setAccessibleName(LoggingTexts::tr("System Log"));
+    log->setAccessibleName(LoggingTexts::tr("Logging events"));
+    QWidget* page = stack(
+        {boldLabel(LoggingTexts::tr("Snapshot Logging")), separator(),
+         new QLabel(LoggingTexts::tr("Status:")), status, separator(),
+         new QLabel(LoggingTexts::tr("Interval (seconds)")), interval,
+         new QLabel(LoggingTexts::tr("Stop after (seconds, optional)")), stopAfter, runOnStart,
+         row({start, stop}), separator(), new QLabel(LoggingTexts::tr("System Log")), scroll},
+        scroll);
     return {page, status, interval, stopAfter, runOnStart, start, stop, log};
 }
 
@@ -89,8 +114,9 @@ void appendToLog(QPlainTextEdit* log, const QString& added) {
 // neither the capture nor the note may wait for it.
 std::optional<common::Error> logSnapshotJob(WindowContext& ctx) {
     const bool stored = buildAndStoreSnapshot(ctx);
-    ctx.logging.uiNotes.tryPush(stored ? "Snapshot Captured"
-                                       : "snapshot skipped (no telemetry yet)");
+    ctx.logging.uiNotes.tryPush((stored ? LoggingTexts::tr("Snapshot Captured")
+                                        : LoggingTexts::tr("snapshot skipped (no telemetry yet)"))
+                                    .toStdString());
     return std::nullopt;
 }
 
@@ -111,9 +137,10 @@ void runEventPump(std::stop_token stop, WindowContext& ctx, QLabel* label, commo
         auto event = events.tryPop();
         if (event) {
             const QString status = event->Status.Running
-                                       ? QStringLiteral("RUNNING (%1)").arg(event->Status.Count)
-                                       : QStringLiteral("OFF");
-            postToLog(ctx, label, status, logLine(event->When, event->Note));
+                                       ? LoggingTexts::tr("RUNNING (%1)").arg(event->Status.Count)
+                                       : LoggingTexts::tr("OFF");
+            postToLog(ctx, label, status,
+                      logLine(event->When, engineNote(event->Note).toStdString()));
         }
         return event.has_value();
     };
@@ -175,7 +202,7 @@ void startLogging(WindowContext& ctx, const LoggingWidgets& tab) {
     QWidget* window = ctx.ui.window;
     const std::optional<std::int64_t> every = parseSeconds(tab.interval->text());
     if (!every || *every <= 0) {
-        showInformation(window, kLoggingTitle, QStringLiteral("Invalid interval seconds."));
+        showInformation(window, loggingTitle(), LoggingTexts::tr("Invalid interval seconds."));
         return;
     }
     std::int64_t stopAfter = 0;
@@ -183,7 +210,8 @@ void startLogging(WindowContext& ctx, const LoggingWidgets& tab) {
     if (!common::trimSpace(stopAfterText.toStdString()).empty()) {
         const std::optional<std::int64_t> limit = parseSeconds(stopAfterText);
         if (!limit || *limit <= 0) {
-            showInformation(window, kLoggingTitle, QStringLiteral("Invalid stop-after seconds."));
+            showInformation(window, loggingTitle(),
+                            LoggingTexts::tr("Invalid stop-after seconds."));
             return;
         }
         stopAfter = *limit;
@@ -196,17 +224,19 @@ void startLogging(WindowContext& ctx, const LoggingWidgets& tab) {
         .Rolling = {},
     };
     if (const auto error = ctx.logging.sched->Start(config)) {
-        showError(window, kLoggingTitle, QString::fromStdString(error->message));
+        showError(window, loggingTitle(), QString::fromStdString(error->message));
         return;
     }
-    ctx.shared.appendToLog(logLine(
-        common::Timestamp::now(), "log scheduler started (every " + std::to_string(*every) + "s)"));
+    ctx.shared.appendToLog(
+        logLine(common::Timestamp::now(),
+                LoggingTexts::tr("log scheduler started (every %1s)").arg(*every).toStdString()));
 }
 
 void stopLogging(WindowContext& ctx) {
     ctx.logging.sched->Stop();
     // Through the pump, which still has to log the engine's "Stopped" line.
-    std::string line = logLine(common::Timestamp::now(), "Logging stopped");
+    std::string line =
+        logLine(common::Timestamp::now(), LoggingTexts::tr("Logging stopped").toStdString());
     if (!ctx.logging.clickLines.tryPush(line)) {
         ctx.shared.appendToLog(line);
     }
@@ -242,7 +272,7 @@ Tab loggingTab(WindowContext& ctx) {
     QObject::connect(tab.start, &QPushButton::clicked, tab.start,
                      [&ctx, tab] { startLogging(ctx, tab); });
     QObject::connect(tab.stop, &QPushButton::clicked, tab.stop, [&ctx] { stopLogging(ctx); });
-    return {tab.page, QStringLiteral("Logging")};
+    return {tab.page, LoggingTexts::tr("Logging")};
 }
 
 }  // namespace telvix::ui

@@ -26,6 +26,10 @@
 namespace telvix::ui {
 namespace {
 
+struct SensorsTexts {
+    Q_DECLARE_TR_FUNCTIONS(SensorsTab)
+};
+
 constexpr auto kSensorPeriod = std::chrono::seconds(2);
 constexpr std::size_t kTempHistory = 60;  // two minutes of readings
 constexpr double kTempGraphMax = 100;     // °C at the top of the graph
@@ -162,22 +166,22 @@ SessionCollector sensorCollector(WindowContext& ctx, std::shared_ptr<SensorsView
 
 Tab sensorsTab(WindowContext& ctx) {
     auto view = std::make_shared<SensorsView>();
-    view->table = named(new ReadingTable({QStringLiteral("Chip"), QStringLiteral("Sensor"),
-                                          QStringLiteral("Current"), QStringLiteral("High"),
-                                          QStringLiteral("Critical")},
+    view->table = named(new ReadingTable({SensorsTexts::tr("Chip"), SensorsTexts::tr("Sensor"),
+                                          SensorsTexts::tr("Current"), SensorsTexts::tr("High"),
+                                          SensorsTexts::tr("Critical")},
                                          2),
                         "sensorTable");
     view->none =
-        named(new QLabel(QStringLiteral("No temperature sensors found.")), "sensorNoneLabel");
+        named(new QLabel(SensorsTexts::tr("No temperature sensors found.")), "sensorNoneLabel");
     view->graphBox = named(new GraphSlot, "tempGraphBox");
     view->graphBox->setAxes({monitor::Unit::Celsius,
-                             {QStringLiteral("Hottest CPU"), {}},
+                             {SensorsTexts::tr("Hottest CPU"), {}},
                              false,
                              std::chrono::duration<double>(kSensorPeriod).count()});
-    view->table->setAccessibleName(QStringLiteral("Temperatures"));
-    view->graphBox->setAccessibleName(QStringLiteral("Hottest processor temperature graph"));
+    view->table->setAccessibleName(SensorsTexts::tr("Temperatures"));
+    view->graphBox->setAccessibleName(SensorsTexts::tr("Hottest processor temperature graph"));
     view->graphPart =
-        stack({new QLabel(QStringLiteral("Hottest CPU Temperature History")), view->graphBox},
+        stack({new QLabel(SensorsTexts::tr("Hottest CPU Temperature History")), view->graphBox},
               view->graphBox);
     view->graphPart->layout()->setContentsMargins(0, 0, 0, 0);
     view->otherTable = named(new ReadingTable({QCoreApplication::translate("Sensors", "Chip"),
@@ -199,12 +203,12 @@ Tab sensorsTab(WindowContext& ctx) {
     view->graphPart->hide();
 
     auto* page = verticalScroll("sensorsTab", 720, 520,
-                                stack({new QLabel(QStringLiteral("Temperatures")), view->table,
+                                stack({new QLabel(SensorsTexts::tr("Temperatures")), view->table,
                                        view->none, view->graphPart, view->otherPart},
                                       view->graphPart));
-    page->setAccessibleName(QStringLiteral("Sensors"));
+    page->setAccessibleName(SensorsTexts::tr("Sensors"));
     addCollector(ctx, sensorCollector(ctx, view, page));
-    return {page, QStringLiteral("Sensors")};
+    return {page, SensorsTexts::tr("Sensors")};
 }
 
 }  // namespace telvix::ui

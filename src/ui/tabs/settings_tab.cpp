@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "ui/tabs/alert_settings.h"
@@ -12,6 +13,10 @@
 
 namespace telvix::ui {
 namespace {
+
+struct SettingsTexts {
+    Q_DECLARE_TR_FUNCTIONS(SettingsTab)
+};
 
 // A box that sets a shared value and shows it, whoever changed it.
 void followed(QCheckBox* box, SharedSettings& shared, void (SharedSettings::*set)(bool),
@@ -24,27 +29,31 @@ void followed(QCheckBox* box, SharedSettings& shared, void (SharedSettings::*set
 
 Tab settingsTab(WindowContext& ctx) {
     QCheckBox* includeText =
-        checkBox("includeTextCheck", "Include profile_text in snapshots (raw text)", true);
+        checkBox("includeTextCheck",
+                 SettingsTexts::tr("Include profile_text in snapshots (raw text)"), true);
     QCheckBox* includeRaw =
-        checkBox("includeRawCheck", "Include raw profiler dump inside profile JSON", false);
-    QCheckBox* wrap = checkBox("wrapCheck", "Wrap profiler text (word wrap)", true);
-    QCheckBox* perCore = checkBox("perCoreToggleSettings", "Show Per-Core CPU", false);
+        checkBox("includeRawCheck",
+                 SettingsTexts::tr("Include raw profiler dump inside profile JSON"), false);
+    QCheckBox* wrap =
+        checkBox("wrapCheck", SettingsTexts::tr("Wrap profiler text (word wrap)"), true);
+    QCheckBox* perCore =
+        checkBox("perCoreToggleSettings", SettingsTexts::tr("Show Per-Core CPU"), false);
     // Read only when the window opens, from the saved settings.
-    QCheckBox* startOnOpen =
-        checkBox("startOnOpenCheck", "Start monitoring when Telvix opens", false);
-    QCheckBox* askBeforeQuit =
-        checkBox("askBeforeQuitCheck",
-                 "Ask before quitting while logging runs or an export is written", true);
+    QCheckBox* startOnOpen = checkBox(
+        "startOnOpenCheck", SettingsTexts::tr("Start monitoring when Telvix opens"), false);
+    QCheckBox* askBeforeQuit = checkBox(
+        "askBeforeQuitCheck",
+        SettingsTexts::tr("Ask before quitting while logging runs or an export is written"), true);
     QComboBox* theme = makeThemeCombo(ctx.shared);
-    auto* themeLabel = new QLabel(QStringLiteral("&Theme:"));
+    auto* themeLabel = new QLabel(SettingsTexts::tr("&Theme:"));
     themeLabel->setBuddy(theme);
     QWidget* page =
-        stack({boldLabel(QStringLiteral("Control Center")),
-               new QLabel(QStringLiteral("Snapshot + export toggles (affects JSON/CSV output)")),
+        stack({boldLabel(SettingsTexts::tr("Control Center")),
+               new QLabel(SettingsTexts::tr("Snapshot + export toggles (affects JSON/CSV output)")),
                separator(), includeText, includeRaw, separator(),
-               new QLabel(QStringLiteral("UI controls")), wrap, perCore, startOnOpen, askBeforeQuit,
-               row({themeLabel, theme}), separator(), historySettings(ctx), separator(),
-               alertSettings(ctx), separator(), fleetSettings(ctx)});
+               new QLabel(SettingsTexts::tr("UI controls")), wrap, perCore, startOnOpen,
+               askBeforeQuit, row({themeLabel, theme}), separator(), historySettings(ctx),
+               separator(), alertSettings(ctx), separator(), fleetSettings(ctx)});
 
     ctx.store.includeProfileText = includeText->isChecked();
     ctx.store.includeRawInProfileJSON = includeRaw->isChecked();
@@ -60,7 +69,7 @@ Tab settingsTab(WindowContext& ctx) {
     // Unticked by the quit question's "Don't ask again".
     followed(askBeforeQuit, ctx.shared, &SharedSettings::setAskBeforeQuit,
              &SharedSettings::askBeforeQuitChanged);
-    return {page, QStringLiteral("Settings")};
+    return {page, SettingsTexts::tr("Settings")};
 }
 
 }  // namespace telvix::ui

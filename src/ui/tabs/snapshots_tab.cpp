@@ -1,5 +1,6 @@
 #include "ui/tabs/snapshots_tab.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QPushButton>
@@ -16,6 +17,10 @@
 namespace telvix::ui {
 namespace {
 
+struct SnapshotsTexts {
+    Q_DECLARE_TR_FUNCTIONS(SnapshotsTab)
+};
+
 // The widgets the Snapshots tab's handlers use; the page owns them.
 struct SnapshotsWidgets {
     QWidget* page;
@@ -25,17 +30,17 @@ struct SnapshotsWidgets {
 };
 
 SnapshotsWidgets snapshotsPage() {
-    QPushButton* snapshot = button("snapBtn", "Snapshot", false);
+    QPushButton* snapshot = button("snapBtn", SnapshotsTexts::tr("Snapshot"), false);
     const ExportButtons exports{
-        .formats = {button("exportJSONBtn", "Export JSON", false),
-                    button("exportCSVBtn", "Export CSV", false),
-                    button("exportHTMLBtn", "Export HTML", false)},
-        .selected = button("bulkExportBtn", "Export Selected...", true),
+        .formats = {button("exportJSONBtn", SnapshotsTexts::tr("Export JSON"), false),
+                    button("exportCSVBtn", SnapshotsTexts::tr("Export CSV"), false),
+                    button("exportHTMLBtn", SnapshotsTexts::tr("Export HTML"), false)},
+        .selected = button("bulkExportBtn", SnapshotsTexts::tr("Export Selected..."), true),
     };
     auto* list = named(new UniformListView, "snapList");
     QScrollArea* scroll = verticalScroll("snapListScroll", 700, 420, list);
-    scroll->setAccessibleName(QStringLiteral("Snapshots"));
-    list->setAccessibleName(QStringLiteral("Snapshot list, newest first"));
+    scroll->setAccessibleName(SnapshotsTexts::tr("Snapshots"));
+    list->setAccessibleName(SnapshotsTexts::tr("Snapshot list, newest first"));
     QWidget* page = stack({row({snapshot, exports.formats[0], exports.formats[1],
                                 exports.formats[2], exports.selected}),
                            separator(), scroll},
@@ -90,7 +95,7 @@ Tab snapshotsTab(WindowContext& ctx) {
     attachExportButtons(ctx, tab.exports);
     pressOnWindowKeys(ctx.ui.window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), tab.snapshot);
     pressOnWindowKeys(ctx.ui.window, QKeySequence(Qt::CTRL | Qt::Key_E), tab.exports.selected);
-    return {tab.page, QStringLiteral("Snapshots")};
+    return {tab.page, SnapshotsTexts::tr("Snapshots")};
 }
 
 }  // namespace telvix::ui

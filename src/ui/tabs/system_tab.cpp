@@ -1,6 +1,7 @@
 #include "ui/tabs/system_tab.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -24,6 +25,10 @@
 namespace telvix::ui {
 namespace {
 
+struct SystemTexts {
+    Q_DECLARE_TR_FUNCTIONS(SystemTab)
+};
+
 // The widgets the System tab's handlers use; the page owns them.
 struct SystemWidgets {
     QWidget* page;
@@ -35,20 +40,22 @@ struct SystemWidgets {
 
 SystemWidgets systemPage() {
     auto* title = named(boldLabel(text(AppTitle)), "sysTitle");
-    auto* build = named(new QLabel(QStringLiteral("Version: ") + text(AppVersion) +
-                                   QStringLiteral("   |   Build: ") + text(BuildInfo)),
-                        "sysBuild");
-    QCheckBox* useSudo =
-        checkBox("useSudoCheck", "Run profile with sudo (requires `sudo -v`)", false);
+    auto* build = named(
+        new QLabel(
+            SystemTexts::tr("Version: %1   |   Build: %2").arg(text(AppVersion), text(BuildInfo))),
+        "sysBuild");
+    QCheckBox* useSudo = checkBox(
+        "useSudoCheck", SystemTexts::tr("Run profile with sudo (requires `sudo -v`)"), false);
     QCheckBox* useSecurity = checkBox(
-        "useSecurityCheck", "Enable security introspection (ports, firewall, services)", false);
-    QPushButton* refresh = button("refreshProfileBtn", "Refresh Profile", true);
-    QPlainTextEdit* entry = wrappingEditor("sysEntry", text(kInitialProfileText));
+        "useSecurityCheck",
+        SystemTexts::tr("Enable security introspection (ports, firewall, services)"), false);
+    QPushButton* refresh = button("refreshProfileBtn", SystemTexts::tr("Refresh Profile"), true);
+    QPlainTextEdit* entry = wrappingEditor("sysEntry", SystemTexts::tr(kInitialProfileText));
     // Tool output lines up in columns.
     entry->setFont(theme::SithTheme().Font({.monospace = true}));
     QScrollArea* scroll = verticalScroll("sysScroll", 700, 420, entry);
-    scroll->setAccessibleName(QStringLiteral("System profile"));
-    entry->setAccessibleName(QStringLiteral("System profile text"));
+    scroll->setAccessibleName(SystemTexts::tr("System profile"));
+    entry->setAccessibleName(SystemTexts::tr("System profile text"));
     auto* options = stack({useSudo, useSecurity, row({refresh})});
     options->layout()->setContentsMargins(0, 0, 0, 0);
     return {stack({title, build, separator(), options, separator(), scroll}, scroll), useSudo,
@@ -97,7 +104,7 @@ Tab systemTab(WindowContext& ctx) {
         [entry = tab.entry](bool wrap) {
             entry->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         });
-    return {tab.page, QStringLiteral("System")};
+    return {tab.page, SystemTexts::tr("System")};
 }
 
 }  // namespace telvix::ui

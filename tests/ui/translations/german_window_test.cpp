@@ -36,6 +36,16 @@ struct InEnglish {
     ~InEnglish() { installTranslations(testApp()); }
 };
 
+// Some pages sit in a scroll area the window adds around them.
+int tabHolding(const QTabWidget& tabs, const QWidget* page) {
+    for (int i = 0; i < tabs.count(); ++i) {
+        if (tabs.widget(i) == page || tabs.widget(i)->isAncestorOf(page)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 TEST(GermanWindow, TheLocaleChoosesTheGermanTexts) {
     ASSERT_EQ(translatedOnce(), QStringLiteral("de"));
     BuiltWindow w;
@@ -47,6 +57,22 @@ TEST(GermanWindow, TheLocaleChoosesTheGermanTexts) {
         EXPECT_EQ(w.find<QPushButton>(b.button)->text(), QString::fromUtf8(b.german)) << b.button;
     }
     EXPECT_EQ(w.find<QLabel>("statusLabel")->text(), QStringLiteral("BEREIT"));
+    auto* tabs = w.find<QTabWidget>("tabs");
+    const struct {
+        const char* page;
+        const char* title;
+    } titles[] = {{"loggingTab", "Protokoll"},       {"overviewTab", "Übersicht"},
+                  {"procTab", "Prozesse"},           {"memoryTab", "Arbeitsspeicher"},
+                  {"networkTab", "Netzwerk"},        {"diskTab", "Datenträger"},
+                  {"historyTab", "Verlauf"},         {"settingsTab", "Einstellungen"},
+                  {"snapshotsTab", "Schnappschüsse"}};
+    for (const auto& t : titles) {
+        EXPECT_EQ(tabs->tabText(tabHolding(*tabs, w.find<QWidget>(t.page))),
+                  QString::fromUtf8(t.title))
+            << t.page;
+    }
+    EXPECT_EQ(w.find<QPushButton>("exportJSONBtn")->text(), QStringLiteral("JSON exportieren"));
+    EXPECT_EQ(w.find<QPushButton>("schedStartBtn")->text(), QStringLiteral("Protokoll starten"));
     EXPECT_EQ(w.find<QLabel>("snapCount")->text(), QString::fromUtf8("Schnappschüsse: 0"));
 }
 

@@ -36,6 +36,7 @@
 #include "ui/export/stored_snapshot_model.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/metric_texts.h"
+#include "ui/tabs/minute_refresh.h"
 #include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
 
@@ -181,6 +182,7 @@ void refreshGraphs(WindowContext& ctx, const HistoryWidgets& tab) {
                                  alertMinutes = std::move(alertMinutes), found = std::move(found),
                                  from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
+            bool changed = false;
             for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
                 std::vector<HistoryGraph::Series> series;
                 for (const auto& line : monitor::kGraphs[g].lines) {
@@ -196,12 +198,18 @@ void refreshGraphs(WindowContext& ctx, const HistoryWidgets& tab) {
                 } else if (found && by == history::TopBy::Memory) {
                     series.push_back({found->name, kFound, found->memory});
                 }
-                graph->setLeastLabelWidth(0);
-                graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
-                               gap);
+                changed = graph->setData(epochSeconds(from), epochSeconds(to), here.offset,
+                                         std::move(series), gap) ||
+                          changed;
                 graph->setAlertMarks(alertMinutes);
             }
+            if (!changed) {
+                return;
+            }
             // The graphs stand one above the other: one width for all their labels.
+            for (HistoryGraph* graph : tab.graphs) {
+                graph->setLeastLabelWidth(0);
+            }
             int left = 0;
             for (HistoryGraph* graph : tab.graphs) {
                 left = std::max(left, graph->plotArea().left());
@@ -655,15 +663,8 @@ Tab historyTab(WindowContext& ctx) {
         refreshGraphs(ctx, tab);
     };
     QObject::connect(refreshBtn, &QPushButton::clicked, refreshBtn, refresh);
-    // The graphs follow the recording while the tab is in view; a new minute row each minute.
-    auto* timer = new QTimer(page);
-    timer->setInterval(seconds(15));
-    QObject::connect(timer, &QTimer::timeout, page, [&ctx, &tab] {
-        if (ctx.ui.tabs->currentWidget() == tab.page) {
-            refreshGraphs(ctx, tab);
-        }
-    });
-    timer->start();
+    // The graphs follow the recording while the tab is in view.
+    auto* minuteRefresh = new MinuteRefresh(page, [&ctx, &tab] { refreshGraphs(ctx, tab); });
 
     ctx.history.configure(
         history::defaultHistoryFile(), ctx.ui.dispatcher,
@@ -672,9 +673,10 @@ Tab historyTab(WindowContext& ctx) {
             showInformation(ctx.ui.window, HistoryTexts::tr("History"),
                             QString::fromStdString(notice));
         });
-    QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, page, [&ctx, &tab, refresh] {
+    QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, page, [&ctx, &tab, minuteRefresh] {
         if (ctx.ui.tabs->currentWidget() == tab.page) {
-            refresh();
+            refreshSnapshots(ctx, tab);
+            minuteRefresh->check();
         }
     });
     QObject::connect(&ctx.shared, &SharedSettings::recordingSwitched, tab.status, [&tab](bool on) {

@@ -11,8 +11,8 @@ struct WindowContext;
 
 // The History tab: the recorder's status, graphs of the recorded minutes over a chosen range
 // with a CSV export of that range, and the snapshots of earlier runs by day with their
-// exports; refreshed whenever it comes into view, and when the history is cleared. GUI thread,
-// once, after the tab widget is made.
+// exports; refreshed when it comes into view, when the history is cleared, and, while in view,
+// as each minute is stored. GUI thread, once, after the tab widget is made.
 Tab historyTab(WindowContext& ctx);
 
 // The History part of the Settings tab: "Record history", the three retention periods, the size

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -387,14 +388,43 @@ TEST(DrmFdinfo, TheClientsMemoryIsSummedOverItsRegions) {
     }
 }
 
-TEST(DrmFdinfo, EachProcessCountsEachClientOncePerGpu) {
-    const auto found = readProcessGpuMemory(kMachine / "proc");
+TEST(GpuMemoryScanner, EachProcessCountsEachClientOncePerGpu) {
+    const auto found = GpuMemoryScanner(kMachine / "proc").scan();
     const std::vector<ProcessGpuMemory> expected{
         {1234, "glxgears", "0000:03:00.0", 102400 * 1024 + 2048 * 1024},
         {1234, "glxgears", "0000:00:02.0", 16 << 20},
         {2345, "Xorg", "0000:03:00.0", 1 << 20},
     };
     EXPECT_EQ(found, expected);
+}
+
+// A process without a GPU descriptor is looked at again only now and then; one holding GPU
+// memory at every scan.
+TEST(GpuMemoryScanner, FindsAProcessThatOpensItsGpuLateWithinItsRechecks) {
+    MachineCopy machine;
+    const fs::path late = machine.root() / "proc/3456";
+    GpuMemoryScanner scanner(machine.root() / "proc");
+    ASSERT_EQ(scanner.scan().size(), 3u);
+    fs::create_directories(late / "fd");
+    fs::create_directories(late / "fdinfo");
+    fs::create_symlink("/dev/dri/renderD128", late / "fd/9");
+    machine.write("proc/3456/fdinfo/9",
+                  "drm-driver:\tamdgpu\ndrm-pdev:\t0000:03:00.0\n"
+                  "drm-memory-vram:\t4 MiB\n");
+    machine.write("proc/2345/fdinfo/7",
+                  "drm-driver:\tamdgpu\ndrm-pdev:\t0000:03:00.0\n"
+                  "drm-client-id:\t3\ndrm-memory-vram:\t2 MiB\n");
+    const auto next = scanner.scan();
+    const auto xorg =
+        std::find_if(next.begin(), next.end(), [](const auto& p) { return p.pid == 2345; });
+    ASSERT_NE(xorg, next.end());
+    EXPECT_EQ(xorg->bytes, 2u << 20);  // a known user's memory is read at every scan
+    unsigned scans = 1;
+    for (auto found = next; found.size() == 3 && scans <= GpuMemoryScanner::kRecheck; ++scans) {
+        found = scanner.scan();
+    }
+    EXPECT_LE(scans, GpuMemoryScanner::kRecheck);
+    EXPECT_GT(scans, 1u);  // not at the next scan: 3456 is not due then
 }
 
 }  // namespace

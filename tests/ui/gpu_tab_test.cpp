@@ -103,7 +103,7 @@ TEST(GpuTab, ProcessesAreListedWithTheirGpu) {
     ReadingTable table({QStringLiteral("PID"), QStringLiteral("Process"), QStringLiteral("GPU"),
                         QStringLiteral("GPU memory")},
                        3);
-    showGpuProcesses(&table, monitor::readProcessGpuMemory(kMachine / "proc"),
+    showGpuProcesses(&table, monitor::GpuMemoryScanner(kMachine / "proc").scan(),
                      sampleWithGpus().devices->gpus);
     ASSERT_EQ(table.rowCount(), 3);
     EXPECT_EQ(table.cellText(0, 0), QStringLiteral("1234"));

@@ -1,5 +1,9 @@
 #include "monitor/gpu/gpu_memory.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -8,6 +12,7 @@
 #include <utility>
 
 #include "common/tokens.h"
+#include "common/unique_fd.h"
 #include "monitor/kernel_file.h"
 
 namespace telvix::monitor {
@@ -43,6 +48,83 @@ std::optional<std::uint64_t> amount(std::string_view text) {
 
 void saturatingAdd(std::uint64_t& sum, std::uint64_t value) {
     sum = value > UINT64_MAX - sum ? UINT64_MAX : sum + value;
+}
+
+std::optional<int> pidOf(std::string_view name) {
+    int pid = 0;
+    const auto [ptr, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (ec != std::errc{} || ptr != name.data() + name.size() || name.empty()) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// The names in a folder opened relative to dir; empty when it cannot be read (another user's
+// descriptors, a process that ended).
+std::vector<std::string> entriesOf(int dir, const char* folder) {
+    std::vector<std::string> names;
+    const int fd = ::openat(dir, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return names;
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] != '.') {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
+
+std::vector<int> processIds(int proc) {
+    std::vector<int> pids;
+    for (const std::string& name : entriesOf(proc, ".")) {
+        if (const auto pid = pidOf(name)) {
+            pids.push_back(*pid);
+        }
+    }
+    return pids;
+}
+
+// The process's memory on each GPU it has open, by the GPU's PCI address.
+std::map<std::string, std::uint64_t> gpuMemoryOf(int proc, int pid) {
+    std::map<std::string, std::uint64_t> perGpu;
+    const std::string folder = std::to_string(pid);
+    const std::string fds = folder + "/fd";
+    const common::UniqueFd fdFolder(
+        ::openat(proc, fds.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fdFolder) {
+        return perGpu;
+    }
+    std::set<std::pair<std::string, std::string>> clients;  // pdev, client id
+    constexpr std::string_view kDri = "/dev/dri/";
+    for (const std::string& fd : entriesOf(fdFolder.get(), ".")) {
+        char target[64];
+        const ssize_t length = ::readlinkat(fdFolder.get(), fd.c_str(), target, sizeof target);
+        if (length < static_cast<ssize_t>(kDri.size()) ||
+            std::string_view(target, static_cast<std::size_t>(length)).substr(0, kDri.size()) !=
+                kDri) {
+            continue;
+        }
+        const common::UniqueFd info(
+            ::openat(proc, (folder + "/fdinfo/" + fd).c_str(), O_RDONLY | O_CLOEXEC));
+        std::string text;
+        char chunk[4096];
+        ssize_t n = 0;
+        while (info && (n = ::read(info.get(), chunk, sizeof chunk)) > 0) {
+            text.append(chunk, static_cast<std::size_t>(n));
+        }
+        const auto client = parseDrmFdinfo(text);
+        if (client && clients.emplace(client->pdev, client->clientId).second) {
+            saturatingAdd(perGpu[client->pdev], client->bytes);
+        }
+    }
+    return perGpu;
 }
 
 }  // namespace
@@ -82,38 +164,33 @@ std::optional<DrmClientMemory> parseDrmFdinfo(std::string_view text) {
     return client;
 }
 
-std::vector<ProcessGpuMemory> readProcessGpuMemory(const fs::path& procRoot) {
+GpuMemoryScanner::GpuMemoryScanner(fs::path procRoot) : m_procRoot(std::move(procRoot)) {}
+
+std::vector<ProcessGpuMemory> GpuMemoryScanner::scan() {
+    ++m_scans;
     std::vector<ProcessGpuMemory> found;
-    std::error_code error;
-    for (const auto& process : fs::directory_iterator(procRoot, error)) {
-        const std::string name = process.path().filename().string();
-        int pid = 0;
-        const auto [ptr, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (ec != std::errc{} || ptr != name.data() + name.size()) {
+    std::unordered_map<int, bool> seen;
+    seen.reserve(m_usesGpu.size());
+    const common::UniqueFd proc(::open(m_procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const int pid : processIds(proc.get())) {
+        const auto known = m_usesGpu.find(pid);
+        // Spread over the scans, so each takes about the same share of the processes.
+        if (known != m_usesGpu.end() && !known->second &&
+            (static_cast<unsigned>(pid) + m_scans) % kRecheck != 0) {
+            seen.emplace(pid, false);
             continue;
         }
-        std::set<std::pair<std::string, std::string>> clients;  // pdev, client id
-        std::map<std::string, std::uint64_t> perGpu;
-        std::error_code unreadable;  // another user's descriptors
-        for (const auto& fd : fs::directory_iterator(process.path() / "fd", unreadable)) {
-            std::error_code gone;
-            if (!fs::read_symlink(fd.path(), gone).string().starts_with("/dev/dri/")) {
-                continue;
-            }
-            const auto text = readKernelFile(process.path() / "fdinfo" / fd.path().filename());
-            const auto client = text ? parseDrmFdinfo(*text) : std::nullopt;
-            if (client && clients.emplace(client->pdev, client->clientId).second) {
-                saturatingAdd(perGpu[client->pdev], client->bytes);
-            }
-        }
+        const auto perGpu = gpuMemoryOf(proc.get(), pid);
+        seen.emplace(pid, !perGpu.empty());
         if (perGpu.empty()) {
             continue;
         }
-        const std::string command = readSysValue(process.path() / "comm");
-        for (auto& [pdev, bytes] : perGpu) {
+        const std::string command = readSysValue(m_procRoot / std::to_string(pid) / "comm");
+        for (const auto& [pdev, bytes] : perGpu) {
             found.push_back({pid, command, pdev, bytes});
         }
     }
+    m_usesGpu = std::move(seen);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.bytes != b.bytes ? a.bytes > b.bytes : a.pid < b.pid;
     });

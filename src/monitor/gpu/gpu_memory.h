@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace telvix::monitor {
@@ -34,9 +35,24 @@ struct ProcessGpuMemory {
     friend bool operator==(const ProcessGpuMemory&, const ProcessGpuMemory&) = default;
 };
 
-// Every process under a /proc root holding GPU memory, largest first: of those whose
+// The processes under a /proc root holding GPU memory, largest first: of those whose
 // descriptors this user may read, those that have a /dev/dri device open whose driver reports
-// its memory. A client reached through several descriptors counts once.
-std::vector<ProcessGpuMemory> readProcessGpuMemory(const std::filesystem::path& procRoot);
+// its memory. A client reached through several descriptors counts once. Listing every
+// descriptor of every process costs most of a second on a machine of thousands of processes,
+// so a process seen without a GPU descriptor is looked at again only every kRecheck scans; one
+// that opens its GPU late is found within that many. Used by one thread.
+class GpuMemoryScanner {
+public:
+    static constexpr unsigned kRecheck = 16;
+
+    explicit GpuMemoryScanner(std::filesystem::path procRoot);
+
+    std::vector<ProcessGpuMemory> scan();
+
+private:
+    std::filesystem::path m_procRoot;
+    std::unordered_map<int, bool> m_usesGpu;  // by PID, as last looked at
+    unsigned m_scans = 0;
+};
 
 }  // namespace telvix::monitor

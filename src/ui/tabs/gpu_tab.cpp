@@ -175,8 +175,9 @@ SessionCollector processCollector(WindowContext& ctx, ReadingTable* table,
     return {common::freshEvery(
                 kProcessPeriod,
                 [&ctx, table, latest] {
-                    return [&ctx, table, latest, proc = ctx.roots.proc] {
-                        auto processes = monitor::readProcessGpuMemory(proc);
+                    return [&ctx, table, latest,
+                            scanner = monitor::GpuMemoryScanner(ctx.roots.proc)]() mutable {
+                        auto processes = scanner.scan();
                         ctx.ui.dispatcher->post([table, latest, processes = std::move(processes)] {
                             showGpuProcesses(table, processes, *latest);
                         });

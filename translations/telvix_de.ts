@@ -960,6 +960,10 @@
         <source>GPU (busiest)</source>
         <translation>GPU (am stärksten ausgelastet)</translation>
     </message>
+    <message>
+        <source>Fastest fan</source>
+        <translation>Schnellster Lüfter</translation>
+    </message>
 </context>
 <context>
     <name>NetworkTab</name>
@@ -1554,6 +1558,14 @@
     <message>
         <source>(press Refresh to collect profile)</source>
         <translation>(„Profil aktualisieren“ drücken, um das Profil zu erstellen)</translation>
+    </message>
+    <message>
+        <source>Collecting system profile...
+
+This may take a few seconds depending on installed tools.</source>
+        <translation>Das Systemprofil wird erstellt …
+
+Je nach installierten Werkzeugen kann das einige Sekunden dauern.</translation>
     </message>
 </context>
 <context>

@@ -42,6 +42,7 @@ constexpr const char* kLabels[] = {
     QT_TRANSLATE_NOOP("Metrics", "GPU memory used"),
     QT_TRANSLATE_NOOP("Metrics", "Hottest GPU"),
     QT_TRANSLATE_NOOP("Metrics", "GPU power"),
+    QT_TRANSLATE_NOOP("Metrics", "Fastest fan"),
     QT_TRANSLATE_NOOP("Metrics", "Network (down red, up cyan)"),
     QT_TRANSLATE_NOOP("Metrics", "Disk (read red, write cyan)"),
     QT_TRANSLATE_NOOP("Metrics", "CPU stalled time (some red, full cyan)"),

@@ -65,7 +65,7 @@ SystemWidgets systemPage() {
 void refreshProfile(WindowContext& ctx, const SystemWidgets& tab) {
     // The tab bar takes the focus: a key pressed there starts or changes nothing.
     disableMovingFocus(tab.refresh, ctx.ui.tabs->tabBar());
-    tab.entry->setPlainText(QString::fromUtf8(kCollectingText));
+    tab.entry->setPlainText(SystemTexts::tr(kCollectingText));
     // The previous task has already posted its last update, so replacing it joins at once.
     ctx.profile.collection = std::jthread([&ctx, tab](std::stop_token stop) {
         common::nameThisThread("profile");

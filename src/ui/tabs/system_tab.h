@@ -6,8 +6,10 @@ namespace telvix::ui {
 
 struct WindowContext;
 
-inline constexpr const char* kCollectingText =
-    "Collecting system profile...\n\nThis may take a few seconds depending on installed tools.";
+// In English; the tab shows it translated.
+inline constexpr const char* kCollectingText = QT_TRANSLATE_NOOP(
+    "SystemTab",
+    "Collecting system profile...\n\nThis may take a few seconds depending on installed tools.");
 
 // The System tab: title, build, the profile options and Refresh Profile (also on F5), the
 // profile text, which wraps as the shared setting says. Refresh Profile disables itself, shows

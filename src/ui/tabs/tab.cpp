@@ -31,18 +31,10 @@ QFrame* separator() {
     return line;
 }
 
-QPushButton* button(const char* name, const char* label, bool enabled) {
-    return button(name, text(label), enabled);
-}
-
 QPushButton* button(const char* name, const QString& label, bool enabled) {
     auto* result = named(new QPushButton(label), name);
     result->setEnabled(enabled);
     return result;
-}
-
-QCheckBox* checkBox(const char* name, const char* label, bool checked) {
-    return checkBox(name, text(label), checked);
 }
 
 QCheckBox* checkBox(const char* name, const QString& label, bool checked) {

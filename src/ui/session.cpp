@@ -160,6 +160,7 @@ void onStart(WindowContext& ctx) {
     session.perCoreAfter = ctx.telemetry.generation();
     session.group.start(sampler(ctx));
     session.group.start(temperatures(ctx.history, *ctx.temperatures, ctx.temperatureSlot));
+    ctx.history.setMonitoring(true);
     session.pageGroups.clear();
     session.pageGroups.resize(session.collectors.size());
     session.started.assign(session.collectors.size(), false);
@@ -210,6 +211,7 @@ void onQuit(WindowContext& ctx, QApplication& app) {
 void stopSession(WindowContext& ctx) {
     Session& session = ctx.session;
     session.group.stop();
+    ctx.history.setMonitoring(false);
     session.perCoreRunning = false;
     // Destroying a group stops and joins its collectors.
     session.pageGroups.clear();

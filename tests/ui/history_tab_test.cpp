@@ -174,6 +174,22 @@ TEST_F(HistoryTabTest, AnAlertIsMarkedOnEveryGraphAtItsMinute) {
     }
 }
 
+// Every process is read only while a session runs with recording on: an idle window reads none.
+TEST_F(HistoryTabTest, ProcessesAreReadOnlyWhileMonitoringAndRecording) {
+    BuiltWindow w;
+    auto* record = w.find<QCheckBox>("recordHistoryCheck");
+    ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
+    EXPECT_FALSE(w.ctx.history.collectingProcesses());
+    w.find<QPushButton>("startBtn")->click();
+    EXPECT_TRUE(w.ctx.history.collectingProcesses());
+    record->setChecked(false);
+    EXPECT_FALSE(w.ctx.history.collectingProcesses());
+    record->setChecked(true);
+    EXPECT_TRUE(w.ctx.history.collectingProcesses());
+    w.find<QPushButton>("pauseBtn")->click();
+    EXPECT_FALSE(w.ctx.history.collectingProcesses());
+}
+
 TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     BuiltWindow w;
     ASSERT_TRUE(w.find<QCheckBox>("recordHistoryCheck")->isChecked());

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <filesystem>
 #include <memory>
@@ -96,6 +97,25 @@ TEST(GpuTab, ShowsEachGpusValuesAndWhyOneIsMissing) {
     // A graph shows once its value came; the Intel card has none.
     EXPECT_TRUE(testing::find<GraphSlot>(panels[0], "gpuBusyGraph")->isVisible());
     EXPECT_FALSE(testing::find<GraphSlot>(panels[1], "gpuBusyGraph")->isVisible());
+}
+
+// The session's sampler reads the cards and, while the tab shows, its collector the processes.
+TEST(GpuTab, ASessionFillsThePanelsAndTheProcessTable) {
+    BuiltWindow w;
+    w.ctx.roots = {kMachine / "proc", kMachine / "sys", kMachine / "share"};
+    w.widget->show();
+    auto* tabs = w.find<QTabWidget>("tabs");
+    tabs->setCurrentIndex(gpuTabIndex(tabs));
+    w.find<QPushButton>("startBtn")->click();
+    auto* table = w.find<ReadingTable>("gpuProcessTable");
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return table->rowCount() == 3 &&
+               w.widget->findChildren<QWidget*>(QStringLiteral("gpuPanel")).size() == 2;
+    }));
+    EXPECT_EQ(table->cellText(0, 2), QStringLiteral("card0"));
+    EXPECT_TRUE(labelsOf(w.widget->findChildren<QWidget*>(QStringLiteral("gpuPanel"))[0])
+                    .contains(QStringLiteral("Busy: 37.0%")));
+    w.find<QPushButton>("pauseBtn")->click();
 }
 
 TEST(GpuTab, ProcessesAreListedWithTheirGpu) {

@@ -143,10 +143,20 @@ struct GpuPanel {
     }
 };
 
+// The processes' table and what it is made of: the latest scan, and the GPUs of the latest
+// sample that name their PCI addresses. GUI thread.
+struct ProcessList {
+    ReadingTable* table;
+    monitor::GpuList gpus;
+    std::vector<monitor::ProcessGpuMemory> processes;
+
+    void show() { showGpuProcesses(table, processes, gpus); }
+};
+
 struct GpuView {
     QVBoxLayout* panels;
     QLabel* none;
-    std::shared_ptr<monitor::GpuList> latest;  // for the processes' table
+    std::shared_ptr<ProcessList> processes;
     std::map<std::string, std::shared_ptr<GpuPanel>> byId;
     std::uint64_t shownGeneration = 0;
 
@@ -156,7 +166,19 @@ struct GpuView {
         }
         shownGeneration = telemetry.generation;
         const monitor::GpuList& gpus = telemetry.targets.devices->gpus;
-        *latest = gpus;
+        const auto addressesOf = [](const monitor::GpuList& list) {
+            std::vector<std::string> addresses;
+            for (const monitor::GpuReading& gpu : list) {
+                addresses.push_back(gpu.pciAddress);
+            }
+            return addresses;
+        };
+        // A scan that came before the first sample named its GPUs by address only.
+        const bool renamed = addressesOf(gpus) != addressesOf(processes->gpus);
+        processes->gpus = gpus;
+        if (renamed) {
+            processes->show();
+        }
         none->setVisible(gpus.empty() && byId.empty());
         for (const monitor::GpuReading& gpu : gpus) {
             auto& panel = byId[gpu.id];
@@ -170,16 +192,17 @@ struct GpuView {
     }
 };
 
-SessionCollector processCollector(WindowContext& ctx, ReadingTable* table,
-                                  std::shared_ptr<monitor::GpuList> latest, QWidget* page) {
+SessionCollector processCollector(WindowContext& ctx, std::shared_ptr<ProcessList> list,
+                                  QWidget* page) {
     return {common::freshEvery(
                 kProcessPeriod,
-                [&ctx, table, latest] {
-                    return [&ctx, table, latest,
+                [&ctx, list] {
+                    return [&ctx, list,
                             scanner = monitor::GpuMemoryScanner(ctx.roots.proc)]() mutable {
                         auto processes = scanner.scan();
-                        ctx.ui.dispatcher->post([table, latest, processes = std::move(processes)] {
-                            showGpuProcesses(table, processes, *latest);
+                        ctx.ui.dispatcher->post([list, processes = std::move(processes)] {
+                            list->processes = processes;
+                            list->show();
                         });
                     };
                 },
@@ -250,9 +273,9 @@ Tab gpuTab(WindowContext& ctx) {
                new QLabel(GpuTab::tr("Processes' GPU memory (where the driver reports it)")),
                processes}));
     page->setAccessibleName(GpuTab::tr("GPU"));
-    auto latest = std::make_shared<monitor::GpuList>();
-    ctx.ui.dashboard->addView(page, {}, GpuView{panels, none, latest, {}, 0});
-    addCollector(ctx, processCollector(ctx, processes, latest, page));
+    auto list = std::make_shared<ProcessList>(ProcessList{processes, {}, {}});
+    ctx.ui.dashboard->addView(page, {}, GpuView{panels, none, list, {}, 0});
+    addCollector(ctx, processCollector(ctx, list, page));
     new Presence(ctx, page);
     return {page, GpuTab::tr("GPU"), false};
 }

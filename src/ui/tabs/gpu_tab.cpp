@@ -226,8 +226,13 @@ protected:
             m_ctx.ui.window->removeEventFilter(this);
             QTabWidget* tabs = m_ctx.ui.tabs;
             const int index = tabs->indexOf(m_page);
+            const bool present = monitor::gpusPresent(m_ctx.roots);
+            // A tab kept open from a machine with a GPU gives way to the first.
+            if (!present && tabs->currentIndex() == index) {
+                tabs->setCurrentIndex(0);
+            }
             if (index >= 0) {
-                tabs->setTabVisible(index, monitor::gpusPresent(m_ctx.roots));
+                tabs->setTabVisible(index, present);
             }
         }
         return false;

@@ -4,21 +4,18 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLayout>
-#include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 
-#include "common/ticker.h"
 #include "graph/ring_buffer.h"
 #include "graph/sparkline.h"
 #include "monitor/gpu/gpu_reader.h"

@@ -111,20 +111,22 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
     return stats;
 }
 
-void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
+void Start(std::stop_token stop, const SampleSink& deliver, Sampler& sampler,
            std::chrono::nanoseconds period, common::TickClock& clock) {
     sampler.baseline(Sampler::Clock::now());
     common::Ticker ticker(period, clock);
     while (ticker.wait(stop)) {
-        // The hand-over is not cut short on stop: a sample read is a sample delivered.
+        // The delivery is not cut short on stop: a sample read is a sample delivered.
         const auto at = Sampler::Clock::now();
-        out.send(sampler.sample(at, common::Timestamp::now()));
+        deliver(sampler.sample(at, common::Timestamp::now()));
     }
 }
 
-void Start(std::stop_token stop, common::Handoff<Stats>& out) {
-    Sampler sampler;
-    Start(std::move(stop), out, sampler);
+void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
+           std::chrono::nanoseconds period, common::TickClock& clock) {
+    Start(
+        std::move(stop), [&out](Stats sample) { out.send(std::move(sample)); }, sampler, period,
+        clock);
 }
 
 }  // namespace telvix::monitor

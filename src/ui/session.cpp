@@ -7,7 +7,6 @@
 #include <memory>
 #include <thread>
 
-#include "common/handoff.h"
 #include "monitor/sampler.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
@@ -19,27 +18,26 @@ namespace {
 constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
 constexpr auto kTemperaturePeriod = std::chrono::seconds(2);
 
-// Samples every period, records each sample into the telemetry and the history and wakes the
-// refresh loop. The forwarding thread is the sampler's own: it ends when the sampler closes the
-// queue behind its last sample.
+// Records a sample into the telemetry, the history and the alert rules, and wakes the refresh
+// loop. Each of them only queues or keeps it under a short lock, so this runs on the sampler's
+// own thread without delaying the next tick.
+void deliver(WindowContext& ctx, const monitor::Stats& sample) {
+    ctx.telemetry.record(sample);
+    ctx.history.recordSample(sample);
+    for (const alerts::Alert& alert : ctx.alerts.observe(sample)) {
+        raiseAlert(ctx, alert);
+    }
+    ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
+}
+
+// Samples every period and delivers each sample.
 common::Collector sampler(WindowContext& ctx) {
     return {kSamplePeriod,
             [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
-                common::Handoff<monitor::Stats> samples;
-                const std::jthread forwarding([&] {
-                    common::nameThisThread("forwarding");
-                    while (const auto sample = samples.receive()) {
-                        ctx.telemetry.record(*sample);
-                        ctx.history.recordSample(*sample);
-                        for (const alerts::Alert& alert : ctx.alerts.observe(*sample)) {
-                            raiseAlert(ctx, alert);
-                        }
-                        ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
-                    }
-                });
                 monitor::Sampler reader(ctx.roots, &ctx.temperatureSlot);
-                monitor::Start(stop, samples, reader, period);
-                samples.close();
+                monitor::Start(
+                    stop, [&ctx](const monitor::Stats& sample) { deliver(ctx, sample); }, reader,
+                    period);
             },
             "sampler"};
 }

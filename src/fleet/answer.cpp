@@ -88,6 +88,20 @@ std::optional<AnswerError> readEnvelope(std::string_view body, const DataReader&
     return std::nullopt;
 }
 
+// Reads an object, handing the value of its member `name` to readValue and skipping the others.
+bool readMember(JsonCursor& json, std::string_view name,
+                const std::function<bool(JsonCursor&)>& readValue) {
+    if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
+        return false;
+    }
+    while (const auto key = json.nextKey()) {
+        if (!(*key == name ? readValue(json) : json.skip())) {
+            return false;
+        }
+    }
+    return !json.failed();
+}
+
 class QueryReader {
 public:
     QueryReader(const AnswerLimits& limits, bool& tooLarge)
@@ -96,19 +110,7 @@ public:
     std::vector<Series> take() { return std::move(m_series); }
 
     bool data(JsonCursor& json) {
-        if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
-            return false;
-        }
-        while (const auto key = json.nextKey()) {
-            if (*key == "result") {
-                if (!result(json)) {
-                    return false;
-                }
-            } else if (!json.skip()) {
-                return false;
-            }
-        }
-        return !json.failed();
+        return readMember(json, "result", [this](JsonCursor& value) { return result(value); });
     }
 
 private:
@@ -232,29 +234,23 @@ public:
     std::vector<TargetInterval> take() { return std::move(m_targets); }
 
     bool data(JsonCursor& json) {
-        if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
+        return readMember(json, "activeTargets",
+                          [this](JsonCursor& value) { return activeTargets(value); });
+    }
+
+private:
+    bool activeTargets(JsonCursor& json) {
+        if (json.peek() != JsonCursor::Kind::Array || !json.beginArray()) {
             return false;
         }
-        while (const auto key = json.nextKey()) {
-            if (*key != "activeTargets") {
-                if (!json.skip()) {
-                    return false;
-                }
-                continue;
-            }
-            if (json.peek() != JsonCursor::Kind::Array || !json.beginArray()) {
+        while (json.nextElement()) {
+            if (!target(json)) {
                 return false;
-            }
-            while (json.nextElement()) {
-                if (!target(json)) {
-                    return false;
-                }
             }
         }
         return !json.failed();
     }
 
-private:
     bool target(JsonCursor& json) {
         if (m_targets.size() == m_limits.series) {
             m_tooLarge = true;

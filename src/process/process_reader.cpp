@@ -76,8 +76,8 @@ ProcessReader::ProcessReader(std::filesystem::path root, UserNames users, Kernel
     : m_root(std::move(root)), m_users(std::move(users)), m_units(units) {
     rlimit limit{};
     m_heldLimit = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                      ? static_cast<std::size_t>(limit.rlim_cur / 2)
-                      : 512;
+                      ? static_cast<std::size_t>(limit.rlim_cur / 4)
+                      : 256;
 }
 
 // Reads file from its start into m_buffer, up to end of file (the kernel's files report a size
@@ -167,15 +167,9 @@ bool ProcessReader::readDetails(char* path, char* pidEnd, Entry& entry) {
 std::optional<ProcessReader::Change> ProcessReader::readStat(const Visit& visit, char* path,
                                                              char* pidEnd, Entry& entry) {
     Entry* previous = visit.previous;
-    if (previous != nullptr && previous->stat && readHeld(previous->stat)) {
-        keep(std::move(previous->stat), entry.stat, false);
-    } else {
-        std::copy_n("/stat", 6, pidEnd);
-        File file = openFile(m_folder, path);
-        if (!file || !readWhole(file)) {
-            return std::nullopt;
-        }
-        keep(std::move(file), entry.stat, true);
+    std::copy_n("/stat", 6, pidEnd);
+    if (!readFile(m_folder, path)) {
+        return std::nullopt;
     }
     auto stat = parseStat(m_buffer);
     if (!stat || stat->pid != visit.pid) {
@@ -317,7 +311,6 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
         entry.process.cpuPercent = 0;
         entry.cpuTicks = previous->cpuTicks;
         entry.comm = std::move(previous->comm);
-        keep(std::move(previous->stat), entry.stat, false);
     } else if (const auto read = readStat(visit, path, pidEnd, entry)) {
         change = *read;
     } else {
@@ -354,7 +347,7 @@ void ProcessReader::rereadOrphans(const std::vector<pid_t>& ended) {
         }
         const auto pidEnd = std::to_chars(path, path + 16, entry.process.key.pid).ptr;
         std::copy_n("/stat", 6, pidEnd);
-        if (!(entry.stat ? readHeld(entry.stat) : readFile(m_folder, path))) {
+        if (!readFile(m_folder, path)) {
             continue;
         }
         const auto stat = parseStat(m_buffer);

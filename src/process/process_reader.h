@@ -54,8 +54,8 @@ struct ReadFocus {
 // libraries read a fixed /proc, which fixture trees could not stand in for, and more files
 // than the list shows.
 //
-// Between refreshes it keeps one entry per process it listed (the row, its CPU time, and the
-// open stat and schedstat files while descriptors allow), so its memory and descriptors follow
+// Between refreshes it keeps one entry per process it listed (the row, its CPU time, and its
+// open schedstat file while descriptors allow), so its memory and descriptors follow
 // the number of processes, not the number of refreshes. Most processes sleep: one whose main
 // thread did not run since the last refresh (schedstat, a third of the cost of stat) keeps its
 // row, but for those in view, those with more threads, the children of a parent that ended, and
@@ -81,8 +81,9 @@ public:
     std::size_t heldFiles() const { return m_held; }
 
     // Reading a file kept open costs a third of opening it again, and a held file of an ended
-    // process fails to read even when its PID is reused. At most this many are held (two a
-    // process); half the descriptor limit by default.
+    // process fails to read even when its PID is reused. At most this many are held (one a
+    // process); a quarter of the descriptor limit by default, which leaves room for a second
+    // reader and the rest of the program.
     void limitHeldFiles(std::size_t count) { m_heldLimit = count; }
 
     // A process's status and command line are read when it is first seen, when its name
@@ -107,7 +108,6 @@ private:
         Clock::time_point ioReadAt;
         bool ioRead = false;  // tried, perhaps in vain
         bool controlGroupRead = false;
-        File stat;
         File schedstat;
     };
 

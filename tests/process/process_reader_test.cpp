@@ -405,8 +405,7 @@ TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
         const auto now = kT0 + refresh * 1s;
         EXPECT_EQ(holding.read(now), opening.read(now));
         EXPECT_LE(holding.heldFiles(), 20u);
-        // Less the two files of the process that ended.
-        EXPECT_GE(holding.heldFiles(), 18u);
+        EXPECT_GE(holding.heldFiles(), 19u);
         EXPECT_EQ(opening.heldFiles(), 0u);
         // Rewritten in place, as the kernel's files change under an open descriptor.
         tree.add({.pid = 100, .utime = 100u * static_cast<unsigned>(refresh + 1)});

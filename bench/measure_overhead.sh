@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# Measures what Telvix costs while it monitors, side by side in one run with the floor of this
-# machine and two peers, each on a private X server of its own:
+# Measures what Telvix costs while it monitors, side by side in one run with the floors of this
+# machine and two peers, each on a private X server of its own and with a home, settings, state
+# and cache folder of its own (nothing of the user's history or settings leaks in):
 #   telvix          CPU tab, "Show Per-Core CPU" ticked, monitoring
 #   telvix-min      the same, then minimised (a small window manager runs on its server)
 #   telvix-settings the same, then the Settings tab shown (no animated widget visible)
 #   empty-timer     an empty program of ours that only runs a 33 ms QTimer
+#   repaint-timer   the same program repainting its whole window on every tick
 #   btop            btop in xterm; its display share is xterm plus the X server
 #   gnome-sysmon    GNOME System Monitor on its Resources tab
 # After the warm-up (the two-minute histories fill) every program and its display server are
 # measured over the same span: CPU share of one core, wake-ups (voluntary context switches) per
-# second per thread, and peak resident memory; then the ratios against the empty program and
-# the peers.
+# second per thread, and peak resident memory (VmHWM); then each total against both floors and
+# both peers.
 #
 # Usage: bench/measure_overhead.sh [path/to/telvix]
-# Default program: build/release/src/telvix, built with the release preset when missing, as is
-# build/release/bench/ui/telvix_empty_timer. FILL_SECONDS (default 125) and MEASURE_SECONDS
-# (default 60) change the two phases; OVERHEAD_TAB=disks or OVERHEAD_TAB=processes shows that tab
-# instead of the CPU tab once Start is pressed in the main Telvix run; the wake-ups per thread
-# show whether the tab's collectors run. Needs `scripts/install-deps.sh --peers`.
+# Default program: build/release/src/telvix, built with the release preset when missing, as are
+# build/release/bench/ui/telvix_empty_timer and build/release/bench/load/telvix_moving_load.
+# FILL_SECONDS (default 125) and MEASURE_SECONDS (default 60) change the two phases;
+# OVERHEAD_TAB=disks or OVERHEAD_TAB=processes shows that tab instead of the CPU tab once Start is
+# pressed in the main Telvix run; the wake-ups per thread show whether the tab's collectors run.
+# MOVING_LOAD=N runs N workers that switch between busy and idle at random for the whole run
+# (LOAD_SEED, default 1, makes two runs alike), so that the monitors' views keep changing;
+# without it the load is whatever else the machine runs. FIRST_DISPLAY (default 90) is the
+# first X display number tried; the servers take the free numbers from there on.
+# Needs `scripts/install-deps.sh --peers`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fill_seconds=${FILL_SECONDS:-125}
 measure_seconds=${MEASURE_SECONDS:-60}
 shown_tab=${OVERHEAD_TAB:-cpu}
+moving_load=${MOVING_LOAD:-0}
+load_seed=${LOAD_SEED:-1}
+next_display=${FIRST_DISPLAY:-90}
 program=${1:-build/release/src/telvix}
 empty=build/release/bench/ui/telvix_empty_timer
+load=build/release/bench/load/telvix_moving_load
 
 tag=measure_overhead
 workdir=$(mktemp -d)
@@ -35,10 +46,11 @@ source bench/xvfb_app.sh
 for tool in btop xterm gnome-system-monitor twm; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh --peers"
 done
+[[ "$moving_load" =~ ^[0-9]+$ ]] || fail "MOVING_LOAD must be a number of workers"
 xvfb_app_program "$program" "${1:-}"
-if [ ! -x "$empty" ]; then
+if [ ! -x "$empty" ] || [ ! -x "$load" ]; then
   cmake --preset release >/dev/null
-  cmake --build --preset release --target telvix_empty_timer
+  cmake --build --preset release --target telvix_empty_timer telvix_moving_load
 fi
 
 pids=()
@@ -48,16 +60,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+if ((moving_load > 0)); then
+  "$load" "$moving_load" "$load_seed" &
+  pids+=("$!")
+fi
+
 declare -A app_of display_of extra_of server_for
 names=()
 
-# Starts a private X server from display number $1 on; leaves :N in $server_display and its pid
-# in $server_pid.
+# Starts a private X server on the next free display number; leaves :N in $server_display and
+# its pid in $server_pid.
 start_server() {
-  local n
-  for n in $(seq "$1" $(($1 + 40))); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  local n=$next_display
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+    ((n < next_display + 40)) || fail "no free X display number from $next_display on"
+    n=$((n + 1))
   done
+  next_display=$((n + 1))
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb-$n.log" 2>&1 &
   server_pid=$!
   pids+=("$server_pid")
@@ -65,11 +84,13 @@ start_server() {
   server_display=":$n"
 }
 
-# name display server-pid command...: runs the program on that server.
+# name display server-pid command...: runs the program on that server, in folders of its own.
 run_on() {
-  local name=$1 display=$2 server=$3
+  local name=$1 display=$2 server=$3 home=$workdir/$1
   shift 3
-  DISPLAY=$display "$@" >"$workdir/$name.log" 2>&1 &
+  mkdir -p "$home/home" "$home/config" "$home/state" "$home/cache" "$home/data"
+  DISPLAY=$display HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
+    XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data "$@" >"$workdir/$name.log" 2>&1 &
   pids+=("$!")
   names+=("$name")
   app_of[$name]=$!
@@ -78,15 +99,15 @@ run_on() {
   server_for[$name]=$display
 }
 
-# name first-display command...: the program on a server of its own.
+# name command...: the program on a server of its own.
 launch() {
-  local name=$1 first=$2
-  shift 2
-  start_server "$first"
+  local name=$1
+  shift
+  start_server
   run_on "$name" "$server_display" "$server_pid" "$@"
 }
 
-# Finds the named program's window (title $2) on its server, for click and press_start.
+# Finds the named program's window (title $2) on its server.
 use_window() {
   export DISPLAY=${server_for[$1]}
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -1) || true
@@ -94,54 +115,64 @@ use_window() {
   sleep 1
 }
 
-monitor_per_core() {
+# name tab: Telvix opens on that tab (by its English title) with "Show Per-Core CPU" ticked,
+# through a settings file in its own folder, and starts monitoring at once.
+telvix_on() {
+  mkdir -p "$workdir/$1/config/telvix"
+  printf '[window]\ntab=%s\n\n[cpu]\nshowPerCore=true\n' "$2" >"$workdir/$1/config/telvix/telvix.conf"
+}
+monitoring() {
   use_window "$1" '^Telvix 2\.0$'
-  click "$POS_TAB_CPU"
-  click "$POS_CPU_PER_CORE"
-  press_start
+  expect_running
 }
 
-launch telvix 90 "$program"
-monitor_per_core telvix
 case "$shown_tab" in
-  cpu) ;;
-  disks) click "$POS_TAB_DISKS" ;;
-  processes) click "$POS_TAB_PROCESSES" ;;
+  cpu) main_tab=CPU ;;
+  disks) main_tab=Disks ;;
+  processes) main_tab=Processes ;;
   *) fail "OVERHEAD_TAB must be cpu, disks or processes" ;;
 esac
+telvix_on telvix "$main_tab"
+launch telvix "$program" --start
+monitoring telvix
 
-launch telvix-settings 130 "$program"
-monitor_per_core telvix-settings
-click "$POS_TAB_SETTINGS"
+telvix_on telvix-settings Settings
+launch telvix-settings "$program" --start
+monitoring telvix-settings
 
 # Minimising needs a window manager; the X server has only its built-in font.
-start_server 170
+start_server
 printf 'RandomPlacement\nNoTitle\n' >"$workdir/twmrc"
 for font in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do
   echo "$font \"fixed\"" >>"$workdir/twmrc"
 done
 DISPLAY=$server_display twm -f "$workdir/twmrc" >"$workdir/twm.log" 2>&1 &
 pids+=("$!")
-run_on telvix-min "$server_display" "$server_pid" "$program"
-monitor_per_core telvix-min
+twm_pid=$!
+telvix_on telvix-min CPU
+run_on telvix-min "$server_display" "$server_pid" "$program" --start
+extra_of[telvix-min]=$twm_pid
+monitoring telvix-min
 xdotool windowminimize --sync "$window"
 xprop -id "$window" WM_STATE | grep -q 'window state: Iconic' || fail "telvix-min: the window did not minimise"
 
-launch empty-timer 210 "$empty"
+launch empty-timer "$empty"
+launch repaint-timer "$empty" --repaint
 
 # btop is measured as the program, xterm with the X server as its display.
-launch btop 250 xterm -geometry 120x40 -e btop
+launch btop xterm -geometry 120x40 -e btop
 sleep 2
 terminal=${app_of[btop]}
 app_of[btop]=$(pgrep -P "$terminal" -x btop || true)
 [ -n "${app_of[btop]}" ] || fail "btop did not start in xterm; see $workdir/btop.log"
 extra_of[btop]=$terminal
 
-# Opens on the Resources tab through a settings file of its own (clicks from the X test
+# Opens on the Resources tab through a settings file in its own folder (clicks from the X test
 # extension do not reach its header bar without a desktop session).
-mkdir -p "$workdir/gsm/glib-2.0/settings"
-printf "[org/gnome/gnome-system-monitor]\ncurrent-tab='resources'\n" >"$workdir/gsm/glib-2.0/settings/keyfile"
-launch gnome-sysmon 290 env XDG_CONFIG_HOME="$workdir/gsm" GSETTINGS_BACKEND=keyfile gnome-system-monitor
+mkdir -p "$workdir/gnome-sysmon/config/glib-2.0/settings"
+printf "[org/gnome/gnome-system-monitor]\ncurrent-tab='resources'\n" \
+  >"$workdir/gnome-sysmon/config/glib-2.0/settings/keyfile"
+launch gnome-sysmon env GSETTINGS_BACKEND=keyfile gnome-system-monitor
 use_window gnome-sysmon '^System Monitor$'
 
 echo "Warming up for ${fill_seconds} s (the histories fill; Telvix shows the ${shown_tab} tab)..."
@@ -166,15 +197,35 @@ for name in "${names[@]}"; do
   start_display[$name]=$d
   switches "${app_of[$name]}" >"$workdir/$name.switches.start"
 done
+# The machine's busy share every half second while measuring: a load that others hold at 100 %
+# does not move, and a run under it flatters every program that rests while nothing changes.
+watch_load() {
+  local previous now
+  previous=$(head -1 /proc/stat)
+  while sleep 0.5; do
+    now=$(head -1 /proc/stat)
+    awk -v a="$previous" -v b="$now" 'BEGIN { split(a, x); split(b, y)
+      for (i = 2; i <= 9; i++) { d = y[i] - x[i]; total += d; if (i != 5 && i != 6) busy += d }
+      if (total > 0) print 100 * busy / total }'
+    previous=$now
+  done >"$workdir/busy"
+}
+watch_load &
+watcher=$!
+pids+=("$watcher")
 start_ns=$(date +%s%N)
 sleep "$measure_seconds"
 end_ns=$(date +%s%N)
+kill "$watcher"
 
 hz=$(getconf CLK_TCK)
 seconds=$(awk -v ns="$((end_ns - start_ns))" 'BEGIN { print ns / 1e9 }')
-printf '\nOver %.0f s, shares of one core:\n' "$seconds"
-printf '%-17s %8s %9s %8s %10s %9s\n' program own display total "wakeups/s" "peak MiB"
-declare -A total_of
+if ((moving_load > 0)); then
+  load_text="a moving load of $moving_load workers (seed $load_seed)"
+else
+  load_text="no load of its own"
+fi
+declare -A total_of row_of
 for name in "${names[@]}"; do
   app=$(($(ticks "${app_of[$name]}") - start_app[$name]))
   d=$(ticks "${display_of[$name]}")
@@ -185,9 +236,25 @@ for name in "${names[@]}"; do
     "$workdir/$name.switches.start" "$workdir/$name.switches.end")
   hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/${app_of[$name]}/status")
   total_of[$name]=$(awk -v a="$app" -v d="$display" -v hz="$hz" -v s="$seconds" 'BEGIN { print 100 * (a + d) / hz / s }')
-  awk -v n="$name" -v a="$app" -v d="$display" -v hz="$hz" -v s="$seconds" -v w="$wakeups" -v k="$hwm" 'BEGIN {
-    printf "%-17s %7.2f%% %8.2f%% %7.2f%% %10.1f %9.1f\n", n, 100 * a / hz / s, 100 * d / hz / s,
-      100 * (a + d) / hz / s, w / s, k / 1024 }'
+  row_of[$name]=$(awk -v n="$name" -v a="$app" -v d="$display" -v hz="$hz" -v s="$seconds" -v w="$wakeups" -v k="$hwm" 'BEGIN {
+    printf "%-16s %6.2f%% %7.2f%% %6.2f%% %9.1f %8.1f", n, 100 * a / hz / s, 100 * d / hz / s,
+      100 * (a + d) / hz / s, w / s, k / 1024 }')
+done
+
+# Each total (own + display) against both floors and both peers.
+ratio() { awk -v a="${total_of[$1]}" -v b="${total_of[$2]}" 'BEGIN { printf " %8s", (b > 0 ? sprintf("%.2f", a / b) : "n/a") }'; }
+printf '\nOver %.0f s with %s (load average %s), shares of one core:\n' \
+  "$seconds" "$load_text" "$(cut -d' ' -f1-3 /proc/loadavg)"
+awk 'NR > 1 { step += ($1 > last ? $1 - last : last - $1) } { sum += $1; last = $1
+    if (NR == 1 || $1 < low) low = $1; if (NR == 1 || $1 > high) high = $1 }
+  END { if (NR > 1) printf "The machine was busy %.0f-%.0f %% (mean %.0f %%); its load moved %.1f points a half second on average.\n",
+    low, high, sum / NR, step / (NR - 1) }' "$workdir/busy"
+printf '%-16s %7s %8s %7s %9s %8s %8s %8s %8s %8s\n' program own display total wakeups/s "peak MiB" \
+  /empty /repaint /btop /gnome
+for name in "${names[@]}"; do
+  printf '%s' "${row_of[$name]}"
+  for floor in empty-timer repaint-timer btop gnome-sysmon; do ratio "$name" "$floor"; done
+  printf '\n'
 done
 
 printf '\nWake-ups per second per thread:\n'
@@ -197,14 +264,6 @@ for name in "${names[@]}"; do
     END { line = n ":"; for (t in rate) if (rate[t] >= 0.05) line = line sprintf(" %s %.1f", t, rate[t]); print line }' \
     "$workdir/$name.switches.start" "$workdir/$name.switches.end"
 done
-
-printf '\nRatios of totals (own + display):\n'
-ratio() { awk -v a="${total_of[$1]}" -v b="${total_of[$2]}" -v l="$1 / $2" 'BEGIN { printf "  %-28s %s\n", l, (b > 0 ? sprintf("%.2f", a / b) : "n/a") }'; }
-ratio telvix empty-timer
-ratio telvix btop
-ratio telvix gnome-sysmon
-ratio telvix-min telvix
-ratio telvix-settings telvix
 
 use_window telvix '^Telvix 2\.0$'
 import -window "$window" "$workdir/window.png"

@@ -89,9 +89,14 @@ click_changing() {
   [ "$(area "$watched")" != "$before" ] || fail "$what did not take"
 }
 
-press_start() {
-  click "$POS_START_BTN"
+# Whether the header's lamp shows a running session.
+expect_running() {
   local lamp
   lamp=$(import -window "$window" -crop "$PIXEL_LAMP" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-Fa-f]\{6\}')
-  [ "$lamp" = "#00FFC6" ] || fail "Start did not take (lamp $lamp)"
+  [ "$lamp" = "#00FFC6" ] || fail "monitoring did not start (lamp $lamp)"
+}
+
+press_start() {
+  click "$POS_START_BTN"
+  expect_running
 }

@@ -24,7 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the linked-library scan cannot see them: the window-system plugins and
 # the SVG icon engine.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
-# Without them the privileged rows and actions say that no password can be asked for.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, polkitd")
+# Without pkexec and polkitd the privileged rows and actions say that no password can be asked
+# for; without Qt's own catalogues the standard buttons and file dialogs stay in English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, polkitd, qt6-translations-l10n")
 
 include(CPack)

@@ -79,7 +79,7 @@ done
 # Each name must stand as a whole package name in the comma-separated list.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6dbus6 qt6-qpa-plugins libqt6svg6; do
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6dbus6 qt6-qpa-plugins libqt6svg6 libcurl4; do
   grep -Eq "(^|, )$p(t64)?( |,|$)" <<<"$depends" || fail "the package does not depend on $p"
 done
 

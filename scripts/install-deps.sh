@@ -7,13 +7,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-websockets-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libsensors-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file
   locales clang-format
   prometheus curl jq
-  libsqlite3-dev
+  libsqlite3-dev libcurl4-openssl-dev
   polkitd pkexec dbus-daemon dbus libxml2-utils dunst
   libcrypt-dev openssl
   faketime

@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "theme/sith_theme.h"
 #include "ui/build.h"
@@ -127,3 +129,37 @@ void BM_CpuTabFrameShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CpuTabFrameShown);
+
+// The same with the per-core rows of a 16-core machine under a load that moves: each core's
+// share jumps at random (seeded) from sample to sample, so most cells change, and the machine's
+// share, their mean, moves by several points.
+void BM_CpuTabFrameShownMovingLoad(benchmark::State& state) {
+    Window w("CPU");
+    w.ctx.shared.setShowPerCore(true);
+    w.ctx.session.perCoreRunning = true;
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> percent(0, 100);
+    const auto sample = [&] {
+        std::vector<double> perCore(16);
+        double sum = 0;
+        for (double& core : perCore) {
+            core = percent(random);
+            sum += core;
+        }
+        telvix::monitor::MetricValues values;
+        values[telvix::monitor::Metric::Cpu] = sum / static_cast<double>(perCore.size());
+        w.ctx.telemetry.record(telvix::monitor::makeStats(values, {}, std::move(perCore)));
+    };
+    for (std::size_t i = 0; i < telvix::ui::kHistorySize; ++i) {
+        sample();
+    }
+    int i = 0;
+    for (auto _ : state) {
+        if (++i % 15 == 0) {
+            sample();
+        }
+        w.nextFrame();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CpuTabFrameShownMovingLoad);

@@ -1,7 +1,5 @@
 #include "alerts/engine.h"
 
-#include "common/number_format.h"
-
 namespace telvix::alerts {
 namespace {
 
@@ -14,29 +12,7 @@ bool clearOf(const RuleDef& def, double value, double threshold) {
                                                : value > threshold + def.hysteresis;
 }
 
-std::string durationText(std::chrono::seconds duration) {
-    if (duration.count() % 60 == 0) {
-        return std::to_string(duration.count() / 60) + " min";
-    }
-    return std::to_string(duration.count()) + " s";
-}
-
 }  // namespace
-
-std::string alertText(const Alert& alert, std::chrono::seconds duration) {
-    const RuleDef& def = defOf(alert.rule);
-    std::string text(def.name);
-    if (!alert.subject.empty()) {
-        text += " (" + alert.subject + ")";
-    }
-    text += ": " + common::formatFixed(alert.value, 1) + " " + std::string(def.unit);
-    if (duration.count() > 0) {
-        text += " for " + durationText(duration);
-    }
-    text += " (threshold " + common::formatFixed(alert.threshold, 0) + " " + std::string(def.unit) +
-            ")";
-    return text;
-}
 
 Engine::Engine(const RuleSet& rules) : m_rules(rules) {}
 

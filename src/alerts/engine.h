@@ -22,9 +22,6 @@ struct Alert {
     friend bool operator==(const Alert&, const Alert&) = default;
 };
 
-// "CPU busy: 95.0 % for 2 min (threshold 90 %)", full stops whatever the locale.
-std::string alertText(const Alert& alert, std::chrono::seconds duration);
-
 // Watches each rule over the readings it is given, by their time stamps only: it keeps no clock
 // and costs nothing between readings. A rule fires once per episode: when its value has held for
 // the rule's duration; the episode ends once the value is back past the threshold by the rule's

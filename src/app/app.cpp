@@ -21,6 +21,7 @@
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/quit_flow.h"
+#include "ui/translations.h"
 
 namespace telvix::app {
 namespace {
@@ -92,6 +93,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     QApplication app(argc, argv);
     releaseStartupMessages(previous);
+    ui::installTranslations(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvix.svg")));
     // Lets Wayland match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppId));

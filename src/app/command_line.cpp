@@ -23,7 +23,7 @@ constexpr std::string_view kUsage =
     R"(Usage: telvix [--start]
        telvix profile [--sudo] [--security]
        telvix snapshot [--format json|csv|html] [-o FILE]
-       telvix serve [--listen ADDRESS:PORT] [--web-config FILE]
+       telvix serve [--listen ADDRESS:PORT] [--web-config FILE] [--no-history]
        telvix history top [--at TIME | --range LENGTH] [--by cpu|memory|io]
                           [--format text|csv|json]
 
@@ -40,8 +40,9 @@ Commands, which need no display:
                        profile to standard output
     --format FORMAT    json (the default), csv or html
     -o, --output FILE  write to FILE instead
-  serve                serve the machine's metrics for Prometheus at /metrics,
-                       sampling twice a second, until stopped
+  serve                serve the machine's metrics for Prometheus at /metrics
+                       until stopped, sampling twice a second while it records
+                       the history
     --listen ADDRESS:PORT
                        where to listen (default 127.0.0.1:9420, this machine
                        only); other machines can scrape only with an explicit
@@ -49,6 +50,7 @@ Commands, which need no display:
     --web-config FILE  TLS and passwords for the endpoint, from a web
                        configuration file (tls_server_config: cert_file,
                        key_file; basic_auth_users: user: bcrypt hash)
+    --no-history       record no history; then it samples only when scraped
   history top          print the processes that used most in one recorded minute
     --at TIME          that minute: HH:MM, YYYY-MM-DD HH:MM or RFC 3339
                        (default: the last complete minute recorded)
@@ -184,7 +186,8 @@ int runServe(int& argc, char** argv, const QStringList& args) {
                                     QStringLiteral("127.0.0.1:9420"));
     const QCommandLineOption webConfig(QStringLiteral("web-config"), QString(),
                                        QStringLiteral("FILE"));
-    p.parser.addOptions({listen, webConfig});
+    const QCommandLineOption noHistory(QStringLiteral("no-history"));
+    p.parser.addOptions({listen, webConfig, noHistory});
     if (const auto error = p.parse(args)) {
         return *error;
     }
@@ -203,7 +206,8 @@ int runServe(int& argc, char** argv, const QStringList& args) {
     if (p.parser.isSet(webConfig)) {
         webConfigFile = p.parser.value(webConfig);
     }
-    return serveCommand(argc, argv, endpoint->first, endpoint->second, webConfigFile);
+    return serveCommand(argc, argv, endpoint->first, endpoint->second, webConfigFile,
+                        !p.parser.isSet(noHistory));
 }
 
 int runHistory(const QStringList& args) {

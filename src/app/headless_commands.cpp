@@ -71,7 +71,7 @@ std::optional<std::string> writeToFile(const std::string& path, const Document& 
     const auto failure = output::saveDocument(
         path, write, {.stop = std::move(stop), .progress = {}, .regularFileOnly = false});
     if (failure) {
-        return failure->toStdString();
+        return failure->message;
     }
     return std::nullopt;
 }
@@ -105,18 +105,20 @@ int profileCommand(bool useSudo, bool useSecurity) {
     return 0;
 }
 
-int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path) {
+int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path,
+                    const SnapshotSources& sources) {
     // Interrupted, the command ends the tool that runs and removes its temporary file first.
     StopSignals signals;
     const std::stop_token stop = signals.token();
     // The baselines are taken now, so the one sample covers the second that follows.
-    monitor::Sampler sampler;
+    monitor::Sampler sampler(sources.roots);
     sampler.baseline(monitor::Sampler::Clock::now());
     std::string profileText;
     monitor::Stats stats;
     {
-        const std::jthread collection([&profileText, stop] {
-            profileText = profile::Collect(profile::Options{}, stop).String();
+        const std::jthread collection([&profileText, &sources, stop] {
+            profileText = sources.profile ? sources.profile(stop)
+                                          : profile::Collect(profile::Options{}, stop).String();
         });
         sleepFor(std::chrono::seconds(1), stop);
         stats = sampler.sample(monitor::Sampler::Clock::now(), common::Timestamp::now());

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QHostAddress>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+
+#include "monitor/sampler.h"
 
 // The commands that run without a display. Each returns the process's exit code and reports
 // failures as one line on standard error.
@@ -13,14 +17,23 @@ int profileCommand(bool useSudo, bool useSecurity);
 
 enum class SnapshotFormat { Json, Csv, Html };
 
-// Samples for one second while a fresh profile is collected, then writes the one snapshot to
-// path (the file system's bytes, as given), or to standard output without one.
-int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path);
+// Where the snapshot command reads: the kernel's files, and the profile report (collected
+// fresh, as profileCommand's without sudo or security, unless given).
+struct SnapshotSources {
+    monitor::Roots roots;
+    std::function<std::string(std::stop_token)> profile;
+};
 
-// Serves the metrics endpoint on address:port until SIGINT or SIGTERM, sampling twice a
-// second, with TLS and passwords when a web configuration file is named. argc and argv are the
-// program's, for the application object.
+// Samples for one second while the profile is collected, then writes the one snapshot to
+// path (the file system's bytes, as given), or to standard output without one.
+int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path,
+                    const SnapshotSources& sources = {});
+
+// Serves the metrics endpoint on address:port until SIGINT or SIGTERM, with TLS and passwords
+// when a web configuration file is named. While it records the history (recordHistory, unless
+// switched off in the settings) it samples twice a second; otherwise only when scraped. argc and
+// argv are the program's, for the application object.
 int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port,
-                 const std::optional<QString>& webConfig);
+                 const std::optional<QString>& webConfig, bool recordHistory);
 
 }  // namespace telvix::app

@@ -13,6 +13,7 @@
 
 #include "app/headless_commands.h"
 #include "app/metrics_server.h"
+#include "app/scrape_sampling.h"
 #include "app/serve_sampling.h"
 #include "app/server_access.h"
 #include "app/settings.h"
@@ -104,7 +105,7 @@ std::expected<ServerAccess, common::Error> accessFrom(const std::optional<QStrin
 }  // namespace
 
 int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port,
-                 const std::optional<QString>& webConfig) {
+                 const std::optional<QString>& webConfig, bool recordHistory) {
     // Blocked before any thread starts, so every thread leaves them to the signal descriptor.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -137,8 +138,12 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     }
     const char* scheme = access->tls ? "https" : "http";
 
+    // Without history a scrape takes the sample itself; with it, the recording's latest.
     LatestReadings latest;
-    MetricsServer server([&latest] { return latest.load(); }, {}, std::move(*access));
+    std::optional<ScrapeSampling> scraped;
+    MetricsServer server(
+        [&latest, &scraped] { return scraped ? scraped->readings() : latest.load(); }, {},
+        std::move(*access));
     const auto listening = server.start(address, port);
     const QByteArray where = endpoint(address, listening.value_or(port)).toLocal8Bit();
     if (!listening) {
@@ -154,7 +159,7 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
         std::fprintf(stderr, "telvix: no temperatures: %s\n", temperatures.error().message.c_str());
     }
     const Settings settings = loadSettings(settingsPath());
-    const auto recorder = historyRecorder(settings);
+    const auto recorder = recordHistory ? historyRecorder(settings) : nullptr;
     std::optional<history::TopCollector> topCollector;
     if (recorder) {
         history::TopCollectorOptions options;
@@ -165,13 +170,17 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
         topCollector.emplace(std::move(options));
     }
 
-    const ServeSampling sampling({}, temperatures ? std::move(*temperatures) : nullptr,
-                                 [&latest, &recorder](monitor::Stats sample) {
-                                     if (recorder) {
-                                         recorder->record(history::sampleRowOf(sample));
-                                     }
-                                     latest.store(std::move(sample));
-                                 });
+    auto source = temperatures ? std::move(*temperatures) : nullptr;
+    std::optional<ServeSampling> sampling;
+    if (recorder) {
+        sampling.emplace(monitor::Roots{}, std::move(source),
+                         [&latest, &recorder](monitor::Stats sample) {
+                             recorder->record(history::sampleRowOf(sample));
+                             latest.store(std::move(sample));
+                         });
+    } else {
+        scraped.emplace(monitor::Roots{}, std::move(source));
+    }
     const int code = app.exec();
     ::close(signals);
     return code;

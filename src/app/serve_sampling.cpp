@@ -20,9 +20,11 @@ ServeSampling::ServeSampling(monitor::Roots roots,
                 return [this] {
                     // A failed read empties the list: no temperature is better than a stale one.
                     const auto readings = m_temperatures->read();
+                    const auto others = m_temperatures->readMeasurements();
                     m_slot.store(
                         readings ? sensors::sampleReadings(*readings) : monitor::TemperatureList{},
-                        monitor::Sampler::Clock::now());
+                        monitor::Sampler::Clock::now(),
+                        others ? sensors::sampleReadings(*others) : monitor::SensorList{});
                 };
             },
             "temperatures"));

@@ -180,6 +180,10 @@ Settings settingsFrom(const QSettings& file) {
     readText(file, "processes/columns", settings.processColumns);
     readBool(file, "processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     readAlertRules(file, settings.alertRules);
+    if (const auto url = text(file, "fleet/url", kMaxPathLength)) {
+        settings.fleetUrl = *url;
+    }
+    readText(file, "fleet/job", settings.fleetJob);
     return settings;
 }
 
@@ -215,6 +219,8 @@ void writeTo(QSettings& file, const Settings& settings) {
     put("processes/columns", settings.processColumns);
     put("processes/cpuOfWholeMachine", settings.processCpuOfWholeMachine);
     put("history/snapshotDays", settings.snapshotRetentionDays);
+    put("fleet/url", settings.fleetUrl);
+    put("fleet/job", settings.fleetJob);
     for (const alerts::RuleDef& def : alerts::kRules) {
         const alerts::RuleSettings& rule = settings.alertRules[static_cast<std::size_t>(def.id)];
         file.setValue(alertKey(def, "Enabled"), rule.enabled);
@@ -345,7 +351,7 @@ bool saveSettings(const QString& path, const Settings& settings) {
         },
         output::SaveControl{.stop = {}, .progress = {}, .regularFileOnly = true});
     if (failure) {
-        return failed(*failure);
+        return failed(QString::fromStdString(failure->message));
     }
     return true;
 }

@@ -11,8 +11,9 @@ namespace telvix::app {
 // What the window keeps between runs. Each value has its default here, so a file that lacks it
 // or holds nonsense for it starts that value fresh.
 struct Settings {
-    std::optional<QRect> geometry;           // position and size; none: the window's own default
-    QString tab = QStringLiteral("System");  // the title of the tab shown
+    std::optional<QRect> geometry;  // position and size; none: the window's own default
+    // The object name of the tab's page shown; the titles change with the language.
+    QString tab = QStringLiteral("systemTab");
     bool showPerCore = false;
     bool includeProfileText = true;
     bool includeRawInProfileJSON = false;
@@ -36,6 +37,9 @@ struct Settings {
     QString processColumns;                       // "pid,name,cpu"; empty for the defaults
     bool processCpuOfWholeMachine = false;
     alerts::RuleSet alertRules = alerts::defaultRules();
+    // The Fleet tab: the Prometheus server's address as typed, and the job whose hosts it lists.
+    QString fleetUrl;
+    QString fleetJob;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

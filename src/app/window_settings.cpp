@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
@@ -70,7 +71,53 @@ struct TextBinding {
 constexpr TextBinding kTexts[] = {
     {"intervalEntry", &Settings::interval},
     {"stopAfterEntry", &Settings::stopAfter},
+    {"fleetUrlEntry", &Settings::fleetUrl},
+    {"fleetJobEntry", &Settings::fleetJob},
 };
+
+// Earlier versions kept the tab shown by its English title.
+struct TitledPage {
+    const char* title;
+    const char* page;
+};
+
+constexpr TitledPage kTitledPages[] = {
+    {"System", "systemTab"},     {"Logging", "loggingTab"},
+    {"Overview", "overviewTab"}, {"CPU", "cpuTab"},
+    {"Processes", "procTab"},    {"Memory", "memoryTab"},
+    {"Network", "networkTab"},   {"Disks", "diskTab"},
+    {"Sensors", "sensorsTab"},   {"Snapshots", "snapshotsTab"},
+    {"History", "historyTab"},   {"Settings", "settingsTab"},
+};
+
+QString pageNamed(const QString& kept) {
+    for (const auto& titled : kTitledPages) {
+        if (kept == QLatin1String(titled.title)) {
+            return QString::fromLatin1(titled.page);
+        }
+    }
+    return kept;
+}
+
+// The tab holding the page of that object name; -1 when no tab does.
+int tabOfPage(const QTabWidget& tabs, const QString& name) {
+    const auto* page = name.isEmpty() ? nullptr : tabs.findChild<QWidget*>(name);
+    for (int i = 0; page && i < tabs.count(); ++i) {
+        if (tabs.widget(i) == page || tabs.widget(i)->isAncestorOf(page)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The name of the tab's page, which the window's scroll area may hold inside.
+QString pageName(const QWidget* tab) {
+    if (const auto* area = qobject_cast<const QScrollArea*>(tab);
+        area && tab->objectName().isEmpty() && area->widget()) {
+        return area->widget()->objectName();
+    }
+    return tab->objectName();
+}
 
 // Within the available area of the screen the rectangle was on (the primary one when that screen
 // is gone), no smaller than the window allows.
@@ -143,13 +190,6 @@ void applySettings(QWidget& window, const Settings& settings) {
     if (settings.geometry) {
         window.setGeometry(placed(*settings.geometry, window.minimumSize()));
     }
-    if (auto* tabs = control<QTabWidget>(window, "tabs")) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->tabText(i) == settings.tab) {
-                tabs->setCurrentIndex(i);
-            }
-        }
-    }
     for (const auto& check : kChecks) {
         if (auto* box = control<QCheckBox>(window, check.name)) {
             box->setChecked(settings.*check.value);
@@ -158,6 +198,13 @@ void applySettings(QWidget& window, const Settings& settings) {
     for (const auto& text : kTexts) {
         if (auto* entry = control<QLineEdit>(window, text.name)) {
             entry->setText(settings.*text.value);
+        }
+    }
+    // After the texts: the Fleet tab is there only once its server is set.
+    if (auto* tabs = control<QTabWidget>(window, "tabs")) {
+        if (const int index = tabOfPage(*tabs, pageNamed(settings.tab));
+            index >= 0 && tabs->isTabVisible(index)) {
+            tabs->setCurrentIndex(index);
         }
     }
     for (const auto& spin : kSpins) {
@@ -180,7 +227,9 @@ void applySettings(QWidget& window, const Settings& settings) {
 Settings captureSettings(const QWidget& window, Settings base) {
     base.geometry = window.normalGeometry();
     if (const auto* tabs = control<QTabWidget>(window, "tabs")) {
-        base.tab = tabs->tabText(tabs->currentIndex());
+        if (const QWidget* shown = tabs->currentWidget()) {
+            base.tab = pageName(shown);
+        }
     }
     for (const auto& check : kChecks) {
         if (const auto* box = control<QCheckBox>(window, check.name)) {

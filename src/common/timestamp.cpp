@@ -1,6 +1,8 @@
 #include "common/timestamp.h"
 
+#include <atomic>
 #include <ctime>
+#include <limits>
 
 #include "common/number_format.h"
 
@@ -67,10 +69,24 @@ std::string dateTime(const CivilTime& c, char separator) {
     return out;
 }
 
+// The frozen instant's count since the epoch; kNotFrozen while the system clock rules.
+constexpr system_clock::rep kNotFrozen = std::numeric_limits<system_clock::rep>::min();
+std::atomic<system_clock::rep> frozenAt{kNotFrozen};
+
 }  // namespace
 
+FrozenWallClock::FrozenWallClock(system_clock::time_point at) {
+    frozenAt = at.time_since_epoch().count();
+}
+
+FrozenWallClock::~FrozenWallClock() {
+    frozenAt = kNotFrozen;
+}
+
 Timestamp Timestamp::now() {
-    return local(system_clock::now());
+    const system_clock::rep frozen = frozenAt.load();
+    return local(frozen == kNotFrozen ? system_clock::now()
+                                      : system_clock::time_point(system_clock::duration(frozen)));
 }
 
 Timestamp Timestamp::local(system_clock::time_point time) {

@@ -11,7 +11,8 @@ struct Timestamp {
     std::chrono::system_clock::time_point time{};
     std::chrono::seconds offset{0};
 
-    // Now, with the offset of the local zone at this instant.
+    // Now, with the offset of the local zone at this instant; the wall clock's time while a
+    // FrozenWallClock lives.
     static Timestamp now();
     // The given instant with the offset the local zone has at that instant.
     static Timestamp local(std::chrono::system_clock::time_point time);
@@ -32,6 +33,17 @@ struct Timestamp {
     std::string clockForm() const;
 
     friend bool operator==(const Timestamp&, const Timestamp&) = default;
+};
+
+// While one lives, Timestamp::now() answers its instant instead of the system clock's, for
+// every thread: what a program stamps and dates can be compared across runs, while the steady
+// clock, the tickers and the GUI's timers keep running. One at a time; for tests.
+class FrozenWallClock {
+public:
+    explicit FrozenWallClock(std::chrono::system_clock::time_point at);
+    ~FrozenWallClock();
+    FrozenWallClock(const FrozenWallClock&) = delete;
+    FrozenWallClock& operator=(const FrozenWallClock&) = delete;
 };
 
 }  // namespace telvix::common

@@ -16,6 +16,8 @@ struct BandSample {
     double min = 0;
     double avg = 0;
     double max = 0;
+
+    friend bool operator==(const BandSample&, const BandSample&) = default;
 };
 
 // A min–max band with its average line, in pieces: neighbours further apart than the gap the

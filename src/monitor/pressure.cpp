@@ -82,10 +82,14 @@ PressureReader::PressureReader(std::filesystem::path procRoot)
 
 void PressureReader::baseline(Clock::time_point at) {
     MetricValues ignored;
-    read(ignored, at);
+    readValues(ignored, at);
 }
 
-void PressureReader::read(MetricValues& values, Clock::time_point at) {
+void PressureReader::read(MetricValues& values, Devices&, Clock::time_point at) {
+    readValues(values, at);
+}
+
+void PressureReader::readValues(MetricValues& values, Clock::time_point at) {
     const double seconds = std::chrono::duration<double>(at - m_lastAt).count();
     std::optional<Pressure> file;
     std::string_view fileResource;

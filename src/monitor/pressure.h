@@ -38,9 +38,13 @@ public:
     explicit PressureReader(std::filesystem::path procRoot);
 
     void baseline(Clock::time_point at) override;
-    void read(MetricValues& values, Clock::time_point at) override;
+    void read(MetricValues& values, Devices& devices, Clock::time_point at) override;
 
 private:
+    // Pressure has no device table, so the baseline needs none (and this file no sample type,
+    // whose headers the fuzz build's compiler cannot read).
+    void readValues(MetricValues& values, Clock::time_point at);
+
     std::filesystem::path m_folder;
     std::array<std::optional<std::uint64_t>, kPressureMetrics.size()> m_lastUs{};
     Clock::time_point m_lastAt;

@@ -20,9 +20,15 @@ enum class Unit {
     Celsius,           // degrees
     SecondsPerSecond,  // time spent in a state per second of wall time, 0..1 per resource
     Seconds,           // a length of time
+    Bytes,             // an amount of memory
+    Watts,             // power drawn
+    Volts,             // electric potential
+    Amperes,           // electric current
+    Rpm,               // revolutions per minute
 };
 
-// A value in the unit's form a person reads: "12.5 %", "1.5 MiB/s", "45.5 °C", "0.012 s/s".
+// A value in the unit's form a person reads: "12.5 %", "1.5 MiB/s", "45.5 °C", "0.012 s/s",
+// "2.0 GiB", "35.2 W", "1.125 V", "2400 RPM".
 // A full stop whatever the locale.
 std::string readable(Unit unit, double value);
 
@@ -57,6 +63,19 @@ enum class Metric : std::size_t {
     MemoryFullStalled,
     IoSomeStalled,
     IoFullStalled,
+    // The batteries together: charge, the power they give or take, the time until empty (while
+    // discharging) or full (while charging).
+    BatteryCharge,
+    BatteryPower,
+    BatteryTimeToEmpty,
+    BatteryTimeToFull,
+    // The GPUs: the busiest one's share, the memory in use on all of them, the hottest one's
+    // temperature, the power all of them draw.
+    GpuBusy,
+    GpuMemory,
+    GpuTemperature,
+    GpuPower,
+    FastestFan,  // the fastest fan's speed
 };
 
 // What the history records for a sample that lacks the value.
@@ -130,6 +149,23 @@ inline constexpr std::array kMetrics{
               Missing::Empty, 0, ""},
     MetricDef{Metric::IoFullStalled, "", "I/O stalled since boot, full", Unit::Seconds, 6,
               Missing::Empty, 0, ""},
+    MetricDef{Metric::BatteryCharge, "battery_pct", "Battery charge", Unit::Percent, 2,
+              Missing::Empty, 5, ""},
+    MetricDef{Metric::BatteryPower, "battery_w", "Battery power", Unit::Watts, 3, Missing::Empty, 5,
+              ""},
+    MetricDef{Metric::BatteryTimeToEmpty, "battery_empty_s", "Battery time to empty", Unit::Seconds,
+              0, Missing::Empty, 5, ""},
+    MetricDef{Metric::BatteryTimeToFull, "battery_full_s", "Battery time to full", Unit::Seconds, 0,
+              Missing::Empty, 5, ""},
+    MetricDef{Metric::GpuBusy, "gpu_busy_pct", "Busiest GPU", Unit::Percent, 1, Missing::Empty, 6,
+              ""},
+    MetricDef{Metric::GpuMemory, "gpu_mem_bytes", "GPU memory used", Unit::Bytes, 0, Missing::Empty,
+              6, ""},
+    MetricDef{Metric::GpuTemperature, "gpu_temp_c", "Hottest GPU", Unit::Celsius, 1, Missing::Empty,
+              6, ""},
+    MetricDef{Metric::GpuPower, "gpu_power_w", "GPU power", Unit::Watts, 1, Missing::Empty, 6, ""},
+    MetricDef{Metric::FastestFan, "fan_max_rpm", "Fastest fan", Unit::Rpm, 0, Missing::Empty, 7,
+              ""},
 };
 
 inline constexpr std::size_t kMetricCount = kMetrics.size();
@@ -317,6 +353,12 @@ inline constexpr std::array kGraphs{
              0.01,
              {GraphLine{Metric::IoSomeStall, "some", true},
               GraphLine{Metric::IoFullStall, "full", false}}},
+    GraphDef{"historyGpuGraph",
+             "GPU (busiest)",
+             Unit::Percent,
+             false,
+             100,
+             {GraphLine{Metric::GpuBusy, "GPU", false}, std::nullopt}},
 };
 
 namespace registry_checks {

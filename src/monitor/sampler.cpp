@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "common/ticker.h"
+#include "monitor/batteries.h"
+#include "monitor/gpu/gpu_reader.h"
 #include "monitor/pressure.h"
 #include "monitor/proc_parse.h"
 
@@ -39,12 +41,14 @@ Sampler::Sampler(Roots roots, const TemperatureSlot* temperatures)
     : m_proc(roots.proc),
       m_interfaces(roots.proc, roots.sys),
       m_disks(roots.proc, roots.sys),
-      m_readers(metricReaders(roots.proc)),
+      m_readers(metricReaders(roots)),
       m_temperatures(temperatures) {}
 
-std::vector<std::unique_ptr<MetricReader>> metricReaders(const std::filesystem::path& procRoot) {
+std::vector<std::unique_ptr<MetricReader>> metricReaders(const Roots& roots) {
     std::vector<std::unique_ptr<MetricReader>> readers;
-    readers.push_back(std::make_unique<PressureReader>(procRoot));
+    readers.push_back(std::make_unique<PressureReader>(roots.proc));
+    readers.push_back(std::make_unique<BatteryReader>(roots.sys));
+    readers.push_back(std::make_unique<GpuReader>(roots));
     return readers;
 }
 
@@ -90,13 +94,15 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
     values[Metric::DiskWrite] = write;
 
     for (const auto& reader : m_readers) {
-        reader->read(values, at);
+        reader->read(values, *devices, at);
     }
 
     if (m_temperatures) {
-        if (const auto temperatures = m_temperatures->load(at)) {
-            devices->temperatures = *temperatures;
-            values[Metric::Temperature] = hottestCpu(*temperatures);
+        if (const auto sensors = m_temperatures->load(at)) {
+            devices->temperatures = sensors->temperatures;
+            devices->sensors = sensors->others;
+            values[Metric::Temperature] = hottestCpu(sensors->temperatures);
+            values[Metric::FastestFan] = fastestFan(sensors->others);
         }
     }
 
@@ -105,20 +111,22 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
     return stats;
 }
 
-void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
+void Start(std::stop_token stop, const SampleSink& deliver, Sampler& sampler,
            std::chrono::nanoseconds period, common::TickClock& clock) {
     sampler.baseline(Sampler::Clock::now());
     common::Ticker ticker(period, clock);
     while (ticker.wait(stop)) {
-        // The hand-over is not cut short on stop: a sample read is a sample delivered.
+        // The delivery is not cut short on stop: a sample read is a sample delivered.
         const auto at = Sampler::Clock::now();
-        out.send(sampler.sample(at, common::Timestamp::now()));
+        deliver(sampler.sample(at, common::Timestamp::now()));
     }
 }
 
-void Start(std::stop_token stop, common::Handoff<Stats>& out) {
-    Sampler sampler;
-    Start(std::move(stop), out, sampler);
+void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
+           std::chrono::nanoseconds period, common::TickClock& clock) {
+    Start(
+        std::move(stop), [&out](Stats sample) { out.send(std::move(sample)); }, sampler, period,
+        clock);
 }
 
 }  // namespace telvix::monitor

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -18,12 +19,6 @@
 #include "monitor/temperature_slot.h"
 
 namespace telvix::monitor {
-
-// Where the kernel's files are: "/proc" and "/sys" normally, fixture folders in tests.
-struct Roots {
-    std::filesystem::path proc = "/proc";
-    std::filesystem::path sys = "/sys";
-};
 
 // The one sampler of the window, telvix serve and telvix snapshot: each period it reads every
 // kernel file once and makes one sample of it, the totals and the per-device tables alike, with
@@ -51,15 +46,19 @@ private:
     const TemperatureSlot* m_temperatures;
 };
 
-// Samples every period (the first sample one period after the call) and hands each record
-// to out, waiting until it is taken. Takes fresh baselines first, so the first record measures
-// its own first period. Returns when stop is requested; never closes out. The ticks come from
-// clock.
-void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
+// Called with each record on the sampling thread, in order; the next tick waits for it.
+using SampleSink = std::function<void(Stats)>;
+
+// Samples every period (the first sample one period after the call) and gives each record
+// to deliver. Takes fresh baselines first, so the first record measures its own first period.
+// Returns when stop is requested. The ticks come from clock.
+void Start(std::stop_token stop, const SampleSink& deliver, Sampler& sampler,
            std::chrono::nanoseconds period = std::chrono::milliseconds(500),
            common::TickClock& clock = common::steadyTickClock());
 
-// The same with a sampler of the real /proc and /sys, without temperatures.
-void Start(std::stop_token stop, common::Handoff<Stats>& out);
+// The same, handing each record to out and waiting until it is taken; never closes out.
+void Start(std::stop_token stop, common::Handoff<Stats>& out, Sampler& sampler,
+           std::chrono::nanoseconds period = std::chrono::milliseconds(500),
+           common::TickClock& clock = common::steadyTickClock());
 
 }  // namespace telvix::monitor

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/timestamp.h"
+#include "monitor/batteries.h"
 #include "monitor/disks.h"
+#include "monitor/gpu/gpu.h"
 #include "monitor/memory_detail.h"
 #include "monitor/net_interfaces.h"
 #include "monitor/registry.h"
@@ -21,6 +23,9 @@ struct Devices {
     std::vector<InterfaceActivity> interfaces;  // every interface, in the kernel's order
     std::optional<MemoryDetail> memory;
     TemperatureList temperatures;  // when their collector ran lately
+    SensorList sensors;            // fans, voltages, power and current, likewise
+    std::vector<BatteryReading> batteries;
+    GpuList gpus;
 };
 
 // One telemetry sample: everything one sampler cycle measures. A zero TS means no sample has

@@ -15,14 +15,25 @@ std::optional<double> hottestCpu(const TemperatureList& readings) {
     return hottest;
 }
 
-void TemperatureSlot::store(TemperatureList readings, Clock::time_point at) {
-    auto shared = std::make_shared<const TemperatureList>(std::move(readings));
+std::optional<double> fastestFan(const SensorList& readings) {
+    std::optional<double> fastest;
+    for (const SensorReading& r : readings) {
+        if (r.kind == SensorKind::Fan) {
+            fastest = fastest ? std::max(*fastest, r.value) : r.value;
+        }
+    }
+    return fastest;
+}
+
+void TemperatureSlot::store(TemperatureList temperatures, Clock::time_point at, SensorList others) {
+    auto shared = std::make_shared<const SensorSample>(
+        SensorSample{std::move(temperatures), std::move(others)});
     std::lock_guard lock(m_mutex);
     m_readings = std::move(shared);
     m_at = at;
 }
 
-std::shared_ptr<const TemperatureList> TemperatureSlot::load(Clock::time_point at) const {
+std::shared_ptr<const SensorSample> TemperatureSlot::load(Clock::time_point at) const {
     std::lock_guard lock(m_mutex);
     if (!m_readings || at - m_at > kLifetime) {
         return nullptr;

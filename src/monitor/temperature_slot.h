@@ -24,7 +24,31 @@ using TemperatureList = std::vector<TemperatureReading>;
 // The hottest processor reading.
 std::optional<double> hottestCpu(const TemperatureList& readings);
 
-// The latest temperatures of a collector that reads the sensors on a slower period of its own,
+enum class SensorKind { Fan, Voltage, Power, Current };
+
+// One fan, voltage, power or current input as a sample carries it, in RPM, volts, watts or
+// amperes.
+struct SensorReading {
+    std::string chip;  // "nct6798-isa-0290"
+    std::string label;
+    SensorKind kind = SensorKind::Fan;
+    double value = 0;
+
+    friend bool operator==(const SensorReading&, const SensorReading&) = default;
+};
+
+using SensorList = std::vector<SensorReading>;
+
+// The fastest fan's speed.
+std::optional<double> fastestFan(const SensorList& readings);
+
+// What one look at the sensors found.
+struct SensorSample {
+    TemperatureList temperatures;
+    SensorList others;  // fans, voltages, power and current
+};
+
+// The latest readings of a collector that reads the sensors on a slower period of its own,
 // for the samples taken meanwhile: a reading joins the samples of the next few seconds. Any
 // thread.
 class TemperatureSlot {
@@ -33,13 +57,13 @@ public:
     // Readings come every 2 s; one older than two of those periods has stopped.
     static constexpr auto kLifetime = std::chrono::seconds(5);
 
-    void store(TemperatureList readings, Clock::time_point at);
+    void store(TemperatureList temperatures, Clock::time_point at, SensorList others = {});
     // The readings stored within kLifetime before at; none otherwise.
-    std::shared_ptr<const TemperatureList> load(Clock::time_point at) const;
+    std::shared_ptr<const SensorSample> load(Clock::time_point at) const;
 
 private:
     mutable std::mutex m_mutex;  // guards the two below
-    std::shared_ptr<const TemperatureList> m_readings;
+    std::shared_ptr<const SensorSample> m_readings;
     Clock::time_point m_at;
 };
 

@@ -1,12 +1,10 @@
 #include "output/file_sink.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -22,9 +20,9 @@ namespace telvix::output {
 namespace {
 
 // Saves run on their own threads, where strerror's shared buffer is not safe.
-QString systemCause(int error) {
+common::Error systemCause(int error) {
     char buffer[256];
-    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
+    return {::strerror_r(error, buffer, sizeof buffer)};
 }
 
 // Writes to a descriptor until the stop; a device or pipe that has no room is waited for in
@@ -71,12 +69,12 @@ private:
 
 constexpr const char* kStopped = "the export was cancelled";
 
-std::optional<QString> cause(const FdSink& sink, const std::optional<common::Error>& error) {
+std::optional<common::Error> cause(const FdSink& sink, const std::optional<common::Error>& error) {
     if (sink.stopped()) {
-        return QString::fromLatin1(kStopped);
+        return common::Error{kStopped};
     }
     // A refused write has the system's explanation; other errors come from the document.
-    return sink.error() != 0 ? systemCause(sink.error()) : QString::fromStdString(error->message);
+    return sink.error() != 0 ? systemCause(sink.error()) : *error;
 }
 
 std::optional<std::string> realPath(const std::string& path) {
@@ -93,14 +91,14 @@ bool hasFileSystemName(const std::string& path) {
     return realPath(path).has_value();
 }
 
-std::optional<QString> refusal(const struct stat& info, const std::string& path) {
+std::optional<common::Error> refusal(const struct stat& info, const std::string& path) {
     if (S_ISFIFO(info.st_mode) && hasFileSystemName(path)) {
-        return QStringLiteral(
+        return common::Error{
             "it is a named pipe (FIFO), not a file; writing would wait for "
-            "another program to read it");
+            "another program to read it"};
     }
     if (S_ISSOCK(info.st_mode)) {
-        return QStringLiteral("it is a socket, not a file");
+        return common::Error{"it is a socket, not a file"};
     }
     if (S_ISDIR(info.st_mode)) {
         return systemCause(EISDIR);
@@ -109,12 +107,12 @@ std::optional<QString> refusal(const struct stat& info, const std::string& path)
 }
 
 // A device or an open pipe is written into as it is: a file renamed over it would replace it.
-std::optional<QString> writeInto(const std::string& path, const DocumentWriter& write,
-                                 const SaveControl& control) {
+std::optional<common::Error> writeInto(const std::string& path, const DocumentWriter& write,
+                                       const SaveControl& control) {
     // Non-blocking, so an open never waits: a pipe without a reader fails at once.
     common::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        return errno == ENXIO ? QStringLiteral("nothing reads from it") : systemCause(errno);
+        return errno == ENXIO ? common::Error{"nothing reads from it"} : systemCause(errno);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
@@ -197,7 +195,7 @@ int writeAllAt(int fd, const char* bytes, std::size_t size, off_t at) {
 
 // Copies the complete temporary file over target's own bytes. The space is reserved first, so
 // a full device refuses before the old content is touched.
-std::optional<QString> overwriteInPlace(const std::string& target, int temp) {
+std::optional<common::Error> overwriteInPlace(const std::string& target, int temp) {
     struct stat written {};
     if (::fstat(temp, &written) != 0) {
         return systemCause(errno);
@@ -214,7 +212,7 @@ std::optional<QString> overwriteInPlace(const std::string& target, int temp) {
     std::vector<char> buffer(std::size_t{1} << 20);
     bool touched = false;
     const auto damaged = [&touched](int error) {
-        return touched ? QStringLiteral("%1; the file is incomplete").arg(systemCause(error))
+        return touched ? common::Error{systemCause(error).message + "; the file is incomplete"}
                        : systemCause(error);
     };
     for (off_t at = 0; at < written.st_size;) {
@@ -241,14 +239,15 @@ std::optional<QString> overwriteInPlace(const std::string& target, int temp) {
     return std::nullopt;
 }
 
-std::optional<QString> replaceFile(const std::string& path, const struct stat* existing,
-                                   const DocumentWriter& write, const SaveControl& control) {
+std::optional<common::Error> replaceFile(const std::string& path, const struct stat* existing,
+                                         const DocumentWriter& write, const SaveControl& control) {
     std::string target = path;
     if (existing) {
         // Through a link, the file it names is written and the link stays.
         target = realPath(path).value_or(path);
         if (::access(target.c_str(), W_OK) != 0) {
-            return QStringLiteral("the existing file is not writable (%1)").arg(systemCause(errno));
+            return common::Error{"the existing file is not writable (" +
+                                 systemCause(errno).message + ")"};
         }
     }
     std::string tempPath;
@@ -287,7 +286,7 @@ std::optional<QString> replaceFile(const std::string& path, const struct stat* e
         return systemCause(errno);
     }
     if (control.stop.stop_requested()) {
-        return QString::fromLatin1(kStopped);
+        return common::Error{kStopped};
     }
     struct stat made {};
     if (::fstat(temp.get(), &made) != 0) {
@@ -312,51 +311,14 @@ std::optional<QString> replaceFile(const std::string& path, const struct stat* e
     return std::nullopt;
 }
 
-// The entry of folder whose name Qt shows as shown; none unless exactly one matches.
-std::optional<std::string> entryShownAs(const std::string& folder, const QString& shown) {
-    const auto close = [](DIR* d) { ::closedir(d); };
-    const std::unique_ptr<DIR, decltype(close)> dir(::opendir(folder.c_str()), close);
-    if (!dir) {
-        return std::nullopt;
-    }
-    std::optional<std::string> match;
-    int matches = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (QFile::decodeName(entry->d_name) == shown) {
-            match = entry->d_name;
-            ++matches;
-        }
-    }
-    return matches == 1 ? match : std::nullopt;
-}
-
 }  // namespace
 
 common::UniqueFd createNewFile(const std::string& path) {
     return common::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 }
 
-std::string fileSystemPath(const QString& path) {
-    if (!path.contains(QChar::ReplacementCharacter)) {
-        return QFile::encodeName(path).toStdString();
-    }
-    std::string resolved;
-    const QStringList parts = path.split(u'/');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            resolved += '/';
-        }
-        std::string bytes = QFile::encodeName(parts[i]).toStdString();
-        if (parts[i].contains(QChar::ReplacementCharacter)) {
-            bytes = entryShownAs(resolved.empty() ? "." : resolved, parts[i]).value_or(bytes);
-        }
-        resolved += bytes;
-    }
-    return resolved;
-}
-
-std::optional<QString> saveDocument(const std::string& path, const DocumentWriter& write,
-                                    const SaveControl& control) {
+std::optional<common::Error> saveDocument(const std::string& path, const DocumentWriter& write,
+                                          const SaveControl& control) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         // Missing (or not reachable): the temporary file's creation says why it cannot be made.
@@ -370,8 +332,8 @@ std::optional<QString> saveDocument(const std::string& path, const DocumentWrite
     }
     if (control.regularFileOnly) {
         return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
-                   ? QStringLiteral("it is a device, not a file")
-                   : QStringLiteral("it is not a regular file");
+                   ? common::Error{"it is a device, not a file"}
+                   : common::Error{"it is not a regular file"};
     }
     return writeInto(path, write, control);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,11 +13,6 @@
 namespace telvix::output {
 
 using DocumentWriter = std::function<std::optional<common::Error>(snapshot::ByteSink&)>;
-
-// The bytes the file system knows path by. A name that is not valid UTF-8 reaches Qt with
-// replacement characters; such a component is matched against the folder's own entries, so
-// the file the user chose is the one written, not a look-alike beside it. Any thread.
-std::string fileSystemPath(const QString& path);
 
 struct SaveControl {
     // A stop before the document is complete cancels the save: nothing is left behind.
@@ -41,9 +35,10 @@ struct SaveControl {
 // message then says.
 // Devices and pipes already open in this process are written into; named pipes and sockets
 // are refused without being opened, and no open waits for another program. Returns the cause
-// of a failure. Blocks for the whole save: run it off the GUI thread.
-std::optional<QString> saveDocument(const std::string& path, const DocumentWriter& write,
-                                    const SaveControl& control);
+// of a failure, in the system's words where the system refused. Blocks for the whole save: run it
+// off the GUI thread.
+std::optional<common::Error> saveDocument(const std::string& path, const DocumentWriter& write,
+                                          const SaveControl& control);
 
 // Creates path as a new file for reading and writing, with the umask applied. Whatever is
 // already there, a file or a link even to nowhere, is left alone: the open fails with EEXIST.

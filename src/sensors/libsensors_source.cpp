@@ -3,6 +3,7 @@
 #include <sensors/error.h>
 #include <sensors/sensors.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +28,38 @@ std::optional<double> value(const sensors_chip_name* chip, const sensors_feature
     }
     return reading;
 }
+
+std::string labelOf(const sensors_chip_name* chip, const sensors_feature* feature) {
+    if (char* label = sensors_get_label(chip, feature)) {
+        std::string text = label;
+        std::free(label);
+        return text;
+    }
+    return feature->name;
+}
+
+// The subfeatures of a fan, voltage, power or current input: its reading, low and high mark.
+struct Kind {
+    sensors_feature_type feature;
+    monitor::SensorKind kind;
+    sensors_subfeature_type input;
+    // Power meters report an average over their own interval, some an instant reading instead.
+    sensors_subfeature_type otherInput;
+    sensors_subfeature_type min;
+    sensors_subfeature_type max;
+};
+
+constexpr std::array kKinds{
+    Kind{SENSORS_FEATURE_FAN, monitor::SensorKind::Fan, SENSORS_SUBFEATURE_FAN_INPUT,
+         SENSORS_SUBFEATURE_FAN_INPUT, SENSORS_SUBFEATURE_FAN_MIN, SENSORS_SUBFEATURE_FAN_MAX},
+    Kind{SENSORS_FEATURE_IN, monitor::SensorKind::Voltage, SENSORS_SUBFEATURE_IN_INPUT,
+         SENSORS_SUBFEATURE_IN_INPUT, SENSORS_SUBFEATURE_IN_MIN, SENSORS_SUBFEATURE_IN_MAX},
+    Kind{SENSORS_FEATURE_POWER, monitor::SensorKind::Power, SENSORS_SUBFEATURE_POWER_AVERAGE,
+         SENSORS_SUBFEATURE_POWER_INPUT, SENSORS_SUBFEATURE_POWER_MIN,
+         SENSORS_SUBFEATURE_POWER_MAX},
+    Kind{SENSORS_FEATURE_CURR, monitor::SensorKind::Current, SENSORS_SUBFEATURE_CURR_INPUT,
+         SENSORS_SUBFEATURE_CURR_INPUT, SENSORS_SUBFEATURE_CURR_MIN, SENSORS_SUBFEATURE_CURR_MAX},
+};
 
 }  // namespace
 
@@ -78,12 +111,7 @@ std::expected<std::vector<Temperature>, common::Error> LibsensorsSource::read() 
             }
             Temperature t;
             t.chip = name.data();
-            if (char* label = sensors_get_label(chip, feature)) {
-                t.label = label;
-                std::free(label);
-            } else {
-                t.label = feature->name;
-            }
+            t.label = labelOf(chip, feature);
             t.current = value(chip, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
             t.high = value(chip, feature, SENSORS_SUBFEATURE_TEMP_MAX);
             t.critical = value(chip, feature, SENSORS_SUBFEATURE_TEMP_CRIT);
@@ -92,6 +120,39 @@ std::expected<std::vector<Temperature>, common::Error> LibsensorsSource::read() 
         }
     }
     return temperatures;
+}
+
+std::expected<std::vector<Measurement>, common::Error> LibsensorsSource::readMeasurements() {
+    std::lock_guard lock(libraryMutex);
+    std::vector<Measurement> measurements;
+    int chipIndex = 0;
+    while (const auto* chip = sensors_get_detected_chips(nullptr, &chipIndex)) {
+        std::array<char, 256> name{};
+        if (sensors_snprintf_chip_name(name.data(), name.size(), chip) < 0) {
+            continue;
+        }
+        int featureIndex = 0;
+        while (const auto* feature = sensors_get_features(chip, &featureIndex)) {
+            const auto kind = std::find_if(kKinds.begin(), kKinds.end(), [&](const Kind& k) {
+                return k.feature == feature->type;
+            });
+            if (kind == kKinds.end()) {
+                continue;
+            }
+            Measurement m;
+            m.chip = name.data();
+            m.label = labelOf(chip, feature);
+            m.kind = kind->kind;
+            m.current = value(chip, feature, kind->input);
+            if (!m.current) {
+                m.current = value(chip, feature, kind->otherInput);
+            }
+            m.min = value(chip, feature, kind->min);
+            m.max = value(chip, feature, kind->max);
+            measurements.push_back(std::move(m));
+        }
+    }
+    return measurements;
 }
 
 }  // namespace telvix::sensors

@@ -11,11 +11,11 @@
 
 namespace telvix::sensors {
 
-// The temperature inputs of every chip libsensors finds under /sys/class/hwmon, labelled,
-// ignored and computed the way the user's sensors3.conf says (the same readings the sensors
-// command shows). The library keeps one global state, so at most one source is open in the
-// process at a time (parts that read temperatures share it through SharedSource); read() may
-// be called from any one thread at a time.
+// The temperature, fan, voltage, power and current inputs of every chip libsensors finds under
+// /sys/class/hwmon, labelled, ignored and computed the way the user's sensors3.conf says (the same
+// readings the sensors command shows). The library keeps one global state, so at most one source is
+// open in the process at a time (parts that read temperatures share it through SharedSource);
+// read() may be called from any one thread at a time.
 class LibsensorsSource final : public TemperatureSource {
 public:
     // The system's configuration (/etc/sensors3.conf and /etc/sensors.d) without a path.
@@ -28,6 +28,7 @@ public:
     LibsensorsSource& operator=(const LibsensorsSource&) = delete;
 
     std::expected<std::vector<Temperature>, common::Error> read() override;
+    std::expected<std::vector<Measurement>, common::Error> readMeasurements() override;
 
 private:
     LibsensorsSource() = default;

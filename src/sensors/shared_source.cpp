@@ -19,9 +19,11 @@ struct SharedSource::State {
     int users = 0;
     std::unique_ptr<TemperatureSource> source;
 
-    std::mutex readMutex;  // guards the two below and every read of source
+    std::mutex readMutex;  // guards the four below and every read of source
     std::optional<std::chrono::steady_clock::time_point> readAt;
     std::vector<Temperature> last;
+    std::optional<std::chrono::steady_clock::time_point> measuredAt;
+    std::vector<Measurement> lastMeasured;
 };
 
 class SharedSource::Handle final : public TemperatureSource {
@@ -34,6 +36,8 @@ public:
             const std::lock_guard reading(m_state->readMutex);
             m_state->readAt.reset();
             m_state->last.clear();
+            m_state->measuredAt.reset();
+            m_state->lastMeasured.clear();
             // Closed before the lock goes: the next open must find the library free.
             m_state->source.reset();
         }
@@ -56,6 +60,23 @@ public:
             s.last = *readings;
         } else {
             s.readAt.reset();
+        }
+        return readings;
+    }
+
+    std::expected<std::vector<Measurement>, common::Error> readMeasurements() override {
+        State& s = *m_state;
+        std::lock_guard lock(s.readMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (s.measuredAt && now - *s.measuredAt < s.reuse) {
+            return s.lastMeasured;
+        }
+        auto readings = s.source->readMeasurements();
+        if (readings) {
+            s.measuredAt = now;
+            s.lastMeasured = *readings;
+        } else {
+            s.measuredAt.reset();
         }
         return readings;
     }

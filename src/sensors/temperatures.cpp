@@ -33,4 +33,15 @@ monitor::TemperatureList sampleReadings(const std::vector<Temperature>& temperat
     return readings;
 }
 
+monitor::SensorList sampleReadings(const std::vector<Measurement>& measurements) {
+    monitor::SensorList readings;
+    for (const Measurement& m : measurements) {
+        if (m.current) {
+            readings.push_back(
+                {.chip = m.chip, .label = m.label, .kind = m.kind, .value = *m.current});
+        }
+    }
+    return readings;
+}
+
 }  // namespace telvix::sensors

@@ -1,9 +1,11 @@
 #include "ui/alert_watch.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "common/ticker.h"
 #include "monitor/file_systems.h"
+#include "ui/alert_texts.h"
 #include "ui/desktop_notifier.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/tabs/logging_tab.h"
@@ -83,12 +85,12 @@ SessionCollector fileSystemAlertCollector(WindowContext& ctx) {
 
 void showAlert(WindowContext& ctx, const alerts::Alert& alert) {
     const auto duration = ctx.alerts.rules()[static_cast<std::size_t>(alert.rule)].duration;
-    const std::string text = alerts::alertText(alert, duration);
+    const QString text = alertMessage(alert, duration);
     if (ctx.ui.notifier) {
-        ctx.ui.notifier->notify(QString::fromUtf8(alerts::defOf(alert.rule).name),
-                                QString::fromUtf8(text));
+        ctx.ui.notifier->notify(ruleName(alert.rule), text);
     }
-    appendSchedLog(ctx, logLine(alert.TS, "Alert: " + text));
+    ctx.shared.appendToLog(logLine(
+        alert.TS, QCoreApplication::translate("Alerts", "Alert: %1").arg(text).toStdString()));
 }
 
 }  // namespace telvix::ui

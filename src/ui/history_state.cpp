@@ -50,7 +50,17 @@ void HistoryState::setRecording(bool on) {
         }
     }
     m_on = on && !m_file.empty();
-    if (m_on && !m_topCollector) {
+    followTopCollection();
+}
+
+void HistoryState::setMonitoring(bool on) {
+    m_monitoring = on;
+    followTopCollection();
+}
+
+void HistoryState::followTopCollection() {
+    const bool wanted = m_on && m_monitoring;
+    if (wanted && !m_topCollector) {
         history::TopCollectorOptions options;
         options.recordOthersCommandLines = m_recordOthersCommandLines;
         options.onMinute = [this](history::TopMinute minute) {
@@ -59,7 +69,8 @@ void HistoryState::setRecording(bool on) {
             }
         };
         m_topCollector = std::make_unique<history::TopCollector>(std::move(options));
-    } else if (!m_on) {
+    } else if (!wanted) {
+        // Its last minute goes to the recorder as it ends.
         m_topCollector.reset();
     }
 }

@@ -38,9 +38,13 @@ public:
     const std::filesystem::path& file() const { return m_file; }
 
     // Starts the recorder the first time it is turned on; off only stops handing it records.
-    // The top processes are collected while it is on. GUI thread.
+    // GUI thread.
     void setRecording(bool on);
     bool recording() const { return m_on; }
+    // Whether a monitoring session runs: the top processes are collected while it does and
+    // recording is on. GUI thread.
+    void setMonitoring(bool on);
+    bool collectingProcesses() const { return m_topCollector != nullptr; }
     void setRetention(const history::Retention& retention);
     // Whether the top processes keep other users' command lines. GUI thread.
     void setRecordOthersCommandLines(bool on);
@@ -68,6 +72,8 @@ public:
 
 private:
     std::shared_ptr<history::Recorder> recorder() const;
+    // Starts or ends the top processes' collection as recording and monitoring say.
+    void followTopCollection();
 
     std::filesystem::path m_file;
     GuiDispatcher* m_dispatcher = nullptr;
@@ -78,8 +84,10 @@ private:
     mutable std::mutex m_mutex;  // guards the two below
     std::shared_ptr<history::Recorder> m_recorder;
     history::Retention m_retention;
-    std::unique_ptr<history::TopCollector> m_topCollector;  // GUI thread; while recording
-    bool m_recordOthersCommandLines = false;                // GUI thread
+    // GUI thread; while recording and monitoring
+    std::unique_ptr<history::TopCollector> m_topCollector;
+    bool m_monitoring = false;                // GUI thread
+    bool m_recordOthersCommandLines = false;  // GUI thread
 
     common::BoundedQueue<std::function<void(history::Reader*)>> m_jobs{64};
     std::jthread m_queries;  // last: ends before the members it uses

@@ -19,11 +19,9 @@ MainWindow::MainWindow() : m_ctx(std::make_unique<WindowContext>()) {
     // The alert keeps its own log line; this one says why no notification came with it.
     connect(m_ctx->ui.notifier, &DesktopNotifier::failed, this,
             [ctx = m_ctx.get()](const QString& why) {
-                if (ctx->ui.schedLog) {
-                    appendSchedLog(*ctx,
-                                   logLine(common::Timestamp::now(),
-                                           "Desktop notification not shown: " + why.toStdString()));
-                }
+                ctx->shared.appendToLog(
+                    logLine(common::Timestamp::now(),
+                            tr("Desktop notification not shown: %1").arg(why).toStdString()));
             });
 }
 

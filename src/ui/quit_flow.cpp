@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,9 +16,9 @@
 namespace telvix::ui {
 namespace {
 
-QCheckBox* askBeforeQuitCheck(WindowContext& ctx) {
-    return ctx.ui.window->findChild<QCheckBox*>(QStringLiteral("askBeforeQuitCheck"));
-}
+struct QuitFlow {
+    Q_DECLARE_TR_FUNCTIONS(QuitFlow)
+};
 
 int exportsUnderWay(WindowContext& ctx) {
     int count = 0;
@@ -29,17 +30,17 @@ int exportsUnderWay(WindowContext& ctx) {
 
 void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
     auto* box =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("Quit"),
-                        QStringLiteral("Quit Telvix now?"), QMessageBox::Cancel, ctx.ui.window);
+        new QMessageBox(QMessageBox::Question, QuitFlow::tr("Quit"),
+                        QuitFlow::tr("Quit Telvix now?"), QMessageBox::Cancel, ctx.ui.window);
     box->setObjectName(QStringLiteral("quitQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(work.join(u'\n'));
-    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    QPushButton* quit = box->addButton(QuitFlow::tr("Quit"), QMessageBox::AcceptRole);
     quit->setObjectName(QStringLiteral("quitAnywayBtn"));
     // Enter or Space straight away keeps the work going.
     box->setDefaultButton(QMessageBox::Cancel);
     box->setEscapeButton(QMessageBox::Cancel);
-    auto* dontAsk = new QCheckBox(QStringLiteral("Don't ask again"));
+    auto* dontAsk = new QCheckBox(QuitFlow::tr("Don't ask again"));
     dontAsk->setObjectName(QStringLiteral("dontAskAgainCheck"));
     box->setCheckBox(dontAsk);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
@@ -47,9 +48,8 @@ void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
                          if (clicked != quit) {
                              return;
                          }
-                         if (QCheckBox* check = askBeforeQuitCheck(ctx);
-                             check && dontAsk->isChecked()) {
-                             check->setChecked(false);
+                         if (dontAsk->isChecked()) {
+                             ctx.shared.setAskBeforeQuit(false);
                          }
                          onQuit(ctx, app);
                      });
@@ -61,15 +61,15 @@ void ask(WindowContext& ctx, QApplication& app, const QStringList& work) {
 QStringList workQuitWouldStop(WindowContext& ctx) {
     QStringList work;
     if (ctx.logging.sched && ctx.logging.sched->Status().Running) {
-        work << QStringLiteral("Snapshot logging is running; quitting stops it.");
+        work << QuitFlow::tr("Snapshot logging is running; quitting stops it.");
     }
     if (const int exports = exportsUnderWay(ctx); exports == 1) {
-        work << QStringLiteral(
+        work << QuitFlow::tr(
             "An export is being written; quitting cancels it and leaves the file as it was.");
     } else if (exports > 1) {
-        work << QStringLiteral(
-                    "%1 exports are being written; quitting cancels them and leaves the files "
-                    "as they were.")
+        work << QuitFlow::tr(
+                    "%1 exports are being written; quitting cancels them and leaves the "
+                    "files as they were.")
                     .arg(exports);
     }
     return work;
@@ -81,8 +81,7 @@ void requestQuit(WindowContext& ctx, QApplication& app) {
         open->activateWindow();
         return;
     }
-    const QCheckBox* check = askBeforeQuitCheck(ctx);
-    const QStringList work = check && check->isChecked() ? workQuitWouldStop(ctx) : QStringList();
+    const QStringList work = ctx.shared.askBeforeQuit() ? workQuitWouldStop(ctx) : QStringList();
     if (work.isEmpty()) {
         onQuit(ctx, app);
     } else {
@@ -98,8 +97,6 @@ void quitWithoutAsking(QWidget& window) {
 }
 
 void attachQuit(WindowContext& ctx, QApplication& app) {
-    QObject::connect(ctx.ui.quitBtn, &QPushButton::clicked, ctx.ui.quitBtn,
-                     [&ctx, &app] { requestQuit(ctx, app); });
     // Spelled out: the standard Quit key is none on some platforms' key schemes.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), ctx.ui.window);
     shortcut->setContext(Qt::WindowShortcut);

@@ -23,7 +23,7 @@ void requestQuit(WindowContext& ctx, QApplication& app);
 // the window, such as a signal. GUI thread.
 void quitWithoutAsking(QWidget& window);
 
-// Connects the Quit button and Ctrl+Q.
+// Connects Ctrl+Q.
 void attachQuit(WindowContext& ctx, QApplication& app);
 
 }  // namespace telvix::ui

@@ -1,20 +1,15 @@
 #include "ui/session.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
 
-#include "common/handoff.h"
 #include "monitor/sampler.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
-#include "ui/tabs/tab.h"
-#include "ui/widgets/lamp.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
@@ -23,34 +18,34 @@ namespace {
 constexpr auto kSamplePeriod = std::chrono::milliseconds(500);
 constexpr auto kTemperaturePeriod = std::chrono::seconds(2);
 
-// Samples every period, records each sample into the telemetry and the history and wakes the
-// refresh loop. The forwarding thread is the sampler's own: it ends when the sampler closes the
-// queue behind its last sample.
+// Records a sample into the telemetry, the history and the alert rules, and wakes the refresh
+// loop. Each of them only queues or keeps it under a short lock, so this runs on the sampler's
+// own thread without delaying the next tick.
+void deliver(WindowContext& ctx, const monitor::Stats& sample) {
+    ctx.telemetry.record(sample);
+    ctx.history.recordSample(sample);
+    for (const alerts::Alert& alert : ctx.alerts.observe(sample)) {
+        raiseAlert(ctx, alert);
+    }
+    ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
+}
+
+// Samples every period and delivers each sample.
 common::Collector sampler(WindowContext& ctx) {
     return {kSamplePeriod,
             [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
-                common::Handoff<monitor::Stats> samples;
-                const std::jthread forwarding([&] {
-                    common::nameThisThread("forwarding");
-                    while (const auto sample = samples.receive()) {
-                        ctx.telemetry.record(*sample);
-                        ctx.history.recordSample(*sample);
-                        for (const alerts::Alert& alert : ctx.alerts.observe(*sample)) {
-                            raiseAlert(ctx, alert);
-                        }
-                        ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
-                    }
-                });
                 monitor::Sampler reader(ctx.roots, &ctx.temperatureSlot);
-                monitor::Start(stop, samples, reader, period);
-                samples.close();
+                monitor::Start(
+                    stop, [&ctx](const monitor::Stats& sample) { deliver(ctx, sample); }, reader,
+                    period);
             },
             "sampler"};
 }
 
-// Leaves the temperatures for the samples every 2 s while the history records. A source finds
-// its chips when it opens, so one without a processor input at the first look has none for the
-// rest of the session: it is let go at once and nothing more is read.
+// Leaves the temperatures, fans, voltages and power for the samples every 2 s while the history
+// records. A source finds its chips when it opens, so one without a processor temperature or
+// another input at the first look has none for the rest of the session: it is let go at once
+// and nothing more is read.
 common::Collector temperatures(HistoryState& history, sensors::SharedSource& shared,
                                monitor::TemperatureSlot& slot) {
     return common::freshEvery(
@@ -65,15 +60,17 @@ common::Collector temperatures(HistoryState& history, sensors::SharedSource& sha
                     return;
                 }
                 const auto readings = source->read();
-                if (!looked && readings &&
+                const auto others = source->readMeasurements();
+                slot.store(
+                    readings ? sensors::sampleReadings(*readings) : monitor::TemperatureList{},
+                    monitor::TemperatureSlot::Clock::now(),
+                    others ? sensors::sampleReadings(*others) : monitor::SensorList{});
+                if (!looked && readings && others && others->empty() &&
                     std::none_of(readings->begin(), readings->end(),
                                  [](const sensors::Temperature& t) { return t.cpu; })) {
                     source.reset();
                 }
                 looked = true;
-                slot.store(
-                    readings ? sensors::sampleReadings(*readings) : monitor::TemperatureList{},
-                    monitor::TemperatureSlot::Clock::now());
             };
         },
         "temperatures");
@@ -122,6 +119,19 @@ void followCurrentPage(WindowContext& ctx) {
 
 }  // namespace
 
+QString statusText(QStringView state) {
+    // The texts of the states, which stay the English words the lamp's colour follows.
+    static constexpr const char* kStates[] = {QT_TRANSLATE_NOOP("Status", "IDLE"),
+                                              QT_TRANSLATE_NOOP("Status", "RUNNING"),
+                                              QT_TRANSLATE_NOOP("Status", "PAUSED")};
+    for (const char* known : kStates) {
+        if (state == QLatin1String(known)) {
+            return QCoreApplication::translate("Status", known);
+        }
+    }
+    return state.toString();
+}
+
 QColor lampColor(QStringView state) {
     if (state == u"RUNNING") {
         return {0, 255, 198, 255};
@@ -130,11 +140,6 @@ QColor lampColor(QStringView state) {
         return {153, 0, 0, 255};
     }
     return {160, 160, 160, 255};
-}
-
-void setStatus(WindowContext& ctx, const QString& state) {
-    ctx.ui.statusLabel->setText(state);
-    ctx.ui.led->setColor(lampColor(state));
 }
 
 void addCollector(WindowContext& ctx, SessionCollector collector) {
@@ -147,15 +152,13 @@ void onStart(WindowContext& ctx) {
         return;
     }
     session.running = true;
-    Controls& ui = ctx.ui;
-    ui.pauseBtn->setEnabled(true);
-    disableMovingFocus(ui.startBtn, ui.pauseBtn);
-    setStatus(ctx, QStringLiteral("RUNNING"));
+    ctx.shared.setStatus(QStringLiteral("RUNNING"));
 
     session.perCoreRunning = ctx.shared.showPerCore();
     session.perCoreAfter = ctx.telemetry.generation();
     session.group.start(sampler(ctx));
     session.group.start(temperatures(ctx.history, *ctx.temperatures, ctx.temperatureSlot));
+    ctx.history.setMonitoring(true);
     session.pageGroups.clear();
     session.pageGroups.resize(session.collectors.size());
     session.started.assign(session.collectors.size(), false);
@@ -187,9 +190,8 @@ void onPause(WindowContext& ctx) {
         return;
     }
     session.running = false;
-    ctx.ui.startBtn->setEnabled(true);
-    disableMovingFocus(ctx.ui.pauseBtn, ctx.ui.startBtn);
-    setStatus(ctx, QStringLiteral("PAUSED"));
+    ctx.shared.setStatus(QStringLiteral("PAUSED"));
+    ctx.shared.announceSessionPause();
     stopSession(ctx);
 }
 
@@ -207,6 +209,7 @@ void onQuit(WindowContext& ctx, QApplication& app) {
 void stopSession(WindowContext& ctx) {
     Session& session = ctx.session;
     session.group.stop();
+    ctx.history.setMonitoring(false);
     session.perCoreRunning = false;
     // Destroying a group stops and joins its collectors.
     session.pageGroups.clear();
@@ -214,8 +217,6 @@ void stopSession(WindowContext& ctx) {
 
 void attachSession(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    QObject::connect(ui.startBtn, &QPushButton::clicked, ui.startBtn, [&ctx] { onStart(ctx); });
-    QObject::connect(ui.pauseBtn, &QPushButton::clicked, ui.pauseBtn, [&ctx] { onPause(ctx); });
     QObject::connect(ui.tabs, &QTabWidget::currentChanged, ui.tabs, [&ctx] {
         if (ctx.session.running) {
             followCurrentPage(ctx);

@@ -30,9 +30,9 @@ struct SessionCollector {
 // The monitoring session; GUI thread only.
 struct Session {
     bool running = false;
-    bool showPerCore = false;
     bool quitting = false;  // set by onQuit: the window may close now without asking
-    // Whether the running session shows per-core values: showPerCore when it started, or ticked
+    // Whether the running session shows per-core values: the shared setting when it started, or
+    // ticked
     // since. Only samples after perCoreAfter (a telemetry generation) are shown.
     bool perCoreRunning = false;
     std::uint64_t perCoreAfter = 0;
@@ -50,17 +50,18 @@ struct Session {
 // is grey. Exact, case-sensitive match.
 QColor lampColor(QStringView state);
 
-// The header's status text and lamp. GUI thread only, like everything here.
-void setStatus(WindowContext& ctx, const QString& state);
+// The text shown for a state, in the window's language.
+QString statusText(QStringView state);
 
 // Adds a collector to every session started from now on. GUI thread.
 void addCollector(WindowContext& ctx, SessionCollector collector);
 
-// Start begins a monitoring session unless one runs: the sampler, which forwards each sample
+// Start begins a monitoring session unless one runs (and announces it, with the status
+// "RUNNING"): the sampler, which forwards each sample
 // (per-core figures included) into the telemetry, the history and the alert rules, the reader of
 // the temperature the history records with them, and every registered collector that is wanted at
-// that moment. Pause ends it and waits for its collectors, which take at most about one period to
-// notice.
+// that moment. Pause ends it (announced, status "PAUSED") and waits for its collectors, which take
+// at most about one period to notice.
 void onStart(WindowContext& ctx);
 void onPause(WindowContext& ctx);
 // Stops the logging engine and a running session, then quits the application.
@@ -73,8 +74,7 @@ void startNowWanted(WindowContext& ctx);
 // Stops the current session's collectors, if any, and waits until they have ended.
 void stopSession(WindowContext& ctx);
 
-// Connects Start and Pause, and starts or stops the page-bound collectors of a running session
-// as the current tab changes.
+// Starts or stops the page-bound collectors of a running session as the current tab changes.
 void attachSession(WindowContext& ctx);
 
 }  // namespace telvix::ui

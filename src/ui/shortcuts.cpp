@@ -1,5 +1,6 @@
 #include "ui/shortcuts.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -12,40 +13,55 @@ namespace {
 
 constexpr int kNumberedTabs = 9;
 
-void onKeys(QWidget* window, const QKeySequence& keys, std::function<void()> action) {
+struct Shortcuts {
+    Q_DECLARE_TR_FUNCTIONS(Shortcuts)
+};
+
+// Round the tab bar in the given direction, past the last tab to the first and back, over the
+// tabs that are hidden (the Fleet tab without a server).
+void stepTab(QTabWidget* tabs, int step) {
+    const int count = tabs->count();
+    int index = tabs->currentIndex();
+    for (int tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (tabs->isTabVisible(index)) {
+            tabs->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void onWindowKeys(QWidget* window, const QKeySequence& keys, std::function<void()> action) {
     auto* shortcut = new QShortcut(keys, window);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, window, std::move(action));
 }
 
-// Round the tab bar in the given direction, past the last tab to the first and back.
-void stepTab(QTabWidget* tabs, int step) {
-    const int count = tabs->count();
-    if (count > 0) {
-        tabs->setCurrentIndex((tabs->currentIndex() + step + count) % count);
-    }
+void pressOnWindowKeys(QWidget* window, const QKeySequence& keys, QPushButton* button) {
+    // click() does nothing while the button is disabled.
+    onWindowKeys(window, keys, [button] { button->click(); });
 }
-
-}  // namespace
 
 const std::vector<ShortcutEntry>& windowShortcuts() {
     const auto keys = [](const QKeySequence& sequence) {
         return sequence.toString(QKeySequence::NativeText);
     };
     static const std::vector<ShortcutEntry> entries = {
-        {keys(Qt::CTRL | Qt::Key_Tab), QStringLiteral("Next tab")},
-        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QStringLiteral("Previous tab")},
+        {keys(Qt::CTRL | Qt::Key_Tab), Shortcuts::tr("Next tab")},
+        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), Shortcuts::tr("Previous tab")},
         {keys(Qt::CTRL | Qt::Key_1) + QStringLiteral(" \u2026 ") + keys(Qt::CTRL | Qt::Key_9),
-         QStringLiteral("The first to the ninth tab")},
-        {keys(Qt::Key_F5), QStringLiteral("Refresh Profile")},
-        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QStringLiteral("Snapshot")},
-        {keys(Qt::CTRL | Qt::Key_E), QStringLiteral("Export Selected...")},
-        {keys(Qt::CTRL | Qt::Key_Q), QStringLiteral("Quit")},
-        {keys(Qt::Key_F1), QStringLiteral("Keyboard Shortcuts")},
-        {keys(Qt::Key_Delete), QStringLiteral("Processes: End Process")},
-        {keys(Qt::SHIFT | Qt::Key_Delete), QStringLiteral("Processes: Kill Process")},
-        {keys(QKeySequence::Find), QStringLiteral("Processes: go to the filter")},
-        {keys(Qt::Key_Escape), QStringLiteral("Processes: clear the filter")},
+         Shortcuts::tr("The first to the ninth tab")},
+        {keys(Qt::Key_F5), Shortcuts::tr("Refresh Profile")},
+        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S), Shortcuts::tr("Snapshot")},
+        {keys(Qt::CTRL | Qt::Key_E), Shortcuts::tr("Export Selected...")},
+        {keys(Qt::CTRL | Qt::Key_Q), Shortcuts::tr("Quit")},
+        {keys(Qt::Key_F1), Shortcuts::tr("Keyboard Shortcuts")},
+        {keys(Qt::Key_Delete), Shortcuts::tr("Processes: End Process")},
+        {keys(Qt::SHIFT | Qt::Key_Delete), Shortcuts::tr("Processes: Kill Process")},
+        {keys(QKeySequence::Find), Shortcuts::tr("Processes: go to the filter")},
+        {keys(Qt::Key_Escape), Shortcuts::tr("Processes: clear the filter")},
     };
     return entries;
 }
@@ -54,30 +70,18 @@ void attachShortcuts(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     QWidget* window = ui.window;
     QTabWidget* tabs = ui.tabs;
-    onKeys(window, QKeySequence(Qt::CTRL | Qt::Key_Tab), [tabs] { stepTab(tabs, 1); });
+    onWindowKeys(window, QKeySequence(Qt::CTRL | Qt::Key_Tab), [tabs] { stepTab(tabs, 1); });
     // Shift turns Tab into Backtab before the key reaches the shortcuts.
     for (const QKeySequence& back : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}) {
-        onKeys(window, back, [tabs] { stepTab(tabs, -1); });
+        onWindowKeys(window, back, [tabs] { stepTab(tabs, -1); });
     }
     for (int i = 0; i < kNumberedTabs; ++i) {
-        onKeys(window, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [tabs, i] {
+        onWindowKeys(window, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [tabs, i] {
             if (i < tabs->count()) {
                 tabs->setCurrentIndex(i);
             }
         });
-    }
-    const struct {
-        QKeySequence keys;
-        QPushButton* button;
-    } presses[] = {
-        {QKeySequence(Qt::Key_F5), ui.refreshProfileBtn},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), ui.snapBtn},
-        {QKeySequence(Qt::CTRL | Qt::Key_E), ui.bulkExportBtn},
-    };
-    for (const auto& press : presses) {
-        // click() does nothing while the button is disabled.
-        onKeys(window, press.keys, [button = press.button] { button->click(); });
     }
 }
 

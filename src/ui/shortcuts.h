@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
+
+class QKeySequence;
+class QPushButton;
+class QWidget;
 
 namespace telvix::ui {
 
@@ -16,9 +21,14 @@ struct ShortcutEntry {
 // Every key of the window, those of the Processes tab and Ctrl+Q included, in the dialog's order.
 const std::vector<ShortcutEntry>& windowShortcuts();
 
-// The window-wide keys: Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+1 to Ctrl+9 move between the tabs;
-// F5 refreshes the profile, Ctrl+Shift+S takes a snapshot and Ctrl+E exports the selection, each
-// as its button does and only while it is enabled. GUI thread, after the tabs are made.
+// Runs action when keys are pressed anywhere in the window. GUI thread.
+void onWindowKeys(QWidget* window, const QKeySequence& keys, std::function<void()> action);
+// Presses button when keys are pressed anywhere in the window; nothing while it is disabled.
+// A tab gives its own buttons their keys with this. GUI thread.
+void pressOnWindowKeys(QWidget* window, const QKeySequence& keys, QPushButton* button);
+
+// The window-wide keys that belong to no tab: Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+1 to Ctrl+9 move
+// between the tabs. GUI thread, after the tabs are made.
 void attachShortcuts(WindowContext& ctx);
 
 }  // namespace telvix::ui

@@ -1,5 +1,6 @@
 #include "ui/shortcuts_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -12,6 +13,13 @@
 #include "ui/tabs/tab.h"
 
 namespace telvix::ui {
+namespace {
+
+struct Help {
+    Q_DECLARE_TR_FUNCTIONS(Help)
+};
+
+}  // namespace
 
 void showShortcutsDialog(QWidget* parent) {
     if (auto* open = parent->findChild<QDialog*>(QStringLiteral("shortcutsDialog"))) {
@@ -22,11 +30,11 @@ void showShortcutsDialog(QWidget* parent) {
     auto* dialog = named(new QDialog(parent), "shortcutsDialog");
     // Close and Escape end it through done(), which hides rather than closes.
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    dialog->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    dialog->setWindowTitle(Help::tr("Keyboard Shortcuts"));
     auto* list = named(new QTreeWidget, "shortcutsList");
-    list->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
+    list->setAccessibleName(Help::tr("Keyboard shortcuts"));
     list->setColumnCount(2);
-    list->setHeaderLabels({QStringLiteral("Keys"), QStringLiteral("Action")});
+    list->setHeaderLabels({Help::tr("Keys"), Help::tr("Action")});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     for (const ShortcutEntry& entry : windowShortcuts()) {
@@ -44,12 +52,12 @@ void showShortcutsDialog(QWidget* parent) {
 
 QToolButton* makeHelpButton(QWidget* window) {
     auto* button = named(new QToolButton, "helpBtn");
-    button->setText(QStringLiteral("&Help"));
-    button->setAccessibleName(QStringLiteral("Help"));
+    button->setText(Help::tr("&Help"));
+    button->setAccessibleName(Help::tr("Help"));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(button);
-    QAction* keys = menu->addAction(QStringLiteral("&Keyboard Shortcuts"));
+    QAction* keys = menu->addAction(Help::tr("&Keyboard Shortcuts"));
     keys->setObjectName(QStringLiteral("keyboardShortcutsAction"));
     keys->setShortcut(QKeySequence(Qt::Key_F1));
     keys->setShortcutContext(Qt::WindowShortcut);

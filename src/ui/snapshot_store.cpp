@@ -1,23 +1,16 @@
 #include "ui/snapshot_store.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QThread>
 #include <algorithm>
 #include <mutex>
 
 #include "snapshot/profile_parser.h"
-#include "ui/export/snapshot_list_model.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
 namespace {
-
-void showStoreGrowth(WindowContext& ctx) {
-    refreshSnapCount(ctx);
-    ctx.ui.snapListModel->refresh();
-}
 
 // The map for text, parsed once per text and toggle: snapshots from an unchanged profile
 // share one map instead of holding a parse each.
@@ -70,25 +63,16 @@ bool buildAndStoreSnapshot(WindowContext& ctx) {
     // Stop Logging and Quit wait for the logging task on the GUI thread, so a capture there
     // posts its updates and never waits for them.
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        showStoreGrowth(ctx);
+        ctx.shared.announceSnapshotsChanged();
     } else {
         // A logged snapshot is listed once it is on disk (or the disk refused it), so a crash
         // cannot lose a snapshot the list showed. The writer answers within milliseconds.
         if (ticket) {
             ctx.history.waitStored(*ticket, std::chrono::seconds(1));
         }
-        ctx.ui.dispatcher->post([&ctx] { showStoreGrowth(ctx); });
+        ctx.ui.dispatcher->post([&ctx] { ctx.shared.announceSnapshotsChanged(); });
     }
     return true;
-}
-
-void refreshSnapCount(WindowContext& ctx) {
-    std::size_t count = 0;
-    {
-        std::lock_guard lock(ctx.store.snapsMu);
-        count = ctx.store.snaps.size();
-    }
-    ctx.ui.snapCount->setText(QStringLiteral("Snapshots: %1").arg(count));
 }
 
 std::vector<snapshot::Snapshot> snapshotsCopy(WindowContext& ctx) {

@@ -11,12 +11,10 @@ struct WindowContext;
 
 inline constexpr std::size_t kSnapshotReserve = 512;
 
-// Captures the latest sample with the current profile and stores it. False, with nothing
+// Captures the latest sample with the current profile and stores it, and announces it on the
+// GUI thread. False, with nothing
 // changed, while no sample has arrived yet. Any thread; never waits for the GUI thread.
 bool buildAndStoreSnapshot(WindowContext& ctx);
-
-// Sets snapCount to the number of stored snapshots. GUI thread.
-void refreshSnapCount(WindowContext& ctx);
 
 // An independent copy of the store, oldest first; equal time stamps in no fixed order.
 // Any thread.

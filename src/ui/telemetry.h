@@ -49,7 +49,7 @@ struct TelemetryFrame {
 };
 
 // The latest sample and the last two minutes of every series, shared between the session's
-// forwarding task, the refresh loop and capture. Every member may be called from any thread.
+// sampler, the refresh loop and capture. Every member may be called from any thread.
 class Telemetry {
 public:
     // The sample becomes the targets and lastStats, and each of its series values joins its

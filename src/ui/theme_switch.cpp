@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDBusConnection>
 
 #include "theme/variant.h"
@@ -11,6 +12,10 @@
 
 namespace telvix::ui {
 namespace {
+
+struct ThemeTexts {
+    Q_DECLARE_TR_FUNCTIONS(Theme)
+};
 
 const QString kFollowDesktop = QStringLiteral("desktop");
 
@@ -39,17 +44,17 @@ QDBusConnection desktopBus(const QString& address) {
     return QDBusConnection::connectToBus(address, QStringLiteral("telvix-desktop-scheme"));
 }
 
-// Lives as long as the theme box, which owns it.
+// Lives as long as the window, which owns it.
 class ThemeFollower final : public QObject {
 public:
-    ThemeFollower(WindowContext& ctx, QApplication& app, QComboBox* combo)
-        : QObject(combo), m_ctx(ctx), m_app(app), m_combo(combo) {
-        connect(combo, &QComboBox::currentIndexChanged, this, &ThemeFollower::apply);
+    ThemeFollower(WindowContext& ctx, QApplication& app)
+        : QObject(ctx.ui.window), m_ctx(ctx), m_app(app) {
+        connect(&ctx.shared, &SharedSettings::themeChoiceChanged, this, &ThemeFollower::apply);
     }
 
 private:
     void apply() {
-        const QString choice = m_combo->currentData().toString();
+        const QString choice = m_ctx.shared.themeChoice();
         // Made on the first choice of Follow the desktop, so that a window that never follows
         // the desktop never talks to the bus.
         if (choice == kFollowDesktop && !m_desktop) {
@@ -64,23 +69,24 @@ private:
 
     WindowContext& m_ctx;
     QApplication& m_app;
-    QComboBox* m_combo;
     DesktopScheme* m_desktop = nullptr;
 };
 
 }  // namespace
 
-QComboBox* makeThemeCombo() {
+QComboBox* makeThemeCombo(SharedSettings& shared) {
     auto* combo = named(new QComboBox, "themeCombo");
-    combo->addItem(QStringLiteral("Dark"), QStringLiteral("dark"));
-    combo->addItem(QStringLiteral("Light"), QStringLiteral("light"));
-    combo->addItem(QStringLiteral("Follow the desktop"), kFollowDesktop);
-    combo->setAccessibleName(QStringLiteral("Theme"));
+    combo->addItem(ThemeTexts::tr("Dark"), QStringLiteral("dark"));
+    combo->addItem(ThemeTexts::tr("Light"), QStringLiteral("light"));
+    combo->addItem(ThemeTexts::tr("Follow the desktop"), kFollowDesktop);
+    combo->setAccessibleName(ThemeTexts::tr("Theme"));
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [&shared, combo] { shared.setThemeChoice(combo->currentData().toString()); });
     return combo;
 }
 
 void attachTheme(WindowContext& ctx, QApplication& app) {
-    new ThemeFollower(ctx, app, ctx.ui.themeCombo);
+    new ThemeFollower(ctx, app);
 }
 
 }  // namespace telvix::ui

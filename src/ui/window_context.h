@@ -20,105 +20,27 @@
 #include "ui/shared_settings.h"
 #include "ui/telemetry.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QSpinBox;
 class QTabWidget;
-class QToolButton;
-class QTreeView;
-class QTreeWidget;
-class QVBoxLayout;
 class QWidget;
 
 namespace telvix::ui {
 
 class Dashboard;
 class DesktopNotifier;
-class FractionBar;
-class GraphSlot;
 class GuiDispatcher;
-class HistoryGraph;
-class Lamp;
-class SnapshotListModel;
 
-inline constexpr const char* kInitialProfileText = "(press Refresh to collect profile)";
+// In English in the profile's data; the System tab shows it translated.
+inline constexpr const char* kInitialProfileText =
+    QT_TRANSLATE_NOOP("SystemTab", "(press Refresh to collect profile)");
 
-// The controls of the main window, by their object names. Owned by the window; touched only
-// on the GUI thread.
+// What every tab shares of the main window. Each tab owns its own widgets and reaches the
+// others only through SharedSettings. Owned by the window; touched only on the GUI thread.
 struct Controls {
     QWidget* window = nullptr;
     GuiDispatcher* dispatcher = nullptr;  // the only way background tasks reach the widgets
     Dashboard* dashboard = nullptr;       // the refresh loop, which the tabs' views join
     DesktopNotifier* notifier = nullptr;  // the alerts' desktop notifications
-
-    // header
-    Lamp* led = nullptr;
-    QLabel* statusLabel = nullptr;
-    QLabel* snapCount = nullptr;
-    QPushButton* startBtn = nullptr;
-    QPushButton* pauseBtn = nullptr;
-    QPushButton* quitBtn = nullptr;
-    QToolButton* helpBtn = nullptr;
-    QTabWidget* tabs = nullptr;
-
-    // System
-    QLabel* sysTitle = nullptr;
-    QLabel* sysBuild = nullptr;
-    QCheckBox* useSudoCheck = nullptr;
-    QCheckBox* useSecurityCheck = nullptr;
-    QPushButton* refreshProfileBtn = nullptr;
-    QScrollArea* sysScroll = nullptr;
-    QPlainTextEdit* sysEntry = nullptr;
-
-    // Logging
-    QLabel* schedStatusLabel = nullptr;
-    QLineEdit* intervalEntry = nullptr;
-    QLineEdit* stopAfterEntry = nullptr;
-    QCheckBox* runOnStartCheck = nullptr;
-    QPushButton* schedStartBtn = nullptr;
-    QPushButton* schedStopBtn = nullptr;
-    QScrollArea* schedScroll = nullptr;
-    QPlainTextEdit* schedLog = nullptr;
-
-    // Snapshots
-    QPushButton* snapBtn = nullptr;
-    QPushButton* exportJSONBtn = nullptr;
-    QPushButton* exportCSVBtn = nullptr;
-    QPushButton* exportHTMLBtn = nullptr;
-    QPushButton* bulkExportBtn = nullptr;
-    QScrollArea* snapListScroll = nullptr;
-    QListView* snapList = nullptr;
-    SnapshotListModel* snapListModel = nullptr;
-
-    // History
-    QWidget* historyTab = nullptr;
-    QLabel* historyStatus = nullptr;
-    QComboBox* historyRange = nullptr;
-    std::vector<HistoryGraph*> historyGraphs;  // in the order of monitor::kGraphs
-    QLabel* historyTopTitle = nullptr;         // over the pinned minute's top processes
-    QTreeWidget* historyTopTable = nullptr;
-    QLineEdit* historyFindProcess = nullptr;  // drawn on the CPU and memory graphs when set
-    QTreeView* historySnapList = nullptr;
-
-    // Settings
-    QCheckBox* recordHistoryCheck = nullptr;
-    QCheckBox* recordOthersCommandLinesCheck = nullptr;
-    QSpinBox* rawRetentionSpin = nullptr;       // hours
-    QSpinBox* minuteRetentionSpin = nullptr;    // days
-    QSpinBox* snapshotRetentionSpin = nullptr;  // days; 0 keeps them
-    QLabel* historySizeLabel = nullptr;
-    QPushButton* clearHistoryBtn = nullptr;
-    QCheckBox* includeTextCheck = nullptr;
-    QCheckBox* includeRawCheck = nullptr;
-    QCheckBox* wrapCheck = nullptr;
-    QCheckBox* perCoreToggleSettings = nullptr;
-    QComboBox* themeCombo = nullptr;
+    QTabWidget* tabs = nullptr;           // made before the pages, which may follow it
 };
 
 // The latest profile text, written by the collection task, read by capture and HTML export.

@@ -186,14 +186,5 @@ TEST(Rules, TheFullestFileSystemThatAnsweredCounts) {
     EXPECT_DOUBLE_EQ(fullest->percent, 90);
 }
 
-TEST(Rules, AlertTextSaysWhatAndHowMuch) {
-    EXPECT_EQ(alertText({RuleId::CpuBusy, at(0s), 95.26, 90, ""}, 120s),
-              "CPU busy: 95.3 % for 2 min (threshold 90 %)");
-    EXPECT_EQ(alertText({RuleId::FileSystemFull, at(0s), 93, 90, "/home"}, 0s),
-              "File system full (/home): 93.0 % (threshold 90 %)");
-    EXPECT_EQ(alertText({RuleId::Temperature, at(0s), 91.5, 90, ""}, 30s),
-              "Hottest CPU temperature: 91.5 °C for 30 s (threshold 90 °C)");
-}
-
 }  // namespace
 }  // namespace telvix::alerts

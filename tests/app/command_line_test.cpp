@@ -424,10 +424,10 @@ TEST(CommandLine, SnapshotReplacingAHardLinkedFileKeepsTheLink) {
 }
 
 // telvix serve on a port of its choice; the port, 0 when it did not start.
-quint16 startServe(QProcess& serve, const QProcessEnvironment& env) {
+quint16 startServe(QProcess& serve, const QProcessEnvironment& env, const QStringList& more = {}) {
     serve.setProcessEnvironment(env);
     serve.setReadChannel(QProcess::StandardError);
-    serve.start(QStringLiteral(TELVIX_PROGRAM), words("serve --listen 127.0.0.1:0"));
+    serve.start(QStringLiteral(TELVIX_PROGRAM), words("serve --listen 127.0.0.1:0") + more);
     if (!serve.waitForReadyRead(10'000)) {
         return 0;
     }
@@ -446,6 +446,21 @@ bool terminate(QProcess& process) {
            process.exitCode() == 0;
 }
 
+// The whole answer to one GET /metrics; empty when nothing answers.
+QByteArray scrape(quint16 port) {
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    if (!client.waitForConnected(5000)) {
+        return {};
+    }
+    client.write("GET /metrics HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    QByteArray reply;
+    while (client.waitForReadyRead(5000)) {
+        reply += client.readAll();
+    }
+    return reply;
+}
+
 TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
     QProcess serve;
     const quint16 port = startServe(serve, headlessEnvironment());
@@ -457,14 +472,7 @@ TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_TRUE(taken.err.startsWith("telvix: cannot listen on 127.0.0.1:")) << taken.err.data();
 
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(client.waitForConnected(5000));
-    client.write("GET /metrics HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
-    QByteArray reply;
-    while (client.waitForReadyRead(5000)) {
-        reply += client.readAll();
-    }
+    const QByteArray reply = scrape(port);
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << reply.left(200).data();
     EXPECT_TRUE(reply.contains("\ntelvix_build_info{version=\"2.1.3\"} 1\n"));
 
@@ -491,8 +499,16 @@ TEST(CommandLine, ServeWithANamedPipeForItsSettingsSaysSoAndAnswers) {
 }
 
 TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
-    for (const bool record : {true, false}) {
-        SCOPED_TRACE(record ? "recording" : "switched off");
+    const struct {
+        const char* name;
+        bool setting;
+        QStringList arguments;
+        bool record;
+    } cases[] = {{"recording", true, {}, true},
+                 {"switched off", false, {}, false},
+                 {"--no-history", true, {QStringLiteral("--no-history")}, false}};
+    for (const auto& [name, setting, arguments, record] : cases) {
+        SCOPED_TRACE(name);
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
         ASSERT_TRUE(home.isValid());
         QProcessEnvironment env = headlessEnvironment();
@@ -501,7 +517,7 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/telvix"))));
         QFile settings(home.filePath(QStringLiteral("config/telvix/telvix.conf")));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(record ? "[history]\nrecord=true\n" : "[history]\nrecord=false\n");
+        settings.write(setting ? "[history]\nrecord=true\n" : "[history]\nrecord=false\n");
         settings.close();
 
         const std::filesystem::path file =
@@ -512,12 +528,15 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
                           : 0;
         };
         QProcess serve;
-        ASSERT_NE(startServe(serve, env), 0);
+        const quint16 port = startServe(serve, env, arguments);
+        ASSERT_NE(port, 0);
         if (record) {
             // Batches written, however slowly the machine samples.
             EXPECT_TRUE(eventually([&] { return stored() >= 3; }));
         } else {
             QThread::msleep(2500);  // four or five samples, time for a batch to be written
+            // Sampled for the scrape.
+            EXPECT_TRUE(scrape(port).contains("\ntelvix_cpu_busy_ratio ")) << name;
         }
         ASSERT_TRUE(terminate(serve));
         if (!record) {

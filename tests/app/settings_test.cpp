@@ -170,6 +170,8 @@ Settings changedSettings() {
     cpu.threshold = 85.5;
     cpu.duration = std::chrono::seconds(300);
     changed.alertRules[static_cast<std::size_t>(alerts::RuleId::SwapUsed)].enabled = false;
+    changed.fleetUrl = QStringLiteral("https://prometheus.example.net:9090/prom");
+    changed.fleetJob = QStringLiteral("telvix");
     return changed;
 }
 
@@ -298,6 +300,10 @@ TEST_F(SettingsTest, TheFileKeepsItsFormatAndTheKeysOfOtherVersions) {
               "\n"
               "[export]\n"
               "lastFolder=/home/ana/Exporte für Ämter\n"
+              "\n"
+              "[fleet]\n"
+              "job=telvix\n"
+              "url=https://prometheus.example.net:9090/prom\n"
               "\n"
               "[history]\n"
               "minuteDays=90\n"

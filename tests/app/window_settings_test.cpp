@@ -29,7 +29,7 @@ struct Window {
 TEST(WindowSettings, ControlsTakeTheSettingsAndGiveThemBack) {
     Window w;
     Settings settings;
-    settings.tab = QStringLiteral("Logging");
+    settings.tab = QStringLiteral("loggingTab");
     settings.showPerCore = true;
     settings.includeProfileText = false;
     settings.includeRawInProfileJSON = true;
@@ -95,12 +95,50 @@ TEST(WindowSettings, ProcessSettingsThatCannotBeUsedStartAtTheirDefaults) {
     EXPECT_EQ(captured.processColumns, QString());
 }
 
-TEST(WindowSettings, AnUnknownTabLeavesTheFirstShown) {
+// Kept by its page's object name, as titles follow the language; an earlier version's English
+// title still finds its tab.
+TEST(WindowSettings, TheTabShownIsKeptByItsPageName) {
+    const struct {
+        const char* kept;
+        int index;
+        const char* captured;
+    } cases[] = {
+        {"procTab", 4, "procTab"}, {"overviewTab", 2, "overviewTab"}, {"Processes", 4, "procTab"},
+        {"CPU", 3, "cpuTab"},      {"Settings", 13, "settingsTab"},   {"systemTab", 0, "systemTab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        Window w;
+        Settings settings;
+        settings.tab = QString::fromLatin1(c.kept);
+        applySettings(*w.widget, settings);
+        EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), c.index);
+        EXPECT_EQ(captureSettings(*w.widget, settings).tab, QString::fromLatin1(c.captured));
+    }
+}
+
+TEST(WindowSettings, TheFleetTabIsShownAgainWithItsServer) {
     Window w;
     Settings settings;
-    settings.tab = QStringLiteral("Processes?");
+    settings.tab = QStringLiteral("fleetTab");
+    settings.fleetUrl = QStringLiteral("http://127.0.0.1:1");
     applySettings(*w.widget, settings);
-    EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 0);
+    EXPECT_EQ(captureSettings(*w.widget, settings).tab, QStringLiteral("fleetTab"));
+    Window without;
+    settings.fleetUrl.clear();
+    applySettings(*without.widget, settings);
+    EXPECT_EQ(find<QTabWidget>(without.widget.get(), "tabs")->currentIndex(), 0);
+}
+
+TEST(WindowSettings, AnUnknownTabLeavesTheFirstShown) {
+    for (const char* kept : {"Processes?", "", "tabs", "startBtn"}) {
+        SCOPED_TRACE(kept);
+        Window w;
+        Settings settings;
+        settings.tab = QString::fromLatin1(kept);
+        applySettings(*w.widget, settings);
+        EXPECT_EQ(find<QTabWidget>(w.widget.get(), "tabs")->currentIndex(), 0);
+    }
 }
 
 TEST(WindowSettings, TheWindowComesBackOnAnAvailableScreen) {

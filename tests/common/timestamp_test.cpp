@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace telvix::common {
 namespace {
 
@@ -52,4 +54,17 @@ TEST(Timestamp, LocalCarriesTheZoneOffset) {
 }
 
 }  // namespace
+// Every thread's now is the frozen instant while the clock lives, the system's again after.
+TEST(FrozenWallClock, StampsItsInstantWhileItLives) {
+    const auto at = sys_days{year{2001} / 3 / 4} + hours(5);
+    {
+        const FrozenWallClock frozen(at);
+        EXPECT_EQ(Timestamp::now(), Timestamp::local(at));
+        Timestamp other;
+        std::thread([&other] { other = Timestamp::now(); }).join();
+        EXPECT_EQ(other, Timestamp::local(at));
+    }
+    EXPECT_GT(Timestamp::now().time, at);
+}
+
 }  // namespace telvix::common

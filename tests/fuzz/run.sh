@@ -7,7 +7,8 @@ cd "$(dirname "$0")/../.."
 
 seconds="${1:-30}"
 build="$PWD/build/fuzz"
-targets=(proc_parse os_release profile_text flatten json_string json_number csv_field)
+targets=(proc_parse os_release profile_text flatten json_string json_number csv_field
+  prometheus_answer gpu_text)
 
 install_fuzz_toolchain() {
   local packages=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)

@@ -222,13 +222,15 @@ TEST_F(SampleCsvTest, PerSampleBytes) {
     EXPECT_EQ(csv(Resolution::PerSample),
               "time,cpu_pct,ram_pct,swap_pct,net_up_bps,net_down_bps,disk_read_bps,"
               "disk_write_bps,temp_c,cpu_some_stall_sps,cpu_full_stall_sps,mem_some_stall_sps,"
-              "mem_full_stall_sps,io_some_stall_sps,io_full_stall_sps\n"
+              "mem_full_stall_sps,io_some_stall_sps,io_full_stall_sps,battery_pct,battery_w,"
+              "battery_empty_s,battery_full_s,gpu_busy_pct,gpu_mem_bytes,gpu_temp_c,gpu_power_w,"
+              "fan_max_rpm\n"
               "2026-03-05T08:08:01.234+01:00,0.500,1000.500,2000.500,3000,4000,5000,6000,"
               "7000.5,8000.500000,9000.500000,10000.500000,11000.500000,12000.500000,"
-              "13000.500000\n"
-              "2026-03-05T07:08:02.000Z,12.346,,,,,,,,,,,,,\n"
-              "2026-03-05T07:07:30.000Z,100.000,0.000,,,,,,,,,,,,\n"
-              "2026-03-05T07:09:01.000Z,1.000,2.000,,,,,,,,,,,,\n");
+              "13000.500000,14000.50,15000.500,16000,17000,18000.5,19000,20000.5,21000.5,22000\n"
+              "2026-03-05T07:08:02.000Z,12.346,,,,,,,,,,,,,,,,,,,,,,\n"
+              "2026-03-05T07:07:30.000Z,100.000,0.000,,,,,,,,,,,,,,,,,,,,,\n"
+              "2026-03-05T07:09:01.000Z,1.000,2.000,,,,,,,,,,,,,,,,,,,,,\n");
 }
 
 TEST_F(SampleCsvTest, PerMinuteBytesAndRange) {
@@ -243,24 +245,36 @@ TEST_F(SampleCsvTest, PerMinuteBytesAndRange) {
               "mem_some_stall_sps_avg,mem_some_stall_sps_min,mem_some_stall_sps_max,"
               "mem_full_stall_sps_avg,mem_full_stall_sps_min,mem_full_stall_sps_max,"
               "io_some_stall_sps_avg,io_some_stall_sps_min,io_some_stall_sps_max,"
-              "io_full_stall_sps_avg,io_full_stall_sps_min,io_full_stall_sps_max\n"
+              "io_full_stall_sps_avg,io_full_stall_sps_min,io_full_stall_sps_max,"
+              "battery_pct_avg,battery_pct_min,battery_pct_max,battery_w_avg,battery_w_min,"
+              "battery_w_max,battery_empty_s_avg,battery_empty_s_min,battery_empty_s_max,"
+              "battery_full_s_avg,battery_full_s_min,battery_full_s_max,"
+              "gpu_busy_pct_avg,gpu_busy_pct_min,gpu_busy_pct_max,gpu_mem_bytes_avg,"
+              "gpu_mem_bytes_min,gpu_mem_bytes_max,gpu_temp_c_avg,gpu_temp_c_min,gpu_temp_c_max,"
+              "gpu_power_w_avg,gpu_power_w_min,gpu_power_w_max,fan_max_rpm_avg,fan_max_rpm_min,"
+              "fan_max_rpm_max\n"
               "2026-03-05T08:08:00+01:00,6.423,0.500,12.346,1000.500,1000.500,1000.500,"
               "2000.500,2000.500,2000.500,3000,3000,3000,4000,4000,4000,5000,5000,5000,"
               "6000,6000,6000,7000.5,7000.5,7000.5,8000.500000,8000.500000,8000.500000,"
               "9000.500000,9000.500000,9000.500000,10000.500000,10000.500000,10000.500000,"
               "11000.500000,11000.500000,11000.500000,12000.500000,12000.500000,12000.500000,"
-              "13000.500000,13000.500000,13000.500000\n"
+              "13000.500000,13000.500000,13000.500000,14000.50,14000.50,14000.50,15000.500,"
+              "15000.500,15000.500,16000,16000,16000,17000,17000,17000,18000.5,18000.5,18000.5,"
+              "19000,19000,19000,20000.5,20000.5,20000.5,21000.5,21000.5,21000.5,22000,22000,"
+              "22000\n"
               "2026-03-05T07:07:00Z,100.000,100.000,100.000,0.000,0.000,0.000" +
-                  std::string(36, ',') + "\n");
+                  std::string(63, ',') + "\n");
     // Only rows whose time lies in the range; the header always.
     EXPECT_EQ(csv(Resolution::PerSample, 1s, 61s),
               "time,cpu_pct,ram_pct,swap_pct,net_up_bps,net_down_bps,disk_read_bps,"
               "disk_write_bps,temp_c,cpu_some_stall_sps,cpu_full_stall_sps,mem_some_stall_sps,"
-              "mem_full_stall_sps,io_some_stall_sps,io_full_stall_sps\n"
+              "mem_full_stall_sps,io_some_stall_sps,io_full_stall_sps,battery_pct,battery_w,"
+              "battery_empty_s,battery_full_s,gpu_busy_pct,gpu_mem_bytes,gpu_temp_c,gpu_power_w,"
+              "fan_max_rpm\n"
               "2026-03-05T08:08:01.234+01:00,0.500,1000.500,2000.500,3000,4000,5000,6000,"
               "7000.5,8000.500000,9000.500000,10000.500000,11000.500000,12000.500000,"
-              "13000.500000\n"
-              "2026-03-05T07:08:02.000Z,12.346,,,,,,,,,,,,,\n");
+              "13000.500000,14000.50,15000.500,16000,17000,18000.5,19000,20000.5,21000.5,22000\n"
+              "2026-03-05T07:08:02.000Z,12.346,,,,,,,,,,,,,,,,,,,,,,\n");
 }
 
 TEST_F(SampleCsvTest, FullStopsUnderAGermanLocale) {

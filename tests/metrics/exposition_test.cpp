@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "monitor/batteries.h"
 
 namespace telvix::metrics {
 namespace {
@@ -195,6 +198,98 @@ TEST(Exposition, PressureIsTheStalledTimeOfEachResourceAndKind) {
         << text;
     // A kernel without the files: no family at all.
     EXPECT_EQ(expose(Readings{}, Format::Text).find("pressure"), std::string::npos);
+}
+
+// Read from the discharging fixture, as a scrape of a laptop shows it.
+TEST(Exposition, EachBatteryIsItsChargePowerTimeHealthAndStatus) {
+    monitor::BatteryReader reader(std::filesystem::path(TELVIX_FIXTURES) /
+                                  "power_supply/discharging");
+    monitor::MetricValues values;
+    monitor::Devices devices;
+    reader.read(values, devices, monitor::MetricReader::Clock::now());
+    const std::string text = expose(sampleOf(std::nullopt, {}, devices), Format::OpenMetrics);
+    EXPECT_NE(text.find("# TYPE telvix_battery_charge_ratio gauge\n"
+                        "# UNIT telvix_battery_charge_ratio ratio\n"
+                        "# HELP telvix_battery_charge_ratio Charge of the battery against its full "
+                        "charge.\n"
+                        "telvix_battery_charge_ratio{battery=\"BAT0\"} 0.81\n"
+                        "# TYPE telvix_battery_power_watts gauge\n"
+                        "# UNIT telvix_battery_power_watts watts\n"),
+              std::string::npos)
+        << text;
+    for (const char* sample : {
+             "\ntelvix_battery_power_watts{battery=\"BAT0\"} 9\n",
+             "\ntelvix_battery_time_to_empty_seconds{battery=\"BAT0\"} 16200\n",
+             "\ntelvix_battery_health_ratio{battery=\"BAT0\"} 0.8771929824561403\n",
+             "\ntelvix_battery_status{battery=\"BAT0\",status=\"charging\"} 0\n"
+             "telvix_battery_status{battery=\"BAT0\",status=\"discharging\"} 1\n"
+             "telvix_battery_status{battery=\"BAT0\",status=\"not charging\"} 0\n",
+         }) {
+        EXPECT_NE(text.find(sample), std::string::npos) << sample;
+    }
+    // Discharging: no time to full; a machine on mains has no battery family at all.
+    EXPECT_EQ(text.find("telvix_battery_time_to_full_seconds{"), std::string::npos);
+    EXPECT_EQ(expose(Readings{}, Format::Text).find("battery"), std::string::npos);
+}
+
+TEST(Exposition, EachGpuByItsIdWithTheValuesItReports) {
+    monitor::Devices devices;
+    monitor::GpuReading amd{.id = "card0", .name = "Navi 21", .driver = "amdgpu"};
+    amd.busyPercent = 37;
+    amd.memoryUsed = 2147483648;
+    amd.memoryTotal = 17163091968;
+    amd.celsius = 52;
+    amd.watts = 35.5;
+    monitor::GpuReading intel{.id = "card1", .name = "Alder Lake-P GT2", .driver = "i915"};
+    intel.busyUnavailable = "not available: perf_event_paranoid is 2";
+    devices.gpus = {amd, intel};
+    const std::string text = expose(sampleOf(std::nullopt, {}, devices), Format::Text);
+    EXPECT_NE(
+        text.find("# TYPE telvix_gpu_info gauge\n"
+                  "telvix_gpu_info{gpu=\"card0\",name=\"Navi 21\",driver=\"amdgpu\"} 1\n"
+                  "telvix_gpu_info{gpu=\"card1\",name=\"Alder Lake-P GT2\",driver=\"i915\"} 1\n"
+                  "# HELP telvix_gpu_busy_ratio Share of the time the GPU was busy, its "
+                  "busiest engine where it counts engines.\n"
+                  "# TYPE telvix_gpu_busy_ratio gauge\n"
+                  "telvix_gpu_busy_ratio{gpu=\"card0\"} 0.37\n"
+                  "# HELP telvix_gpu_memory_used_bytes GPU memory in use.\n"
+                  "# TYPE telvix_gpu_memory_used_bytes gauge\n"
+                  "telvix_gpu_memory_used_bytes{gpu=\"card0\"} 2147483648\n"
+                  "# HELP telvix_gpu_memory_total_bytes GPU memory.\n"
+                  "# TYPE telvix_gpu_memory_total_bytes gauge\n"
+                  "telvix_gpu_memory_total_bytes{gpu=\"card0\"} 17163091968\n"
+                  "# HELP telvix_gpu_temperature_celsius Temperature of the GPU.\n"
+                  "# TYPE telvix_gpu_temperature_celsius gauge\n"
+                  "telvix_gpu_temperature_celsius{gpu=\"card0\"} 52\n"
+                  "# HELP telvix_gpu_power_watts Power the GPU draws.\n"
+                  "# TYPE telvix_gpu_power_watts gauge\n"
+                  "telvix_gpu_power_watts{gpu=\"card0\"} 35.5\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(expose(Readings{}, Format::Text).find("gpu"), std::string::npos);
+}
+
+TEST(Exposition, FansVoltagesPowerAndCurrentAreFamiliesOfTheirUnits) {
+    using monitor::SensorKind;
+    monitor::Devices devices;
+    devices.sensors = {{"nct6798-isa-0290", "CPU fan", SensorKind::Fan, 870},
+                       {"nct6798-isa-0290", "Vcore", SensorKind::Voltage, 1.024},
+                       {"nct6798-isa-0290", "fan2", SensorKind::Fan, 1200},
+                       {"amdgpu-pci-0300", "PPT", SensorKind::Power, 35.5},
+                       {"amdgpu-pci-0300", "curr1", SensorKind::Current, 1.5}};
+    const std::string text = expose(sampleOf(std::nullopt, {}, devices), Format::Text);
+    for (const char* family : {
+             "# HELP telvix_fan_rpm Speed of a fan, as a hardware sensor reports it.\n"
+             "# TYPE telvix_fan_rpm gauge\n"
+             "telvix_fan_rpm{chip=\"nct6798-isa-0290\",label=\"CPU fan\"} 870\n"
+             "telvix_fan_rpm{chip=\"nct6798-isa-0290\",label=\"fan2\"} 1200\n",
+             "telvix_voltage_volts{chip=\"nct6798-isa-0290\",label=\"Vcore\"} 1.024\n",
+             "telvix_power_watts{chip=\"amdgpu-pci-0300\",label=\"PPT\"} 35.5\n",
+             "telvix_current_amperes{chip=\"amdgpu-pci-0300\",label=\"curr1\"} 1.5\n",
+         }) {
+        EXPECT_NE(text.find(family), std::string::npos) << family << text;
+    }
+    EXPECT_EQ(expose(Readings{}, Format::Text).find("telvix_fan"), std::string::npos);
 }
 
 TEST(Exposition, LabelValuesFromDevicesAreEscapedInSamples) {

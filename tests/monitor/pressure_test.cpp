@@ -51,7 +51,8 @@ TEST(PressureReader, StalledTimePerSecondComesFromTheTotals) {
     reader.baseline(t0);
     root.showFixture("../pressure/later");
     MetricValues values;
-    reader.read(values, t0 + 500ms);
+    Devices devices;
+    reader.read(values, devices, t0 + 500ms);
     EXPECT_DOUBLE_EQ(values[Metric::CpuSomeShare].value_or(-1), 1.6);
     EXPECT_DOUBLE_EQ(values[Metric::CpuSomeStall].value_or(-1), 0.1 / 0.5);
     EXPECT_DOUBLE_EQ(values[Metric::CpuSomeStalled].value_or(-1), 1.134572);

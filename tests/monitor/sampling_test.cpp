@@ -125,7 +125,10 @@ TEST(Sampler, MemoryDiskAndTemperatureTablesComeWithTheirTotals) {
     slot.store({{.chip = "acpitz-acpi-0", .label = "temp1", .celsius = 71, .cpu = false},
                 {.chip = "coretemp-isa-0000", .label = "Core 0", .celsius = 47.5, .cpu = true},
                 {.chip = "coretemp-isa-0000", .label = "Core 1", .celsius = 52, .cpu = true}},
-               t0);
+               t0,
+               {{"nct6798-isa-0290", "CPU fan", SensorKind::Fan, 870},
+                {"nct6798-isa-0290", "Vcore", SensorKind::Voltage, 1.024},
+                {"nct6798-isa-0290", "fan2", SensorKind::Fan, 1200}});
     Sampler sampler({kMachine / "proc", kMachine / "sys"}, &slot);
     const auto sample = sampler.sample(t0 + 1s, {});
     ASSERT_TRUE(sample.devices);
@@ -135,10 +138,14 @@ TEST(Sampler, MemoryDiskAndTemperatureTablesComeWithTheirTotals) {
     EXPECT_EQ(sample.devices->disks[0].name, "sda");
     EXPECT_EQ(sample.devices->temperatures.size(), 3u);
     EXPECT_EQ(sample.values[Metric::Temperature], 52);  // the hottest processor sensor
+    EXPECT_EQ(sample.devices->sensors.size(), 3u);
+    EXPECT_EQ(sample.values[Metric::FastestFan], 1200);
     // A reading older than its lifetime has stopped and joins no sample.
     const auto later = sampler.sample(t0 + TemperatureSlot::kLifetime + 1s, {});
     EXPECT_TRUE(later.devices->temperatures.empty());
     EXPECT_FALSE(later.values[Metric::Temperature]);
+    EXPECT_TRUE(later.devices->sensors.empty());
+    EXPECT_FALSE(later.values[Metric::FastestFan]);
 }
 
 TEST(Sampler, DiskRatesAreTheSumOverThePhysicalDisksSinceTheBaseline) {

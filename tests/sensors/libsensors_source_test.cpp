@@ -118,11 +118,68 @@ TEST(LibsensorsSource, ReadsEveryTemperatureWithTheUsersLabelsAndUnreadableInput
               "nvme-virtual-0|Composite|38.85|81.85|84.85|\n");
 }
 
+const char* kindName(monitor::SensorKind kind) {
+    switch (kind) {
+        case monitor::SensorKind::Fan:
+            return "fan";
+        case monitor::SensorKind::Voltage:
+            return "V";
+        case monitor::SensorKind::Power:
+            return "W";
+        case monitor::SensorKind::Current:
+            break;
+    }
+    return "A";
+}
+
+// One sorted line per input: chip|label|kind|current|min|max.
+std::string measureAll(const std::optional<std::filesystem::path>& config) {
+    auto source = LibsensorsSource::open(config);
+    if (!source) {
+        return "open failed: " + source.error().message;
+    }
+    const auto readings = (*source)->readMeasurements();
+    if (!readings) {
+        return "read failed: " + readings.error().message;
+    }
+    std::vector<std::string> lines;
+    for (const auto& m : *readings) {
+        lines.push_back(m.chip + "|" + m.label + "|" + kindName(m.kind) + "|" + show(m.current) +
+                        "|" + show(m.min) + "|" + show(m.max));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& line : lines) {
+        out += line + "\n";
+    }
+    return out;
+}
+
+// In base units (the files hold mV, µW and mA), with the chip's and the user's labels; an
+// unreadable input reads as none; temperatures are not among them.
+TEST(LibsensorsSource, ReadsEveryFanVoltagePowerAndCurrentInput) {
+    const auto result =
+        inPrivateHwmon(fixtures / "hwmon", [] { return measureAll(fixtures / "sensors3.conf"); });
+    if (result.skipped) {
+        GTEST_SKIP() << result.text;
+    }
+    EXPECT_EQ(result.text,
+              "nct6798-virtual-0|+12V|V|12.10|-|-\n"
+              "nct6798-virtual-0|CPU fan|fan|870.00|-|-\n"
+              "nct6798-virtual-0|Vcore|V|1.02|0.80|1.20\n"
+              "nct6798-virtual-0|curr1|A|1.50|-|-\n"
+              "nct6798-virtual-0|fan1|fan|1200.00|300.00|-\n"
+              "nct6798-virtual-0|fan3|fan|-|-|-\n"
+              "nct6798-virtual-0|power1|W|15.50|-|-\n"
+              "nvme-virtual-0|fan1|fan|4800.00|-|-\n");
+}
+
 TEST(LibsensorsSource, AMachineWithoutSensorsReadsAnEmptyList) {
     const auto empty =
         std::filesystem::temp_directory_path() / ("telvix-no-hwmon-" + std::to_string(::getpid()));
     std::filesystem::create_directories(empty);
-    const auto result = inPrivateHwmon(empty, [] { return readAll(std::nullopt); });
+    const auto result =
+        inPrivateHwmon(empty, [] { return readAll(std::nullopt) + measureAll(std::nullopt); });
     std::filesystem::remove(empty);
     if (result.skipped) {
         GTEST_SKIP() << result.text;

@@ -21,7 +21,9 @@ struct FakeLibrary {
     std::atomic<int> opens{0};
     std::atomic<int> reads{0};
     std::atomic<int> refusals{0};
+    std::atomic<int> measures{0};
     std::vector<Temperature> readings;
+    std::vector<Measurement> measurements;
 
     class Source final : public TemperatureSource {
     public:
@@ -30,6 +32,10 @@ struct FakeLibrary {
         std::expected<std::vector<Temperature>, common::Error> read() override {
             ++m_library.reads;
             return m_library.readings;
+        }
+        std::expected<std::vector<Measurement>, common::Error> readMeasurements() override {
+            ++m_library.measures;
+            return m_library.measurements;
         }
 
     private:
@@ -84,6 +90,8 @@ TEST(SharedSource, ReadingsYoungerThanTheReuseAgeAreNotReadAgain) {
         (void)(*b)->read();
         EXPECT_EQ(library.reads, 2);
     }
+    library.measurements = {
+        {"nct6798-isa-0290", "fan1", monitor::SensorKind::Fan, 1200, 300, std::nullopt}};
     SharedSource reused(library.opener(), 1h);
     auto a = reused.acquire();
     auto b = reused.acquire();
@@ -91,6 +99,11 @@ TEST(SharedSource, ReadingsYoungerThanTheReuseAgeAreNotReadAgain) {
     (void)(*a)->read();
     (void)(*b)->read();
     (void)(*a)->read();
+    EXPECT_EQ(library.reads, 3);
+    // The other inputs keep a reuse of their own: a temperature read stands in for none of them.
+    EXPECT_EQ((*b)->readMeasurements(), library.measurements);
+    EXPECT_EQ((*a)->readMeasurements(), library.measurements);
+    EXPECT_EQ(library.measures, 1);
     EXPECT_EQ(library.reads, 3);
 }
 

@@ -9,6 +9,7 @@
 
 #include "built_window.h"
 #include "monitor/stats.h"
+#include "ui/alert_texts.h"
 
 namespace telvix::ui {
 namespace {
@@ -48,8 +49,38 @@ TEST(AlertWatch, TheSettingsTabsRulesAreTheOnesThatRun) {
 TEST(AlertWatch, AnAlertIsALineInTheLog) {
     QuietWindow w;
     showAlert(w.ctx, {alerts::RuleId::SwapUsed, cpuSample(0s, 0).TS, 75, 50, ""});
-    EXPECT_TRUE(w.ctx.ui.schedLog->toPlainText().contains(
-        QStringLiteral("] Alert: Swap in use: 75.0 % (threshold 50 %)\n")));
+    EXPECT_TRUE(w.find<QPlainTextEdit>("schedLog")
+                    ->toPlainText()
+                    .contains(QStringLiteral("] Alert: Swap in use: 75.0 % (threshold 50 %)\n")));
+}
+
+TEST(AlertTexts, SayWhatAndHowMuch) {
+    const common::Timestamp at = cpuSample(0s, 0).TS;
+    const struct {
+        alerts::Alert alert;
+        std::chrono::seconds duration;
+        const char* text;
+    } cases[] = {
+        {{alerts::RuleId::CpuBusy, at, 95.26, 90, ""},
+         120s,
+         "CPU busy: 95.3 % for 2 min (threshold 90 %)"},
+        {{alerts::RuleId::FileSystemFull, at, 93, 90, "/home"},
+         0s,
+         "File system full (/home): 93.0 % (threshold 90 %)"},
+        {{alerts::RuleId::Temperature, at, 91.5, 90, ""},
+         30s,
+         "Hottest CPU temperature: 91.5 °C for 30 s (threshold 90 °C)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(alertMessage(c.alert, c.duration).toStdString(), c.text);
+    }
+}
+
+// The window's names of the rules are the rules' own, in English.
+TEST(AlertTexts, EveryRuleHasItsName) {
+    for (const alerts::RuleDef& def : alerts::kRules) {
+        EXPECT_EQ(ruleName(def.id).toStdString(), def.name);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "gui_test_support.h"
+#include "monitor/registry.h"
 #include "ui/build.h"
 #include "ui/main_window.h"
+#include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui::testing {
@@ -20,5 +22,11 @@ struct BuiltWindow {
         return testing::find<T>(widget.get(), objectName);
     }
 };
+
+// The History tab's graph of that definition.
+inline HistoryGraph* historyGraph(const BuiltWindow& w, const monitor::GraphDef& def) {
+    return w.widget->findChild<HistoryGraph*>(
+        QString::fromUtf8(def.objectName.data(), static_cast<qsizetype>(def.objectName.size())));
+}
 
 }  // namespace telvix::ui::testing

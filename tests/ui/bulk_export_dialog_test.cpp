@@ -34,7 +34,7 @@ protected:
     }
 
     BulkExportDialog* open() {
-        w.ctx.ui.bulkExportBtn->click();
+        w.find<QPushButton>("bulkExportBtn")->click();
         return waitForVisible<BulkExportDialog>(w.widget.get());
     }
 
@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(BulkExportDialogTest, EmptyStoreOpensNoDialog) {
-    w.ctx.ui.bulkExportBtn->click();
+    w.find<QPushButton>("bulkExportBtn")->click();
     const ShownMessage message = takeMessage(w.widget.get());
     EXPECT_EQ(message.title, QStringLiteral("Export"));
     EXPECT_EQ(message.text, QStringLiteral("No snapshots available."));

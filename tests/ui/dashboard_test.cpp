@@ -537,7 +537,8 @@ TEST(Dashboard, ARunningSessionFillsTheGraphOfEveryTabShown) {
 
 TEST(PerCore, TheTwoBoxesStayInStepAndShowTheRows) {
     BuiltWindow w;
-    QCheckBox* boxes[] = {w.find<QCheckBox>("perCoreToggle"), w.ctx.ui.perCoreToggleSettings};
+    QCheckBox* boxes[] = {w.find<QCheckBox>("perCoreToggle"),
+                          w.find<QCheckBox>("perCoreToggleSettings")};
     for (int clicked = 0; clicked < 2; ++clicked) {
         QCheckBox* other = boxes[1 - clicked];
         for (bool want : {true, false}) {
@@ -644,7 +645,7 @@ TEST(PerCore, TickedBeforeStartGivesOneRowPerCpu) {
     const int count = static_cast<int>(cpus->size());
 
     OnTab w("CPU");
-    w.ctx.ui.perCoreToggleSettings->click();
+    w.find<QCheckBox>("perCoreToggleSettings")->click();
     onStart(w.ctx);
     const bool built = waitUntil([&] { return perCoreNames(w.ctx).size() == count; });
     onPause(w.ctx);
@@ -669,7 +670,7 @@ TEST(PerCore, TickedDuringASessionShowsRowsForTheRestOfIt) {
     // Unticking hides the rows; ticking again shows them.
     w.find<QCheckBox>("perCoreToggle")->click();
     EXPECT_TRUE(w.find<PerCoreRows>("perCoreBox")->isHidden());
-    w.ctx.ui.perCoreToggleSettings->click();
+    w.find<QCheckBox>("perCoreToggleSettings")->click();
     onPause(w.ctx);
     ASSERT_TRUE(built);
     EXPECT_EQ(perCoreNames(w.ctx), coreNames(count));

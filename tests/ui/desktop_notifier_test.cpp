@@ -14,6 +14,7 @@
 #include "alerts/engine.h"
 #include "gui_test_support.h"
 #include "monitor/stats.h"
+#include "ui/alert_texts.h"
 #include "ui/alert_watch.h"
 
 namespace telvix::ui {
@@ -145,8 +146,7 @@ TEST_F(DesktopNotifierTest, OneNotificationPerEpisode) {
     AlertWatch watch;
     auto feed = [&](std::chrono::seconds at, double celsius) {
         for (const alerts::Alert& alert : watch.observe(temperatureSample(at, celsius))) {
-            notifier.notify(QString::fromUtf8(alerts::defOf(alert.rule).name),
-                            QString::fromUtf8(alerts::alertText(alert, 0s)));
+            notifier.notify(ruleName(alert.rule), alertMessage(alert, 0s));
         }
     };
     // Hot, and staying hot: one notification.

@@ -37,13 +37,13 @@ using namespace testing;
 struct Format {
     const char* title;
     const char* extension;
-    QPushButton* Controls::*button;
+    const char* button;
 };
 
 const Format kFormats[] = {
-    {"Export JSON", "json", &Controls::exportJSONBtn},
-    {"Export CSV", "csv", &Controls::exportCSVBtn},
-    {"Export HTML", "html", &Controls::exportHTMLBtn},
+    {"Export JSON", "json", "exportJSONBtn"},
+    {"Export CSV", "csv", "exportCSVBtn"},
+    {"Export HTML", "html", "exportHTMLBtn"},
 };
 
 // The middle list row names store position 1, captured at 0 s.
@@ -53,9 +53,8 @@ class ExportActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        for (QPushButton* Controls::*button :
-             {&Controls::exportJSONBtn, &Controls::exportCSVBtn, &Controls::exportHTMLBtn}) {
-            (w.ctx.ui.*button)->setEnabled(true);
+        for (const Format& format : kFormats) {
+            w.find<QPushButton>(format.button)->setEnabled(true);
         }
     }
 
@@ -66,13 +65,10 @@ protected:
         }
     }
 
-    void selectMiddleRow() {
-        w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(1),
-                                                    QItemSelectionModel::ClearAndSelect);
-    }
+    void selectMiddleRow() { selectSnapshotRow(w, 1); }
 
     QFileDialog* clickAndWaitForSaveDialog(const Format& format) {
-        (w.ctx.ui.*format.button)->click();
+        w.find<QPushButton>(format.button)->click();
         return waitForVisible<QFileDialog>(w.widget.get());
     }
 
@@ -100,7 +96,7 @@ TEST_F(ExportActionsTest, EmptyStoreHasNothingToExport) {
     }
     for (const Format& format : kFormats) {
         SCOPED_TRACE(format.title);
-        (w.ctx.ui.*format.button)->click();
+        w.find<QPushButton>(format.button)->click();
         const ShownMessage message = takeMessage(w.widget.get());
         EXPECT_EQ(message.title, QString::fromLatin1(format.title));
         EXPECT_EQ(message.text, QStringLiteral("No snapshots to export."));
@@ -118,7 +114,7 @@ TEST_F(ExportActionsTest, ExportNeedsASelectionInsideTheStore) {
                 std::lock_guard lock(w.ctx.store.snapsMu);
                 w.ctx.store.selectedSnapIndex = index;
             }
-            (w.ctx.ui.*format.button)->click();
+            w.find<QPushButton>(format.button)->click();
             const ShownMessage message = takeMessage(w.widget.get());
             EXPECT_EQ(message.title, QString::fromLatin1(format.title));
             EXPECT_EQ(message.text, QStringLiteral("No snapshot selected."));
@@ -337,8 +333,7 @@ TEST_F(ExportActionsTest, AFileThatCannotBeWrittenIsReported) {
 TEST_F(ExportActionsTest, UnencodableJSONLeavesTheExistingFileAsItWas) {
     setSample(w.ctx, sampleAt(0s, std::numeric_limits<double>::quiet_NaN()));
     ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
-    w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(0),
-                                                QItemSelectionModel::ClearAndSelect);
+    selectSnapshotRow(w, 0);
     const QString target = path(QStringLiteral("previous.json"));
     {
         QFile old(target);

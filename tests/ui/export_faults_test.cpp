@@ -30,13 +30,13 @@ using namespace testing;
 
 struct Format {
     const char* title;
-    QPushButton* Controls::*button;
+    const char* button;
 };
 
 const Format kFormats[] = {
-    {"Export JSON", &Controls::exportJSONBtn},
-    {"Export CSV", &Controls::exportCSVBtn},
-    {"Export HTML", &Controls::exportHTMLBtn},
+    {"Export JSON", "exportJSONBtn"},
+    {"Export CSV", "exportCSVBtn"},
+    {"Export HTML", "exportHTMLBtn"},
 };
 
 const QByteArray kOldContents("old contents\n");
@@ -85,18 +85,17 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(good.isValid());
         for (const Format& format : kFormats) {
-            (w.ctx.ui.*format.button)->setEnabled(true);
+            w.find<QPushButton>(format.button)->setEnabled(true);
         }
         // Large enough to overflow a small device in every format.
         setProfileText(w.ctx, std::string(200 * 1024, 'p'));
         setSample(w.ctx, sampleAt(0s));
         ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
-        w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(0),
-                                                    QItemSelectionModel::ClearAndSelect);
+        selectSnapshotRow(w, 0);
     }
 
     QFileDialog* openSaveDialog(const Format& format) {
-        (w.ctx.ui.*format.button)->click();
+        w.find<QPushButton>(format.button)->click();
         return waitForVisible<QFileDialog>(w.widget.get());
     }
 

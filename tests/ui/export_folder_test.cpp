@@ -76,15 +76,14 @@ class ExportFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(base.isValid());
-        w.ctx.ui.exportJSONBtn->setEnabled(true);
+        w.find<QPushButton>("exportJSONBtn")->setEnabled(true);
         setSample(w.ctx, sampleAt(0s));
         ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
-        w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(0),
-                                                    QItemSelectionModel::ClearAndSelect);
+        selectSnapshotRow(w, 0);
     }
 
     QFileDialog* openSaveDialog() {
-        w.ctx.ui.exportJSONBtn->click();
+        w.find<QPushButton>("exportJSONBtn")->click();
         return waitForVisible<QFileDialog>(w.widget.get());
     }
 

@@ -9,11 +9,12 @@
 
 namespace telvix::ui::testing {
 
-// A shared temperature source over fixed readings, counting how often it opens and reads.
+// A shared sensor source over fixed readings, counting how often it opens and reads.
 class FixedTemperatures {
 public:
-    explicit FixedTemperatures(std::vector<sensors::Temperature> readings)
-        : m_readings(std::move(readings)) {}
+    explicit FixedTemperatures(std::vector<sensors::Temperature> readings,
+                               std::vector<sensors::Measurement> measurements = {})
+        : m_readings(std::move(readings)), m_measurements(std::move(measurements)) {}
 
     sensors::SharedSource shared{
         [this]() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
@@ -32,12 +33,17 @@ private:
             ++m_owner.reads;
             return m_owner.m_readings;
         }
+        std::expected<std::vector<sensors::Measurement>, common::Error> readMeasurements()
+            override {
+            return m_owner.m_measurements;
+        }
 
     private:
         FixedTemperatures& m_owner;
     };
 
     const std::vector<sensors::Temperature> m_readings;
+    const std::vector<sensors::Measurement> m_measurements;
 };
 
 // A shared source that never opens, as on a machine where libsensors cannot start.

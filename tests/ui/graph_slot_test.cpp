@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStringList>
+#include <QWindow>
 #include <array>
 #include <chrono>
+#include <variant>
 #include <vector>
 
 #include "gui_test_support.h"
@@ -16,6 +22,7 @@ namespace telvix::ui {
 namespace {
 
 using testing::testApp;
+using testing::waitUntil;
 
 graph::Drawing horizontalLines(std::initializer_list<std::pair<float, graph::Color>> lines) {
     graph::Drawing drawing{.width = 620, .height = 120, .segments = {}};
@@ -244,6 +251,125 @@ TEST(GraphAxes, TheDrawingKeepsItsMinimumInsideTheScales) {
     slot.resize(slot.minimumSize());
     EXPECT_EQ(slot.drawingHeight(), GraphSlot::kHeight);
     EXPECT_EQ(labelsOf(slot, GraphSlot::Label::Kind::Value), texts({"0.0%", "50.0%", "100.0%"}));
+}
+
+// Values that jump from one end of the scale to the other, steepest at both ends of the
+// drawing, where a line's edge lies closest to the scales.
+std::vector<double> jumping(int count, int seed, double peak) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) {
+        values.push_back(peak * ((i * 37 + seed * 11) % 101) / 100);
+    }
+    values.front() = seed % 2 == 0 ? 0 : peak;
+    values.back() = seed % 2 == 0 ? peak : 0;
+    values[values.size() - 2] = peak - values.back();
+    return values;
+}
+
+// What happens to a slot on screen: new values (one series, or two on their own scales), the
+// pointer over the drawing at x, or the pointer leaving.
+struct Values {
+    int count, seed;
+};
+struct TwoLines {
+    int count, seed;
+    double secondPeak;
+};
+struct Pointer {
+    int x;
+};
+struct Leave {};
+using SlotStep = std::variant<Values, TwoLines, Pointer, Leave>;
+
+GraphAxes axesFor(bool twoLines) {
+    return twoLines ? GraphAxes{monitor::Unit::BytesPerSecond,
+                                {QStringLiteral("\u2193"), QStringLiteral("\u2191")},
+                                true}
+                    : GraphAxes{monitor::Unit::Percent, {QStringLiteral("CPU"), {}}};
+}
+
+// Gives the slot the drawing and values of the step.
+void show(GraphSlot& slot, const SlotStep& step) {
+    GraphValues values;
+    if (const auto* one = std::get_if<Values>(&step)) {
+        const auto cpu = jumping(one->count, one->seed, 100);
+        values.assign(cpu, {}, {100, 0}, kNewest);
+        auto drawing = *graph::DrawSparkline(cpu, slot.drawingWidth(), slot.drawingHeight(), 100);
+        slot.setDrawing(drawing, values);
+    } else if (const auto* two = std::get_if<TwoLines>(&step)) {
+        const auto down = jumping(two->count, two->seed, 40 * kMiB);
+        const auto up = jumping(two->count, two->seed + 1, two->secondPeak);
+        values.assign(down, up, {graph::OwnScale(down), graph::OwnScale(up)}, kNewest);
+        auto drawing =
+            *graph::DrawDualSparkline(down, up, slot.drawingWidth(), slot.drawingHeight(), 0, 0);
+        slot.setDrawing(drawing, values);
+    } else if (const auto* pointer = std::get_if<Pointer>(&step)) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(pointer->x, 60), QPointF(pointer->x, 60),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&slot, &move);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&slot, &leave);
+    }
+}
+
+// A new drawing repaints only the drawing area while the labels stay: what the window shows
+// after each step must be what a fresh slot paints for the same steps.
+TEST(GraphSlot, RepaintsOfWhatChangedEndWithTheSamePixelsAsAFreshSlot) {
+    testApp();
+    const struct {
+        const char* what;
+        bool twoLines;
+        std::initializer_list<SlotStep> steps;
+    } cases[] = {
+        {"values move under the same labels",
+         false,
+         {Values{240, 1}, Values{240, 2}, Values{240, 3}, Values{240, 4}}},
+        {"the span grows, so the time marks move",
+         false,
+         {Values{60, 1}, Values{61, 2}, Values{130, 3}, Values{131, 4}}},
+        {"under the pointer the readout follows the values",
+         false,
+         {Values{240, 1}, Pointer{300}, Values{240, 2}, Leave{}, Values{240, 3}}},
+        {"two lines whose names move with their ends",
+         true,
+         {TwoLines{240, 1, 2 * kKiB}, TwoLines{240, 2, 2 * kKiB}, TwoLines{240, 3, 2 * kKiB}}},
+        {"the second line's scale changes",
+         true,
+         {TwoLines{240, 1, 2 * kKiB}, TwoLines{240, 2, 700 * kKiB}, TwoLines{240, 2, 3 * kKiB}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphSlot slot;
+        slot.setAxes(axesFor(c.twoLines));
+        slot.resize(700, 260);
+        slot.show();
+        ASSERT_TRUE(
+            waitUntil([&] { return slot.windowHandle() && slot.windowHandle()->isExposed(); }));
+        GraphSlot fresh;
+        fresh.setAxes(axesFor(c.twoLines));
+        fresh.resize(slot.size());
+        fresh.show();
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const SlotStep& step = c.steps.begin()[i];
+            show(slot, step);
+            // Paints what is marked for repainting into the backing store, as the next frame
+            // would.
+            QCoreApplication::sendPostedEvents();
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(&slot, &request);
+            show(fresh, step);
+            const QImage shown = slot.screen()
+                                     ->grabWindow(slot.winId(), 0, 0, slot.width(), slot.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            QImage expected(slot.size(), QImage::Format_RGB32);
+            QPainter painter(&expected);
+            fresh.render(&painter);
+            painter.end();
+            EXPECT_TRUE(shown == expected) << "after step " << i;
+        }
+    }
 }
 
 TEST(Lamp, FillsACircleWithItsColour) {

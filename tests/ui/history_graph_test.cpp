@@ -88,5 +88,17 @@ TEST(HistoryGraph, TwoSeriesHaveALegendAndADashedSecondLine) {
     EXPECT_EQ(one.count(kFirst, legendRow, right / 2, right), 0);
 }
 
+// The tab asks again each minute: the same rows draw nothing again, any other sample does.
+TEST(HistoryGraph, TheSameDataAgainChangesNothing) {
+    Graph graph({flat("CPU", kFirst, 50)});
+    EXPECT_FALSE(
+        graph.graph.setData(0, 3600, std::chrono::seconds(0), {flat("CPU", kFirst, 50)}, 120));
+    auto moved = flat("CPU", kFirst, 50);
+    moved.samples.back().max = 51;
+    EXPECT_TRUE(graph.graph.setData(0, 3600, std::chrono::seconds(0), {moved}, 120));
+    EXPECT_TRUE(graph.graph.setData(60, 3660, std::chrono::seconds(0), {moved}, 120));
+    EXPECT_TRUE(graph.graph.setData(60, 3660, std::chrono::seconds(3600), {moved}, 120));
+}
+
 }  // namespace
 }  // namespace telvix::ui

@@ -27,6 +27,7 @@
 #include "history/history_file.h"
 #include "history/writer.h"
 #include "monitor/memory_detail.h"
+#include "monitor/registry.h"
 #include "snapshot/profile_parser.h"
 #include "snapshot/writers.h"
 #include "snapshot_test_support.h"
@@ -39,6 +40,7 @@ namespace {
 using namespace std::chrono;
 using testing::BuiltWindow;
 using testing::FixedTemperatures;
+using testing::historyGraph;
 using testing::waitUntil;
 
 // The history file the window opens, emptied before each test.
@@ -135,15 +137,16 @@ TEST_F(HistoryTabTest, ListsEarlierRunsByDayNewestFirstAndGraphsTheirMinutes) {
             .contains(QStringLiteral(" | CPU 12.0% | RAM 50.0% | DN 2 B/s | UP 1 B/s"));
     }));
 
-    const auto& cpu = *w.ctx.ui.historyGraphs[0];
+    const auto& cpu = *historyGraph(w, monitor::kGraphs[0]);
     ASSERT_TRUE(waitUntil([&] { return !cpu.plots().empty() && !cpu.plots()[0].lines.empty(); }));
     EXPECT_EQ(cpu.valueMax(), 100);
-    const auto& net = *w.ctx.ui.historyGraphs[2];
+    const auto& net = *historyGraph(w, monitor::kGraphs[2]);
     ASSERT_EQ(net.plots().size(), 2u);
-    EXPECT_FALSE(net.plots()[0].lines.empty());             // download was recorded
-    EXPECT_TRUE(net.plots()[1].lines.empty());              // upload was not
-    EXPECT_EQ(net.valueMax(), 1e6);                         // 595 kB/s at most, on a 1, 2, 5 scale
-    EXPECT_EQ(w.ctx.ui.historyGraphs[3]->valueMax(), 100);  // no disk readings: the least top
+    EXPECT_FALSE(net.plots()[0].lines.empty());  // download was recorded
+    EXPECT_TRUE(net.plots()[1].lines.empty());   // upload was not
+    EXPECT_EQ(net.valueMax(), 1e6);              // 595 kB/s at most, on a 1, 2, 5 scale
+    EXPECT_EQ(historyGraph(w, monitor::kGraphs[3])->valueMax(),
+              100);  // no disk readings: the least top
 }
 
 TEST_F(HistoryTabTest, AnAlertIsMarkedOnEveryGraphAtItsMinute) {
@@ -164,18 +167,35 @@ TEST_F(HistoryTabTest, AnAlertIsMarkedOnEveryGraphAtItsMinute) {
     BuiltWindow w;
     showHistory(w);
     const double expected = duration<double>(minute.time_since_epoch()).count();
-    for (const HistoryGraph* graph : w.ctx.ui.historyGraphs) {
+    for (const monitor::GraphDef& def : monitor::kGraphs) {
+        const auto* graph = historyGraph(w, def);
         ASSERT_TRUE(waitUntil([&] { return !graph->alertMarks().empty(); }));
         EXPECT_EQ(graph->alertMarks(), std::vector<double>{expected});
     }
 }
 
+// Every process is read only while a session runs with recording on: an idle window reads none.
+TEST_F(HistoryTabTest, ProcessesAreReadOnlyWhileMonitoringAndRecording) {
+    BuiltWindow w;
+    auto* record = w.find<QCheckBox>("recordHistoryCheck");
+    ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
+    EXPECT_FALSE(w.ctx.history.collectingProcesses());
+    w.find<QPushButton>("startBtn")->click();
+    EXPECT_TRUE(w.ctx.history.collectingProcesses());
+    record->setChecked(false);
+    EXPECT_FALSE(w.ctx.history.collectingProcesses());
+    record->setChecked(true);
+    EXPECT_TRUE(w.ctx.history.collectingProcesses());
+    w.find<QPushButton>("pauseBtn")->click();
+    EXPECT_FALSE(w.ctx.history.collectingProcesses());
+}
+
 TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     BuiltWindow w;
     ASSERT_TRUE(w.find<QCheckBox>("recordHistoryCheck")->isChecked());
-    w.ctx.ui.startBtn->click();
+    w.find<QPushButton>("startBtn")->click();
     ASSERT_TRUE(waitUntil([&] { return !w.ctx.telemetry.lastStats().TS.isZero(); }));
-    w.ctx.ui.snapBtn->click();
+    w.find<QPushButton>("snapBtn")->click();
     auto storedSnapshots = [] {
         auto reader = history::Reader::open(history::defaultHistoryFile());
         return reader ? reader->database().queryInt("SELECT COUNT(*) FROM snapshots").value_or(0)
@@ -207,7 +227,7 @@ TEST_F(HistoryTabTest, RecordsTheSessionsSamplesAndSnapshots) {
     // Off: captures stay in the session only.
     w.find<QCheckBox>("recordHistoryCheck")->setChecked(false);
     EXPECT_EQ(w.find<QLabel>("historyStatus")->text(), QStringLiteral("History recording is off."));
-    w.ctx.ui.snapBtn->click();
+    w.find<QPushButton>("snapBtn")->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.ctx.history.recordSnapshot(
         snapshot::Snapshot{.TS = common::Timestamp::now(), .Profile = nullptr, .ProfileText = {}}));
@@ -236,11 +256,11 @@ TEST_F(HistoryTabTest, SamplesCarryTheHottestCpuTemperatureOfTheSharedSource) {
     w.widget->show();
     w.ctx.ui.tabs->setCurrentWidget(w.find<QWidget>("sensorsTab"));
     ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
-    w.ctx.ui.startBtn->click();
+    w.find<QPushButton>("startBtn")->click();
     EXPECT_TRUE(waitUntil([&] { return source.shared.users() == 2; }));
     EXPECT_EQ(source.opens, 1);
     ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c = 64.5") > 0; }));
-    w.ctx.ui.pauseBtn->click();
+    w.find<QPushButton>("pauseBtn")->click();
     EXPECT_EQ(source.shared.users(), 0);
     // The disk's hotter reading is never taken.
     EXPECT_EQ(samplesWhere("temp_c IS NOT NULL AND temp_c <> 64.5"), 0);
@@ -256,7 +276,7 @@ TEST_F(HistoryTabTest, WithoutAProcessorReadingTheTemperatureStaysEmpty) {
         BuiltWindow w;
         w.ctx.temperatures = source ? &source->shared : &testing::failingTemperatures();
         ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
-        w.ctx.ui.startBtn->click();
+        w.find<QPushButton>("startBtn")->click();
         // Past the temperature's second period.
         ASSERT_TRUE(waitUntil([] { return samplesWhere("temp_c IS NULL") >= 6; }));
         EXPECT_EQ(samplesWhere("temp_c IS NOT NULL"), 0);
@@ -264,7 +284,7 @@ TEST_F(HistoryTabTest, WithoutAProcessorReadingTheTemperatureStaysEmpty) {
             EXPECT_EQ(source->reads, 1);
             EXPECT_EQ(source->shared.users(), 0);
         }
-        w.ctx.ui.pauseBtn->click();
+        w.find<QPushButton>("pauseBtn")->click();
     }
 }
 
@@ -480,7 +500,7 @@ TEST_F(HistoryTabTest, HoverNamesTheMinutesTopProcessAndAClickPinsItsTable) {
                                .processes = {used(7, "rsync", 30, 1 << 20)}}}));
     }
     BuiltWindow w;
-    w.ctx.ui.tabs->setCurrentWidget(w.ctx.ui.historyTab);
+    w.ctx.ui.tabs->setCurrentWidget(w.find<QWidget>("historyTab"));
     HistoryGraph& cpu = *w.find<HistoryGraph>("historyCpuGraph");
     HistoryGraph& memory = *w.find<HistoryGraph>("historyMemGraph");
     std::optional<int> x;

@@ -23,15 +23,15 @@ class LoggingTabTest : public ::testing::Test {
 protected:
     void TearDown() override { w.ctx.logging.sched->Stop(); }
 
-    QString log() const { return w.ctx.ui.schedLog->toPlainText(); }
-    QString status() const { return w.ctx.ui.schedStatusLabel->text(); }
+    QString log() const { return w.find<QPlainTextEdit>("schedLog")->toPlainText(); }
+    QString status() const { return w.find<QLabel>("schedStatusLabel")->text(); }
     bool running() const { return w.ctx.logging.sched->Status().Running; }
 
     void start(const QString& interval, const QString& stopAfter, bool runOnStart) {
-        w.ctx.ui.intervalEntry->setText(interval);
-        w.ctx.ui.stopAfterEntry->setText(stopAfter);
-        w.ctx.ui.runOnStartCheck->setChecked(runOnStart);
-        w.ctx.ui.schedStartBtn->click();
+        w.find<QLineEdit>("intervalEntry")->setText(interval);
+        w.find<QLineEdit>("stopAfterEntry")->setText(stopAfter);
+        w.find<QCheckBox>("runOnStartCheck")->setChecked(runOnStart);
+        w.find<QPushButton>("schedStartBtn")->click();
     }
 
     bool logShows(const QString& pattern, int times = 1) const {
@@ -112,7 +112,7 @@ TEST_F(LoggingTabTest, RunCapturesOnEachTickAndStopsOnRequest) {
         QRegularExpression(QStringLiteral(R"(^RUNNING \([2-9]\)$)")).match(status()).hasMatch())
         << status().toStdString();
 
-    w.ctx.ui.schedStopBtn->click();
+    w.find<QPushButton>("schedStopBtn")->click();
     EXPECT_FALSE(running());
     // The engine's stop line, then the click's: the job had ended, so nothing else follows.
     EXPECT_TRUE(waitUntil([&] {
@@ -124,7 +124,7 @@ TEST_F(LoggingTabTest, RunCapturesOnEachTickAndStopsOnRequest) {
     EXPECT_EQ(status(), QStringLiteral("OFF"));
     EXPECT_GE(storedCount(w.ctx), 2u);
     EXPECT_TRUE(waitUntil([&] {
-        return w.ctx.ui.snapCount->text() ==
+        return w.find<QLabel>("snapCount")->text() ==
                QStringLiteral("Snapshots: %1").arg(storedCount(w.ctx));
     }));
 }
@@ -135,7 +135,7 @@ TEST_F(LoggingTabTest, WithoutTelemetryEveryJobIsSkippedAndCounted) {
     EXPECT_TRUE(waitUntil(
         [&] { return logShows(QStringLiteral("snapshot skipped \\(no telemetry yet\\)")); }));
     EXPECT_TRUE(waitUntil([&] { return status() == QStringLiteral("RUNNING (2)"); }));
-    EXPECT_EQ(w.ctx.ui.snapCount->text(), QStringLiteral("Snapshots: 0"));
+    EXPECT_EQ(w.find<QLabel>("snapCount")->text(), QStringLiteral("Snapshots: 0"));
 }
 
 TEST_F(LoggingTabTest, StopAfterEndsTheRunByItself) {
@@ -147,7 +147,7 @@ TEST_F(LoggingTabTest, StopAfterEndsTheRunByItself) {
 }
 
 TEST_F(LoggingTabTest, StopWhileIdleOnlyLogsTheStop) {
-    w.ctx.ui.schedStopBtn->click();
+    w.find<QPushButton>("schedStopBtn")->click();
     EXPECT_TRUE(waitUntil([&] { return log() != kInitialLog; }));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Logging events will appear here\.\n)"
                                                   R"(\[\d\d:\d\d:\d\d\] Logging stopped\n$)"))
@@ -173,9 +173,9 @@ TEST_F(LoggingTabTest, LongLogKeepsItsNewestWholeCharacters) {
         std::string text(cut - c.cutInside, 'x');
         text += character;
         text += std::string(total - text.size(), 'y');
-        w.ctx.ui.schedLog->setPlainText(QString::fromStdString(text));
+        w.find<QPlainTextEdit>("schedLog")->setPlainText(QString::fromStdString(text));
 
-        appendSchedLog(w.ctx, "[10:00:00] next\n");
+        w.ctx.shared.appendToLog("[10:00:00] next\n");
 
         const std::string result = log().toStdString();
         const std::size_t keptFrom = c.cutInside == 0 ? cut : cut - c.cutInside + character.size();
@@ -185,8 +185,8 @@ TEST_F(LoggingTabTest, LongLogKeepsItsNewestWholeCharacters) {
 
 TEST_F(LoggingTabTest, LogAtTheLimitIsNotCut) {
     const std::string text(kSchedLogLimit, 'x');
-    w.ctx.ui.schedLog->setPlainText(QString::fromStdString(text));
-    appendSchedLog(w.ctx, "[10:00:00] next\n");
+    w.find<QPlainTextEdit>("schedLog")->setPlainText(QString::fromStdString(text));
+    w.ctx.shared.appendToLog("[10:00:00] next\n");
     EXPECT_EQ(log().toStdString(), text + "[10:00:00] next\n");
 }
 
@@ -194,7 +194,7 @@ TEST_F(LoggingTabTest, QuitStopsARunningLogOnceConfirmed) {
     setSample(w.ctx, sampleAt(0s));
     start(QStringLiteral("1"), QString(), true);
     ASSERT_TRUE(running());
-    w.ctx.ui.quitBtn->click();
+    w.find<QPushButton>("quitBtn")->click();
     EXPECT_TRUE(running());
     auto* quitAnyway = w.find<QPushButton>("quitAnywayBtn");
     ASSERT_NE(quitAnyway, nullptr);

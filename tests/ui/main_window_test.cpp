@@ -100,7 +100,7 @@ TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
         };
         const std::vector<QRect> idle = places();
         for (const char* state : {"RUNNING", "PAUSED", "IDLE"}) {
-            setStatus(w.ctx, q(state));
+            w.ctx.shared.setStatus(q(state));
             EXPECT_EQ(places(), idle) << state;
         }
     }
@@ -118,8 +118,10 @@ TEST(MainWindow, TabsInOrderSystemFirst) {
     BuiltWindow w;
     auto* tabs = w.find<QTabWidget>("tabs");
     ASSERT_NE(tabs, nullptr);
-    const char* titles[] = {"System",  "Logging", "Overview", "CPU",       "Processes", "Memory",
-                            "Network", "Disks",   "Sensors",  "Snapshots", "History",   "Settings"};
+    // The GPU tab's title shows only where a GPU is.
+    const char* titles[] = {"System",    "Logging", "Overview", "CPU",     "Processes",
+                            "Memory",    "Network", "Disks",    "Sensors", "GPU",
+                            "Snapshots", "History", "Fleet",    "Settings"};
     ASSERT_EQ(tabs->count(), static_cast<int>(std::size(titles)));
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->tabText(i), q(titles[i]));
@@ -149,14 +151,15 @@ const ControlsOfTab kControlsOfTabs[] = {
     {6, {"netLabel", "netGraphBox", "netIfaceTable"}},
     {7, {"diskLabel", "diskGraphBox", "diskTable", "fsTable"}},
     {8, {"sensorTable", "sensorNoneLabel", "tempGraphBox"}},
-    {9,
+    {9, {"gpuNoneLabel", "gpuProcessTable"}},
+    {10,
      {"snapBtn", "exportJSONBtn", "exportCSVBtn", "exportHTMLBtn", "bulkExportBtn",
       "snapListScroll", "snapList"}},
-    {10,
+    {11,
      {"historyStatus", "historyRange", "historyCsvResolution", "historyExportRangeBtn",
       "historyCpuGraph", "historyMemGraph", "historyNetGraph", "historyDiskGraph",
       "historySnapList", "historyExportJSONBtn", "historyExportCSVBtn", "historyExportHTMLBtn"}},
-    {11,
+    {13,
      {"includeTextCheck", "includeRawCheck", "wrapCheck", "perCoreToggleSettings",
       "startOnOpenCheck", "recordHistoryCheck", "rawRetentionSpin", "minuteRetentionSpin",
       "snapshotRetentionSpin", "historySizeLabel", "clearHistoryBtn"}},
@@ -175,7 +178,8 @@ TEST(MainWindow, EveryControlSitsInItsTab) {
     EXPECT_EQ(tabs->widget(4)->objectName(), q("procTab"));
     EXPECT_EQ(tabs->widget(7)->objectName(), q("diskTab"));
     EXPECT_EQ(tabs->widget(8)->objectName(), q("sensorsTab"));
-    EXPECT_EQ(tabs->widget(10)->objectName(), q("historyTab"));
+    EXPECT_EQ(tabs->widget(9)->objectName(), q("gpuTab"));
+    EXPECT_EQ(tabs->widget(11)->objectName(), q("historyTab"));
 }
 
 void expectUsableAt640By480() {
@@ -366,50 +370,50 @@ TEST(MainWindow, DashboardStartsEmpty) {
     EXPECT_EQ(perCoreBox->findChildren<QLabel*>().size(), 0);
 }
 
-TEST(MainWindow, ControlsStructNamesMatchTheWidgets) {
+// Each control the users' scripts and the saved settings find by name is there once, of its kind.
+TEST(MainWindow, EachNamedControlIsThereOnceOfItsKind) {
     BuiltWindow w;
-    const Controls& ui = w.ctx.ui;
-    const std::pair<QWidget*, const char*> cases[] = {
-        {ui.led, "led"},
-        {ui.statusLabel, "statusLabel"},
-        {ui.snapCount, "snapCount"},
-        {ui.startBtn, "startBtn"},
-        {ui.pauseBtn, "pauseBtn"},
-        {ui.quitBtn, "quitBtn"},
-        {ui.tabs, "tabs"},
-        {ui.sysTitle, "sysTitle"},
-        {ui.sysBuild, "sysBuild"},
-        {ui.useSudoCheck, "useSudoCheck"},
-        {ui.useSecurityCheck, "useSecurityCheck"},
-        {ui.refreshProfileBtn, "refreshProfileBtn"},
-        {ui.sysScroll, "sysScroll"},
-        {ui.sysEntry, "sysEntry"},
-        {ui.schedStatusLabel, "schedStatusLabel"},
-        {ui.intervalEntry, "intervalEntry"},
-        {ui.stopAfterEntry, "stopAfterEntry"},
-        {ui.runOnStartCheck, "runOnStartCheck"},
-        {ui.schedStartBtn, "schedStartBtn"},
-        {ui.schedStopBtn, "schedStopBtn"},
-        {ui.schedScroll, "schedScroll"},
-        {ui.schedLog, "schedLog"},
-        {ui.snapBtn, "snapBtn"},
-        {ui.exportJSONBtn, "exportJSONBtn"},
-        {ui.exportCSVBtn, "exportCSVBtn"},
-        {ui.exportHTMLBtn, "exportHTMLBtn"},
-        {ui.bulkExportBtn, "bulkExportBtn"},
-        {ui.snapListScroll, "snapListScroll"},
-        {ui.snapList, "snapList"},
-        {ui.includeTextCheck, "includeTextCheck"},
-        {ui.includeRawCheck, "includeRawCheck"},
-        {ui.wrapCheck, "wrapCheck"},
-        {ui.perCoreToggleSettings, "perCoreToggleSettings"},
+    const std::pair<const char*, const char*> cases[] = {
+        {"led", "telvix::ui::Lamp"},
+        {"statusLabel", "QLabel"},
+        {"snapCount", "QLabel"},
+        {"startBtn", "QPushButton"},
+        {"pauseBtn", "QPushButton"},
+        {"quitBtn", "QPushButton"},
+        {"tabs", "QTabWidget"},
+        {"sysTitle", "QLabel"},
+        {"sysBuild", "QLabel"},
+        {"useSudoCheck", "QCheckBox"},
+        {"useSecurityCheck", "QCheckBox"},
+        {"refreshProfileBtn", "QPushButton"},
+        {"sysScroll", "QScrollArea"},
+        {"sysEntry", "QPlainTextEdit"},
+        {"schedStatusLabel", "QLabel"},
+        {"intervalEntry", "QLineEdit"},
+        {"stopAfterEntry", "QLineEdit"},
+        {"runOnStartCheck", "QCheckBox"},
+        {"schedStartBtn", "QPushButton"},
+        {"schedStopBtn", "QPushButton"},
+        {"schedScroll", "QScrollArea"},
+        {"schedLog", "QPlainTextEdit"},
+        {"snapBtn", "QPushButton"},
+        {"exportJSONBtn", "QPushButton"},
+        {"exportCSVBtn", "QPushButton"},
+        {"exportHTMLBtn", "QPushButton"},
+        {"bulkExportBtn", "QPushButton"},
+        {"snapListScroll", "QScrollArea"},
+        {"snapList", "QListView"},
+        {"includeTextCheck", "QCheckBox"},
+        {"includeRawCheck", "QCheckBox"},
+        {"wrapCheck", "QCheckBox"},
+        {"perCoreToggleSettings", "QCheckBox"},
     };
-    for (const auto& [widget, name] : cases) {
-        ASSERT_NE(widget, nullptr) << name;
-        EXPECT_EQ(widget->objectName(), q(name));
-        EXPECT_EQ(w.find<QWidget>(name), widget) << name;
+    for (const auto& [name, kind] : cases) {
+        const auto found = w.widget->findChildren<QWidget*>(q(name));
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_TRUE(found.front()->inherits(kind)) << name << " is a " << kind;
     }
-    EXPECT_EQ(ui.window, w.widget.get());
+    EXPECT_EQ(w.ctx.ui.window, w.widget.get());
 }
 
 }  // namespace

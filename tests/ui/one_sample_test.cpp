@@ -101,10 +101,10 @@ TEST_F(OneSampleTest, TheWindowAndServeRecordTheSameRows) {
         w.ctx.roots = roots;
         w.ctx.temperatures = &sensors.shared;
         ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
-        w.ctx.ui.startBtn->click();
+        w.find<QPushButton>("startBtn")->click();
         ASSERT_TRUE(waitUntil(
             [] { return rowsWithTemperature(history::defaultHistoryFile()) >= 2; }, 8000));
-        w.ctx.ui.pauseBtn->click();
+        w.find<QPushButton>("pauseBtn")->click();
     }
     const std::set<Row> window = recordedRows(history::defaultHistoryFile());
 

@@ -288,6 +288,40 @@ TEST(SensorsTab, ShowsEveryReadingAndGraphsTheHottestCpu) {
                     .endsWith(QString::fromUtf8("Hottest CPU 64.5 °C")));
 }
 
+// Grouped by chip in the order the chips came, fans first within each, in their units.
+TEST(SensorsTab, ListsFansVoltagesAndPowerByChipInReadableUnits) {
+    using monitor::SensorKind;
+    FixedTemperatures source(
+        {},
+        {
+            {"nct6798-isa-0290", "Vcore", SensorKind::Voltage, 1.024, 0.8, 1.2},
+            {"nct6798-isa-0290", "CPU fan", SensorKind::Fan, 870, 300, std::nullopt},
+            {"amdgpu-pci-0300", "PPT", SensorKind::Power, 35.3, std::nullopt, 180},
+            {"nct6798-isa-0290", "fan3", SensorKind::Fan, std::nullopt, std::nullopt, std::nullopt},
+            {"amdgpu-pci-0300", "curr1", SensorKind::Current, 1.5, std::nullopt, std::nullopt},
+        });
+    SensorsWindow s(source.shared);
+    auto* table = s.find<ReadingTable>("sensorOtherTable");
+    ASSERT_TRUE(waitUntil([&] { return table->rowCount() == 5; }));
+    EXPECT_TRUE(table->isVisibleTo(s.page));
+    const std::vector<std::vector<const char*>> expected = {
+        {"nct6798-isa-0290", "CPU fan", "870 RPM", "300 RPM", "-"},
+        {"", "fan3", "-", "-", "-"},
+        {"", "Vcore", "1.024 V", "0.800 V", "1.200 V"},
+        {"amdgpu-pci-0300", "PPT", "35.3 W", "-", "180.0 W"},
+        {"", "curr1", "1.500 A", "-", "-"},
+    };
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            EXPECT_EQ(table->cellText(row, column),
+                      q(expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]))
+                << row << "," << column;
+        }
+    }
+    // No temperatures: the line says so, beside the other inputs.
+    EXPECT_TRUE(s.find<QLabel>("sensorNoneLabel")->isVisibleTo(s.page));
+}
+
 TEST(SensorsTab, AMachineWithoutSensorsSaysSoInOneLine) {
     FixedTemperatures empty({});
     for (auto* source : {&empty.shared, &testing::failingTemperatures()}) {
@@ -297,6 +331,7 @@ TEST(SensorsTab, AMachineWithoutSensorsSaysSoInOneLine) {
         EXPECT_EQ(none->text(), q("No temperature sensors found."));
         EXPECT_FALSE(s.find<ReadingTable>("sensorTable")->isVisibleTo(s.page));
         EXPECT_FALSE(s.find<GraphSlot>("tempGraphBox")->isVisibleTo(s.page));
+        EXPECT_FALSE(s.find<ReadingTable>("sensorOtherTable")->isVisibleTo(s.page));
     }
 }
 

@@ -62,7 +62,7 @@ TEST(Shortcuts, KeysPressTheirButtonsOnlyWhileTheyAreEnabled) {
     testing::setSample(w.ctx, testing::sampleAt(std::chrono::seconds(0)));
     w.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(testing::storedCount(w.ctx), 0u);  // Snapshot is disabled until Start
-    w.ctx.ui.snapBtn->setEnabled(true);
+    w.find<QPushButton>("snapBtn")->setEnabled(true);
     w.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(testing::storedCount(w.ctx), 1u);
 
@@ -72,7 +72,7 @@ TEST(Shortcuts, KeysPressTheirButtonsOnlyWhileTheyAreEnabled) {
 
 TEST(Shortcuts, F5RefreshesTheProfile) {
     ShownWindow w;
-    QPushButton* refresh = w.ctx.ui.refreshProfileBtn;
+    auto* refresh = w.find<QPushButton>("refreshProfileBtn");
     w.press(Qt::Key_F5);
     EXPECT_FALSE(refresh->isEnabled());  // collecting
     // Closing the window stops the collection; nothing else to wait for.

@@ -37,21 +37,20 @@ std::string json(const std::shared_ptr<const snapshot::ProfileMap>& map) {
 
 class SnapshotStoreTest : public ::testing::Test {
 protected:
-    QString rowText(int row) const { return w.ctx.ui.snapListModel->index(row).data().toString(); }
-    int rows() const { return w.ctx.ui.snapListModel->rowCount(); }
-    QString countText() const { return w.ctx.ui.snapCount->text(); }
-    void selectRow(int row) const {
-        w.ctx.ui.snapList->selectionModel()->select(w.ctx.ui.snapListModel->index(row),
-                                                    QItemSelectionModel::ClearAndSelect);
+    QString rowText(int row) const {
+        return snapshotList(w)->model()->index(row, 0).data().toString();
     }
+    int rows() const { return snapshotList(w)->model()->rowCount(); }
+    QString countText() const { return w.find<QLabel>("snapCount")->text(); }
+    void selectRow(int row) const { selectSnapshotRow(w, row); }
 
     BuiltWindow w;
 };
 
 TEST_F(SnapshotStoreTest, RefusesCaptureBeforeTheFirstSample) {
     EXPECT_FALSE(buildAndStoreSnapshot(w.ctx));
-    w.ctx.ui.snapBtn->setEnabled(true);
-    w.ctx.ui.snapBtn->click();
+    w.find<QPushButton>("snapBtn")->setEnabled(true);
+    w.find<QPushButton>("snapBtn")->click();
 
     EXPECT_EQ(storedCount(w.ctx), 0u);
     EXPECT_EQ(countText(), QStringLiteral("Snapshots: 0"));
@@ -59,12 +58,12 @@ TEST_F(SnapshotStoreTest, RefusesCaptureBeforeTheFirstSample) {
 }
 
 TEST_F(SnapshotStoreTest, SnapshotButtonAddsARowOnTopAndCounts) {
-    w.ctx.ui.snapBtn->setEnabled(true);
+    w.find<QPushButton>("snapBtn")->setEnabled(true);
     setSample(w.ctx, sampleAt(0s));
-    w.ctx.ui.snapBtn->click();
+    w.find<QPushButton>("snapBtn")->click();
     setSample(w.ctx, sampleAt(60s, 7));
-    w.ctx.ui.snapBtn->click();
-    w.ctx.ui.snapBtn->click();
+    w.find<QPushButton>("snapBtn")->click();
+    w.find<QPushButton>("snapBtn")->click();
 
     EXPECT_EQ(countText(), QStringLiteral("Snapshots: 3"));
     ASSERT_EQ(rows(), 3);
@@ -85,8 +84,8 @@ TEST_F(SnapshotStoreTest, CaptureFollowsTheSettingsToggles) {
     for (const Case c :
          {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
         SCOPED_TRACE(::testing::Message() << "text " << c.includeText << " raw " << c.includeRaw);
-        w.ctx.ui.includeTextCheck->setChecked(c.includeText);
-        w.ctx.ui.includeRawCheck->setChecked(c.includeRaw);
+        w.find<QCheckBox>("includeTextCheck")->setChecked(c.includeText);
+        w.find<QCheckBox>("includeRawCheck")->setChecked(c.includeRaw);
         setSample(w.ctx, sampleAt(0s));
         setProfileText(w.ctx, kProfile);
         ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
@@ -120,13 +119,13 @@ TEST_F(SnapshotStoreTest, SelectionKeepsNamingTheChosenSnapshot) {
     buildAndStoreSnapshot(w.ctx);
     buildAndStoreSnapshot(w.ctx);
     EXPECT_EQ(selectedIndex(w.ctx), 4);
-    const QModelIndexList shown = w.ctx.ui.snapList->selectionModel()->selectedIndexes();
+    const QModelIndexList shown = snapshotList(w)->selectionModel()->selectedIndexes();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.front().row(), 2);
 
     selectRow(6);
     EXPECT_EQ(selectedIndex(w.ctx), 0);
-    w.ctx.ui.snapList->selectionModel()->clearSelection();
+    snapshotList(w)->selectionModel()->clearSelection();
     EXPECT_EQ(selectedIndex(w.ctx), -1);
 }
 
@@ -173,7 +172,7 @@ protected:
 TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
     QTabWidget* tabs = w.ctx.ui.tabs;
     for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->widget(i)->isAncestorOf(w.ctx.ui.snapList)) {
+        if (tabs->widget(i)->isAncestorOf(snapshotList(w))) {
             tabs->setCurrentIndex(i);
         }
     }
@@ -183,11 +182,11 @@ TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
         setSample(w.ctx, sampleAt(std::chrono::seconds(i)));
         ASSERT_TRUE(buildAndStoreSnapshot(w.ctx));
     }
-    auto* counting = new CountingDelegate(w.ctx.ui.snapList);
-    w.ctx.ui.snapList->setItemDelegate(counting);
+    auto* counting = new CountingDelegate(snapshotList(w));
+    snapshotList(w)->setItemDelegate(counting);
     ASSERT_TRUE(waitUntil([&] { return counting->formatted > 0; }));
     settle(*w.widget);
-    ASSERT_TRUE(w.ctx.ui.snapList->isVisible());
+    ASSERT_TRUE(snapshotList(w)->isVisible());
 
     counting->formatted = 0;
     setSample(w.ctx, sampleAt(2000s));
@@ -200,7 +199,7 @@ TEST_F(SnapshotStoreTest, ACaptureFormatsOnlyTheRowsOnShow) {
     EXPECT_LE(counting->formatted, 5);
 
     // What the screen shows is what painting the list afresh gives.
-    QWidget* viewport = w.ctx.ui.snapList->viewport();
+    QWidget* viewport = snapshotList(w)->viewport();
     const QImage fresh = viewport->grab().toImage();
     const QPoint at = viewport->mapTo(w.widget.get(), QPoint(0, 0));
     const QImage shown =
@@ -215,7 +214,7 @@ TEST_F(SnapshotStoreTest, OneProfileTextIsParsedOnceAndShared) {
     setProfileText(w.ctx, kProfile);
     buildAndStoreSnapshot(w.ctx);
     buildAndStoreSnapshot(w.ctx);
-    w.ctx.ui.includeRawCheck->setChecked(true);
+    w.find<QCheckBox>("includeRawCheck")->setChecked(true);
     buildAndStoreSnapshot(w.ctx);
     setProfileText(w.ctx, kProfile);
     buildAndStoreSnapshot(w.ctx);

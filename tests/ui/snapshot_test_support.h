@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -52,6 +53,17 @@ inline std::optional<common::Error> writeUntilRefused(snapshot::ByteSink& out) {
 
 inline monitor::Stats sampleAt(std::chrono::seconds after, double cpu = 12.34) {
     return sampleOf(cpu, 56.78, 20, 1536.4, stampAt(after));
+}
+
+inline QListView* snapshotList(const BuiltWindow& w) {
+    return w.find<QListView>("snapList");
+}
+
+// Selects the Snapshots tab's row, as a click on it does.
+inline void selectSnapshotRow(const BuiltWindow& w, int row) {
+    QListView* list = snapshotList(w);
+    list->selectionModel()->select(list->model()->index(row, 0),
+                                   QItemSelectionModel::ClearAndSelect);
 }
 
 inline void setSample(WindowContext& ctx, const monitor::Stats& sample) {

@@ -26,8 +26,8 @@ TEST(SystemTab, CheckBoxesSetTheCollectionFlags) {
     const struct {
         QCheckBox* box;
         std::atomic<bool>& flag;
-    } cases[] = {{w.ctx.ui.useSudoCheck, w.ctx.profile.useSudo},
-                 {w.ctx.ui.useSecurityCheck, w.ctx.profile.useSecurity}};
+    } cases[] = {{w.find<QCheckBox>("useSudoCheck"), w.ctx.profile.useSudo},
+                 {w.find<QCheckBox>("useSecurityCheck"), w.ctx.profile.useSecurity}};
     for (const auto& c : cases) {
         c.box->click();
         EXPECT_TRUE(c.flag) << c.box->objectName().toStdString();
@@ -38,12 +38,12 @@ TEST(SystemTab, CheckBoxesSetTheCollectionFlags) {
 
 TEST(SystemTab, WrapBoxSwitchesWrappingAndKeepsTheText) {
     BuiltWindow w;
-    QPlainTextEdit* entry = w.ctx.ui.sysEntry;
+    auto* entry = w.find<QPlainTextEdit>("sysEntry");
     entry->setPlainText(QStringLiteral("typed by the user, a long line ").repeated(20));
     const QString before = entry->toPlainText();
-    w.ctx.ui.wrapCheck->click();
+    w.find<QCheckBox>("wrapCheck")->click();
     EXPECT_EQ(entry->lineWrapMode(), QPlainTextEdit::NoWrap);
-    w.ctx.ui.wrapCheck->click();
+    w.find<QCheckBox>("wrapCheck")->click();
     EXPECT_EQ(entry->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(entry->toPlainText(), before);
     EXPECT_EQ(profileTextOf(w.ctx), kInitialProfileText);
@@ -52,10 +52,11 @@ TEST(SystemTab, WrapBoxSwitchesWrappingAndKeepsTheText) {
 // Runs the real tools of this machine, which may take long when some of them time out.
 TEST(SystemTab, RefreshCollectsTheProfileInTheBackground) {
     BuiltWindow w;
-    QPushButton* button = w.ctx.ui.refreshProfileBtn;
+    auto* button = w.find<QPushButton>("refreshProfileBtn");
     button->click();
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(w.ctx.ui.sysEntry->toPlainText(), QString::fromUtf8(kCollectingText));
+    EXPECT_EQ(w.find<QPlainTextEdit>("sysEntry")->toPlainText(),
+              QString::fromUtf8(kCollectingText));
     EXPECT_EQ(profileTextOf(w.ctx), kInitialProfileText);
     button->click();  // disabled: no second collection
 
@@ -66,12 +67,12 @@ TEST(SystemTab, RefreshCollectsTheProfileInTheBackground) {
          {"\n=== HARDWARE ===\n", "\n=== STORAGE ===\n", "\n=== NETWORK ===\n"}) {
         EXPECT_NE(text.find(banner), std::string::npos) << banner;
     }
-    EXPECT_EQ(w.ctx.ui.sysEntry->toPlainText().toStdString(), text);
+    EXPECT_EQ(w.find<QPlainTextEdit>("sysEntry")->toPlainText().toStdString(), text);
 }
 
 TEST(SystemTab, DestroyingTheWindowStopsARunningCollection) {
     auto w = std::make_unique<BuiltWindow>();
-    refreshProfile(w->ctx);
+    w->find<QPushButton>("refreshProfileBtn")->click();
     w.reset();  // the collection is stopped and joined: nothing of it outlives the window
 }
 

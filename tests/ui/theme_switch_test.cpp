@@ -9,6 +9,7 @@
 
 #include "built_window.h"
 #include "gui_test_support.h"
+#include "monitor/registry.h"
 #include "private_bus.h"
 #include "theme/sith_theme.h"
 #include "theme/variant.h"
@@ -22,6 +23,7 @@ namespace {
 
 using testing::BuiltWindow;
 using testing::FakePortal;
+using testing::historyGraph;
 using testing::PrivateBus;
 using testing::settle;
 using testing::waitUntil;
@@ -101,8 +103,8 @@ TEST_F(ThemeSwitch, GraphsAndBarsPaintInTheThemeShown) {
         auto* bar = w.find<FractionBar>("cpuBar");
         bar->resize(200, 20);
         EXPECT_EQ(bar->grab().toImage().pixel(0, 10), c.barFrame) << c.key;
-        ASSERT_FALSE(w.ctx.ui.historyGraphs.empty());
-        HistoryGraph* graph = w.ctx.ui.historyGraphs.front();
+        auto* graph = historyGraph(w, monitor::kGraphs.front());
+        ASSERT_NE(graph, nullptr);
         graph->resize(600, 200);
         EXPECT_EQ(graph->grab().toImage().pixel(2, 2), c.background) << c.key;
     }

@@ -75,31 +75,30 @@ BulkExportDialog::BulkExportDialog(QWidget* parent, std::vector<snapshot::Snapsh
                      [](const snapshot::Snapshot& a, const snapshot::Snapshot& b) {
                          return a.TS.time < b.TS.time;
                      });
-    setWindowTitle(QStringLiteral("Bulk Export Snapshots"));
+    setWindowTitle(tr("Bulk Export Snapshots"));
 
     m_rows = new BulkSelectionModel(m_snapshots, this);
     auto* listBox = new UniformListView;
     listBox->setObjectName(QStringLiteral("listBox"));
-    listBox->setAccessibleName(QStringLiteral("Snapshots to export, oldest first"));
+    listBox->setAccessibleName(tr("Snapshots to export, oldest first"));
     listBox->setMinimumSize(750, 420);
     listBox->setModel(m_rows);
 
     auto* buttons = new QHBoxLayout;
-    connect(addButton(buttons, QStringLiteral("selectAllBtn"), QStringLiteral("Select All")),
+    connect(addButton(buttons, QStringLiteral("selectAllBtn"), tr("Select All")),
             &QPushButton::clicked, m_rows, [this] { m_rows->setAll(true); });
-    connect(addButton(buttons, QStringLiteral("clearBtn"), QStringLiteral("Clear")),
-            &QPushButton::clicked, m_rows, [this] { m_rows->setAll(false); });
+    connect(addButton(buttons, QStringLiteral("clearBtn"), tr("Clear")), &QPushButton::clicked,
+            m_rows, [this] { m_rows->setAll(false); });
     for (const ExportFormat& format : kExportFormats) {
         const QString extension = QString::fromLatin1(format.extension).toUpper();
-        connect(addButton(buttons, QStringLiteral("export") + extension,
-                          QString::fromLatin1(format.caption)),
+        connect(addButton(buttons, QStringLiteral("export") + extension, format.label()),
                 &QPushButton::clicked, this, [this, &format] { exportSelected(format); });
     }
 
     auto* dismiss = new QHBoxLayout;
     dismiss->addStretch();
-    connect(addButton(dismiss, QStringLiteral("closeBtn"), QStringLiteral("Close")),
-            &QPushButton::clicked, this, &QDialog::reject);
+    connect(addButton(dismiss, QStringLiteral("closeBtn"), tr("Close")), &QPushButton::clicked,
+            this, &QDialog::reject);
 
     auto* content = new QVBoxLayout(this);
     content->addWidget(listBox, 1);
@@ -118,10 +117,10 @@ std::vector<snapshot::Snapshot> BulkExportDialog::getSelected() const {
 }
 
 void BulkExportDialog::exportSelected(const ExportFormat& format) {
-    const QString title = QStringLiteral("Export");
+    const QString title = tr("Export");
     std::vector<snapshot::Snapshot> data = getSelected();
     if (data.empty()) {
-        showInformation(this, title, QStringLiteral("No snapshots selected."));
+        showInformation(this, title, tr("No snapshots selected."));
         return;
     }
     exportToChosenFile(
@@ -131,8 +130,8 @@ void BulkExportDialog::exportSelected(const ExportFormat& format) {
 
 void ShowBulkExportDialog(QWidget* parent, std::vector<snapshot::Snapshot> snapshots) {
     if (snapshots.empty()) {
-        showInformation(parent, QStringLiteral("Export"),
-                        QStringLiteral("No snapshots available."));
+        showInformation(parent, BulkExportDialog::tr("Export"),
+                        BulkExportDialog::tr("No snapshots available."));
         return;
     }
     auto* dialog = new BulkExportDialog(parent, std::move(snapshots));

@@ -1,7 +1,7 @@
 #include "ui/export/export_actions.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -29,16 +29,18 @@ std::optional<common::Timestamp> selectedTimestamp(SnapshotStore& store) {
 // The button's caption also titles its dialogs.
 void exportStore(WindowContext& ctx, const ExportFormat& format) {
     QWidget* window = ctx.ui.window;
-    const QString title = QString::fromLatin1(format.caption);
+    const QString title = format.label();
     std::vector<snapshot::Snapshot> data = snapshotsCopy(ctx);
     if (data.empty()) {
-        showInformation(window, title, QStringLiteral("No snapshots to export."));
+        showInformation(window, title,
+                        QCoreApplication::translate("Export", "No snapshots to export."));
         return;
     }
     // The store may have grown since the copy, so the index is checked against the store.
     const std::optional<common::Timestamp> ts = selectedTimestamp(ctx.store);
     if (!ts) {
-        showInformation(window, title, QStringLiteral("No snapshot selected."));
+        showInformation(window, title,
+                        QCoreApplication::translate("Export", "No snapshot selected."));
         return;
     }
     snapshot::SharedText profileText;
@@ -52,17 +54,14 @@ void exportStore(WindowContext& ctx, const ExportFormat& format) {
 
 }  // namespace
 
-void attachExportButtons(WindowContext& ctx) {
+void attachExportButtons(WindowContext& ctx, const ExportButtons& buttons) {
     output::ignoreBrokenPipes();
-    QPushButton* const buttons[] = {ctx.ui.exportJSONBtn, ctx.ui.exportCSVBtn,
-                                    ctx.ui.exportHTMLBtn};
-    static_assert(std::size(buttons) == kExportFormats.size());
     for (std::size_t i = 0; i < kExportFormats.size(); ++i) {
         const ExportFormat& format = kExportFormats[i];
-        QObject::connect(buttons[i], &QPushButton::clicked, buttons[i],
+        QObject::connect(buttons.formats[i], &QPushButton::clicked, buttons.formats[i],
                          [&ctx, &format] { exportStore(ctx, format); });
     }
-    QObject::connect(ctx.ui.bulkExportBtn, &QPushButton::clicked, ctx.ui.bulkExportBtn,
+    QObject::connect(buttons.selected, &QPushButton::clicked, buttons.selected,
                      [&ctx] { ShowBulkExportDialog(ctx.ui.window, snapshotsCopy(ctx)); });
 }
 

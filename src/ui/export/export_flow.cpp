@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/units.h"
+#include "ui/export/file_system_path.h"
 #include "ui/gui_dispatcher.h"
 
 namespace telvix::ui {
@@ -105,8 +106,10 @@ ExportJob::ExportJob(QWidget* parent, const QString& title, const QString& path,
                 },
         };
         // Even finding the name's bytes reads a folder, which a stalled file system can hold.
-        const std::optional<QString> cause =
-            output::saveDocument(output::fileSystemPath(path), write, control);
+        std::optional<QString> cause;
+        if (const auto failure = output::saveDocument(fileSystemPath(path), write, control)) {
+            cause = QString::fromStdString(failure->message);
+        }
         m_dispatcher->post(
             [this, cause, stopped = stop.stop_requested()] { finish(cause, stopped); });
     });
@@ -129,10 +132,10 @@ void ExportJob::showProgress() {
     m_progress->setRange(0, 0);  // the document's length is known only once it is written
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
-    m_progress->setCancelButtonText(QStringLiteral("Cancel"));
+    m_progress->setCancelButtonText(tr("Cancel"));
     connect(m_progress, &QProgressDialog::canceled, this, [this] {
         m_thread.request_stop();
-        m_progress->setLabelText(QStringLiteral("Cancelling..."));
+        m_progress->setLabelText(tr("Cancelling..."));
     });
     showWritten();
     m_progress->show();
@@ -141,7 +144,7 @@ void ExportJob::showProgress() {
 void ExportJob::showWritten() {
     if (m_progress && !m_thread.get_stop_token().stop_requested()) {
         m_progress->setLabelText(
-            QStringLiteral("Writing \"%1\"\n%2 written")
+            tr("Writing \"%1\"\n%2 written")
                 .arg(QDir::toNativeSeparators(m_path), QString::fromStdString(common::readableBytes(
                                                            static_cast<double>(m_written)))));
     }
@@ -154,8 +157,7 @@ void ExportJob::finish(const std::optional<QString>& cause, bool stopped) {
     }
     if (cause && !stopped) {
         showError(m_parent, m_title,
-                  QStringLiteral("Could not write \"%1\": %2")
-                      .arg(QDir::toNativeSeparators(m_path), *cause));
+                  tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(m_path), *cause));
     }
     deleteLater();
 }
@@ -170,8 +172,8 @@ void exportToChosenFile(QWidget* parent, const QString& title, const QString& de
     dialog->setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension still gets the format's one.
     const QString suffix = QFileInfo(defaultName).suffix();
-    dialog->setNameFilters({QStringLiteral("%1 files (*.%2)").arg(suffix.toUpper(), suffix),
-                            QStringLiteral("All files (*)")});
+    dialog->setNameFilters({ExportJob::tr("%1 files (*.%2)").arg(suffix.toUpper(), suffix),
+                            ExportJob::tr("All files (*)")});
     dialog->setDefaultSuffix(suffix);
     dialog->resize(760, 480);
     dialog->setDirectory(startFolder(parent));

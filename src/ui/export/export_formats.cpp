@@ -1,5 +1,6 @@
 #include "ui/export/export_formats.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 #include "common/timestamp.h"
@@ -43,10 +44,14 @@ QString ExportFormat::fileName(const char* prefix, const std::string& stamp) con
                                          QString::fromLatin1(extension));
 }
 
+QString ExportFormat::label() const {
+    return QCoreApplication::translate("Export", caption);
+}
+
 const std::array<ExportFormat, 3> kExportFormats = {{
-    {"json", "Export JSON", false, &jsonWriter},
-    {"csv", "Export CSV", false, &csvWriter},
-    {"html", "Export HTML", true, &htmlWriter},
+    {"json", QT_TRANSLATE_NOOP("Export", "Export JSON"), false, &jsonWriter},
+    {"csv", QT_TRANSLATE_NOOP("Export", "Export CSV"), false, &csvWriter},
+    {"html", QT_TRANSLATE_NOOP("Export", "Export HTML"), true, &htmlWriter},
 }};
 
 }  // namespace telvix::ui

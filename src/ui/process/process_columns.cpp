@@ -1,5 +1,6 @@
 #include "ui/process/process_columns.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cmath>
 #include <string>
@@ -14,31 +15,40 @@ namespace {
 struct ColumnInfo {
     const char* key;
     const char* title;
-    const char* sample;
+    const char* sample;  // as wide as a usual value, in English
     bool numeric;
 };
 
 constexpr std::array<ColumnInfo, ProcessColumn::Count> kColumns{{
-    {"pid", "PID", "4194304", true},
-    {"name", "Name", "gnome-shell-calendar", false},
-    {"user", "User", "username", false},
-    {"cpu", "CPU %", "CPU % (one core)", true},
-    {"memory", "Memory", "999.9 MiB", true},
-    {"threads", "Threads", "Threads", true},
-    {"state", "State", "Sleeping", false},
-    {"started", "Started", "2026-12-31", false},
-    {"command", "Command line", "/usr/bin/command --option", false},
-    {"ppid", "Parent PID", "Parent PID", true},
-    {"nice", "Nice", "Nice ", true},
-    {"priority", "Priority", "Priority", true},
-    {"cpuTime", "CPU time", "12:34:56", true},
-    {"shared", "Shared memory", "999.9 MiB", true},
-    {"virtual", "Virtual memory", "999.9 MiB", true},
-    {"diskRead", "Disk read", "999.9 KiB/s", true},
-    {"diskWrite", "Disk write", "999.9 KiB/s", true},
-    {"cgroup", "Control group", "/user.slice/user-1000.slice", false},
-    {"unit", "Unit", "session-2.scope", false},
-    {"terminal", "Terminal", "Terminal", false},
+    {"pid", QT_TRANSLATE_NOOP("ProcessColumns", "PID"), "4194304", true},
+    {"name", QT_TRANSLATE_NOOP("ProcessColumns", "Name"), "gnome-shell-calendar", false},
+    {"user", QT_TRANSLATE_NOOP("ProcessColumns", "User"), "username", false},
+    {"cpu", QT_TRANSLATE_NOOP("ProcessColumns", "CPU %"),
+     QT_TRANSLATE_NOOP("ProcessColumns", "CPU % (one core)"), true},
+    {"memory", QT_TRANSLATE_NOOP("ProcessColumns", "Memory"), "999.9 MiB", true},
+    {"threads", QT_TRANSLATE_NOOP("ProcessColumns", "Threads"),
+     QT_TRANSLATE_NOOP("ProcessColumns", "Threads"), true},
+    {"state", QT_TRANSLATE_NOOP("ProcessColumns", "State"),
+     QT_TRANSLATE_NOOP("ProcessColumns", "Sleeping"), false},
+    {"started", QT_TRANSLATE_NOOP("ProcessColumns", "Started"), "2026-12-31", false},
+    {"command", QT_TRANSLATE_NOOP("ProcessColumns", "Command line"), "/usr/bin/command --option",
+     false},
+    {"ppid", QT_TRANSLATE_NOOP("ProcessColumns", "Parent PID"),
+     QT_TRANSLATE_NOOP("ProcessColumns", "Parent PID"), true},
+    {"nice", QT_TRANSLATE_NOOP("ProcessColumns", "Nice"),
+     QT_TRANSLATE_NOOP("ProcessColumns", "Nice "), true},
+    {"priority", QT_TRANSLATE_NOOP("ProcessColumns", "Priority"),
+     QT_TRANSLATE_NOOP("ProcessColumns", "Priority"), true},
+    {"cpuTime", QT_TRANSLATE_NOOP("ProcessColumns", "CPU time"), "12:34:56", true},
+    {"shared", QT_TRANSLATE_NOOP("ProcessColumns", "Shared memory"), "999.9 MiB", true},
+    {"virtual", QT_TRANSLATE_NOOP("ProcessColumns", "Virtual memory"), "999.9 MiB", true},
+    {"diskRead", QT_TRANSLATE_NOOP("ProcessColumns", "Disk read"), "999.9 KiB/s", true},
+    {"diskWrite", QT_TRANSLATE_NOOP("ProcessColumns", "Disk write"), "999.9 KiB/s", true},
+    {"cgroup", QT_TRANSLATE_NOOP("ProcessColumns", "Control group"), "/user.slice/user-1000.slice",
+     false},
+    {"unit", QT_TRANSLATE_NOOP("ProcessColumns", "Unit"), "session-2.scope", false},
+    {"terminal", QT_TRANSLATE_NOOP("ProcessColumns", "Terminal"),
+     QT_TRANSLATE_NOOP("ProcessColumns", "Terminal"), false},
 }};
 
 constexpr int kDefaultColumns[] = {
@@ -50,30 +60,34 @@ constexpr int kDefaultColumns[] = {
 // Shown where a file could not be read, so it is never taken for a measured 0.
 const QString kUnknown = QStringLiteral("—");
 
+QString columnText(const char* text) {
+    return QCoreApplication::translate("ProcessColumns", text);
+}
+
 QString stateName(char state) {
     switch (state) {
         case 'R':
-            return QStringLiteral("Running");
+            return QCoreApplication::translate("ProcessColumns", "Running");
         case 'S':
-            return QStringLiteral("Sleeping");
+            return QCoreApplication::translate("ProcessColumns", "Sleeping");
         case 'D':
-            return QStringLiteral("Disk sleep");
+            return QCoreApplication::translate("ProcessColumns", "Disk sleep");
         case 'Z':
-            return QStringLiteral("Zombie");
+            return QCoreApplication::translate("ProcessColumns", "Zombie");
         case 'T':
-            return QStringLiteral("Stopped");
+            return QCoreApplication::translate("ProcessColumns", "Stopped");
         case 't':
-            return QStringLiteral("Tracing stop");
+            return QCoreApplication::translate("ProcessColumns", "Tracing stop");
         case 'I':
-            return QStringLiteral("Idle");
+            return QCoreApplication::translate("ProcessColumns", "Idle");
         case 'X':
         case 'x':
-            return QStringLiteral("Dead");
+            return QCoreApplication::translate("ProcessColumns", "Dead");
         case 'P':
-            return QStringLiteral("Parked");
+            return QCoreApplication::translate("ProcessColumns", "Parked");
         case 'W':
         case 'K':
-            return QStringLiteral("Waking");
+            return QCoreApplication::translate("ProcessColumns", "Waking");
         default:
             return QString(QLatin1Char(state));
     }
@@ -200,7 +214,8 @@ QVariant toolTip(const process::Process& p, int column, const CellContext& conte
         case ProcessColumn::DiskRead:
         case ProcessColumn::DiskWrite:
             return p.diskReadRate ? QVariant()
-                                  : QVariant(QStringLiteral("Its I/O counters cannot be read"));
+                                  : QVariant(QCoreApplication::translate(
+                                        "ProcessColumns", "Its I/O counters cannot be read"));
         default:
             return {};
     }
@@ -225,17 +240,18 @@ std::optional<int> columnOfKey(const QString& key) {
 
 QString columnTitle(int column, CpuScale scale) {
     if (column == ProcessColumn::Cpu) {
-        return scale == CpuScale::WholeMachine ? QStringLiteral("CPU % (whole machine)")
-                                               : QStringLiteral("CPU % (one core)");
+        return scale == CpuScale::WholeMachine
+                   ? QCoreApplication::translate("ProcessColumns", "CPU % (whole machine)")
+                   : QCoreApplication::translate("ProcessColumns", "CPU % (one core)");
     }
     return column >= 0 && column < ProcessColumn::Count
-               ? QString::fromLatin1(kColumns[static_cast<std::size_t>(column)].title)
+               ? columnText(kColumns[static_cast<std::size_t>(column)].title)
                : QString();
 }
 
 QString columnSample(int column) {
     return column >= 0 && column < ProcessColumn::Count
-               ? QString::fromLatin1(kColumns[static_cast<std::size_t>(column)].sample)
+               ? columnText(kColumns[static_cast<std::size_t>(column)].sample)
                : QString();
 }
 

@@ -27,13 +27,13 @@ QString text(const std::string& s) {
 }
 
 template <typename T>
-QString readoutText(const process::Readout<T>& readout) {
-    return readout ? text(*readout) : QStringLiteral("Cannot be read: ") + text(readout.error());
+QString whyUnreadable(const process::Readout<T>& readout) {
+    return ProcessDetailsWindow::tr("Cannot be read: %1").arg(text(readout.error()));
 }
 
 template <typename T>
-QString whyUnreadable(const process::Readout<T>& readout) {
-    return QStringLiteral("Cannot be read: ") + text(readout.error());
+QString readoutText(const process::Readout<T>& readout) {
+    return readout ? text(*readout) : whyUnreadable(readout);
 }
 
 QString stateText(char state) {
@@ -85,35 +85,32 @@ ProcessDetailsWindow::ProcessDetailsWindow(std::filesystem::path root,
       m_status(new QLabel),
       m_tabs(new QTabWidget),
       m_general(new QWidget),
-      m_files(
-          table("procDetailsFiles", {QStringLiteral("Descriptor"), QStringLiteral("Open file")})),
-      m_maps(table("procDetailsMaps", {QStringLiteral("Mapping"), QStringLiteral("Resident"),
-                                       QStringLiteral("Size")})),
-      m_limits(table("procDetailsLimits", {QStringLiteral("Limit"), QStringLiteral("Soft"),
-                                           QStringLiteral("Hard"), QStringLiteral("Units")})),
+      m_files(table("procDetailsFiles", {tr("Descriptor"), tr("Open file")})),
+      m_maps(table("procDetailsMaps", {tr("Mapping"), tr("Resident"), tr("Size")})),
+      m_limits(table("procDetailsLimits", {tr("Limit"), tr("Soft"), tr("Hard"), tr("Units")})),
       m_environment(new QPlainTextEdit),
       m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("procDetails"));
-    setAccessibleName(QStringLiteral("Process details"));
-    setWindowTitle(m_who + QStringLiteral(" — Details"));
+    setAccessibleName(tr("Process details"));
+    setWindowTitle(tr("%1 — Details").arg(m_who));
     setAttribute(Qt::WA_DeleteOnClose);
     m_status->setObjectName(QStringLiteral("procDetailsStatus"));
-    m_status->setAccessibleName(QStringLiteral("Details status"));
-    m_status->setText(QStringLiteral("Reading…"));
+    m_status->setAccessibleName(tr("Details status"));
+    m_status->setText(tr("Reading…"));
     m_general->setObjectName(QStringLiteral("procDetailsGeneral"));
     m_environment->setObjectName(QStringLiteral("procDetailsEnvironment"));
-    m_environment->setAccessibleName(QStringLiteral("Environment"));
+    m_environment->setAccessibleName(tr("Environment"));
     m_environment->setReadOnly(true);
     m_environment->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_tabs->setObjectName(QStringLiteral("procDetailsTabs"));
-    m_tabs->setAccessibleName(QStringLiteral("Details"));
+    m_tabs->setAccessibleName(tr("Details"));
     m_maps->header()->setStretchLastSection(false);
     m_maps->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tabs->addTab(m_general, QStringLiteral("General"));
-    m_tabs->addTab(m_files, QStringLiteral("Open Files"));
-    m_tabs->addTab(m_maps, QStringLiteral("Memory"));
-    m_tabs->addTab(m_limits, QStringLiteral("Limits"));
-    m_tabs->addTab(m_environment, QStringLiteral("Environment"));
+    m_tabs->addTab(m_general, tr("General"));
+    m_tabs->addTab(m_files, tr("Open Files"));
+    m_tabs->addTab(m_maps, tr("Memory"));
+    m_tabs->addTab(m_limits, tr("Limits"));
+    m_tabs->addTab(m_environment, tr("Environment"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
     layout->addWidget(m_tabs, 1);
@@ -166,12 +163,12 @@ void ProcessDetailsWindow::present(const process::ProcessDetails& details) {
     if (details.ended) {
         m_ended = true;
         m_timer->stop();
-        m_status->setText(m_who + QStringLiteral(" has ended."));
+        m_status->setText(tr("%1 has ended.").arg(m_who));
         if (m_readings > 1) {
             return;  // what it last showed stays
         }
     } else {
-        m_status->setText(m_who + QStringLiteral(", refreshed every second."));
+        m_status->setText(tr("%1, refreshed every second.").arg(m_who));
     }
     if (details.name.empty()) {
         return;
@@ -224,30 +221,31 @@ void ProcessDetailsWindow::showGeneral(const process::ProcessDetails& details) {
                    QStringLiteral(" (") + QString::number(parent.pid) + QLatin1Char(')');
     }
     const std::pair<const char*, QString> rows[] = {
-        {"Command line", readoutText(details.commandLine)},
-        {"Executable", readoutText(details.executable)},
-        {"Working folder", readoutText(details.workingFolder)},
-        {"Parents", parents.isEmpty() ? QStringLiteral("none") : parents},
-        {"User", readoutText(details.user)},
-        {"Group", readoutText(details.group)},
-        {"Started", details.started == std::chrono::system_clock::time_point{}
-                        ? QStringLiteral("unknown")
-                        : text(common::Timestamp::local(details.started).displayForm())},
-        {"State", stateText(details.state)},
-        {"Threads", QString::number(details.threads)},
-        {"Nice", QString::number(details.nice)},
-        {"Control group", readoutText(details.controlGroup)},
+        {QT_TR_NOOP("Command line"), readoutText(details.commandLine)},
+        {QT_TR_NOOP("Executable"), readoutText(details.executable)},
+        {QT_TR_NOOP("Working folder"), readoutText(details.workingFolder)},
+        {QT_TR_NOOP("Parents"), parents.isEmpty() ? tr("none") : parents},
+        {QT_TR_NOOP("User"), readoutText(details.user)},
+        {QT_TR_NOOP("Group"), readoutText(details.group)},
+        {QT_TR_NOOP("Started"),
+         details.started == std::chrono::system_clock::time_point{}
+             ? tr("unknown")
+             : text(common::Timestamp::local(details.started).displayForm())},
+        {QT_TR_NOOP("State"), stateText(details.state)},
+        {QT_TR_NOOP("Threads"), QString::number(details.threads)},
+        {QT_TR_NOOP("Nice"), QString::number(details.nice)},
+        {QT_TR_NOOP("Control group"), readoutText(details.controlGroup)},
     };
     auto* form = static_cast<QFormLayout*>(m_general->layout());
     if (form->rowCount() == 0) {
         for (const auto& [title, value] : rows) {
             auto* label = new QLabel;
             label->setObjectName(QStringLiteral("procDetail ") + QString::fromLatin1(title));
-            label->setAccessibleName(QString::fromLatin1(title));
+            label->setAccessibleName(tr(title));
             label->setTextFormat(Qt::PlainText);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             label->setWordWrap(true);
-            form->addRow(QString::fromLatin1(title) + QLatin1Char(':'), label);
+            form->addRow(tr("%1:").arg(tr(title)), label);
         }
     }
     for (int row = 0; row < form->rowCount(); ++row) {

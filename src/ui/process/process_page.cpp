@@ -44,66 +44,69 @@ QString who(const process::Process& p) {
            QLatin1Char(')');
 }
 
-// "Ending", "Changing the priority of": what the authentication is asked for.
-QString doingOf(std::optional<process::Signal> signal) {
+// "Ending firefox (812)": what the authentication is asked for.
+QString doingOf(std::optional<process::Signal> signal, const process::Process& p) {
     if (!signal) {
-        return QStringLiteral("Changing the priority of");
+        return ProcessPage::tr("Changing the priority of %1").arg(who(p));
     }
     switch (*signal) {
         case process::Signal::Kill:
-            return QStringLiteral("Killing");
+            return ProcessPage::tr("Killing %1").arg(who(p));
         case process::Signal::Stop:
-            return QStringLiteral("Stopping");
+            return ProcessPage::tr("Stopping %1").arg(who(p));
         case process::Signal::Continue:
-            return QStringLiteral("Continuing");
+            return ProcessPage::tr("Continuing %1").arg(who(p));
         case process::Signal::Terminate:
             break;
     }
-    return QStringLiteral("Ending");
+    return ProcessPage::tr("Ending %1").arg(who(p));
 }
 
-QString doneOf(std::optional<process::Signal> signal) {
+QString doneOf(std::optional<process::Signal> signal, const process::Process& p) {
     if (!signal) {
-        return QStringLiteral("Changed the priority of");
+        return ProcessPage::tr("Changed the priority of %1 with authentication.").arg(who(p));
     }
     switch (*signal) {
         case process::Signal::Kill:
-            return QStringLiteral("Killed");
+            return ProcessPage::tr("Killed %1 with authentication.").arg(who(p));
         case process::Signal::Stop:
-            return QStringLiteral("Stopped");
+            return ProcessPage::tr("Stopped %1 with authentication.").arg(who(p));
         case process::Signal::Continue:
-            return QStringLiteral("Continued");
+            return ProcessPage::tr("Continued %1 with authentication.").arg(who(p));
         case process::Signal::Terminate:
             break;
     }
-    return QStringLiteral("Ended");
+    return ProcessPage::tr("Ended %1 with authentication.").arg(who(p));
 }
 
 QString titleOf(process::Signal signal) {
     switch (signal) {
         case process::Signal::Kill:
-            return QStringLiteral("Kill Process");
+            return ProcessPage::tr("Kill Process");
         case process::Signal::Stop:
-            return QStringLiteral("Stop Process");
+            return ProcessPage::tr("Stop Process");
         case process::Signal::Continue:
-            return QStringLiteral("Continue Process");
+            return ProcessPage::tr("Continue Process");
         case process::Signal::Terminate:
             break;
     }
-    return QStringLiteral("End Process");
+    return ProcessPage::tr("End Process");
+}
+
+QString ownerReason(const process::Process& p) {
+    return ProcessPage::tr("It is a process of %1.").arg(QString::fromStdString(p.user));
 }
 
 // Asks before End and Kill; Enter confirms, Escape cancels.
 bool confirmed(QWidget* parent, const process::Process& p, process::Signal signal) {
     const bool kill = signal == process::Signal::Kill;
-    QMessageBox box(
-        QMessageBox::Question, titleOf(signal),
-        (kill ? QStringLiteral("Kill ") : QStringLiteral("End ")) + who(p) + QLatin1Char('?'),
-        QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, titleOf(signal),
+                    (kill ? ProcessPage::tr("Kill %1?") : ProcessPage::tr("End %1?")).arg(who(p)),
+                    QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("procConfirm"));
     box.setInformativeText(
-        kill ? QStringLiteral("The process is stopped at once and cannot save its work.")
-             : QStringLiteral("The process is asked to finish its work and exit."));
+        kill ? ProcessPage::tr("The process is stopped at once and cannot save its work.")
+             : ProcessPage::tr("The process is asked to finish its work and exit."));
     QPushButton* confirm = box.addButton(titleOf(signal), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(confirm);
@@ -119,9 +122,9 @@ struct ViewChoice {
 };
 
 constexpr ViewChoice kViews[] = {
-    {ProcessView::All, "All processes", "all"},
-    {ProcessView::Mine, "My processes", "mine"},
-    {ProcessView::Active, "Active", "active"},
+    {ProcessView::All, QT_TRANSLATE_NOOP("telvix::ui::ProcessPage", "All processes"), "all"},
+    {ProcessView::Mine, QT_TRANSLATE_NOOP("telvix::ui::ProcessPage", "My processes"), "mine"},
+    {ProcessView::Active, QT_TRANSLATE_NOOP("telvix::ui::ProcessPage", "Active"), "active"},
 };
 
 unsigned onlineCores() {
@@ -168,26 +171,24 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
       m_proxy(new ProcessSortFilterModel(*m_table, this)),
       m_filter(named(new QLineEdit, "procFilter")),
       m_viewCombo(named(new QComboBox, "procViewCombo")),
-      m_kernelThreads(
-          named(new QCheckBox(QStringLiteral("Show kernel threads")), "procKernelThreadsCheck")),
-      m_treeToggle(named(new QCheckBox(QStringLiteral("Tree")), "procTreeToggle")),
+      m_kernelThreads(named(new QCheckBox(tr("Show kernel threads")), "procKernelThreadsCheck")),
+      m_treeToggle(named(new QCheckBox(tr("Tree")), "procTreeToggle")),
       m_view(named(new QTreeView, "procView")),
-      m_endButton(named(new QPushButton(QStringLiteral("End Process")), "procEndBtn")),
-      m_killButton(named(new QPushButton(QStringLiteral("Kill Process")), "procKillBtn")),
+      m_endButton(named(new QPushButton(tr("End Process")), "procEndBtn")),
+      m_killButton(named(new QPushButton(tr("Kill Process")), "procKillBtn")),
       m_countLabel(named(new QLabel, "procCount")),
       m_status(named(new QLabel, "procStatus")),
-      m_statusKill(named(new QPushButton(QStringLiteral("Kill It")), "procStatusKillBtn")),
+      m_statusKill(named(new QPushButton(tr("Kill It")), "procStatusKillBtn")),
       m_menu(named(new QMenu(this), "procMenu")),
       m_columnsMenu(named(new QMenu(this), "procColumnsMenu")),
-      m_endAction(action(m_view, QStringLiteral("End Process"), QKeySequence(Qt::Key_Delete))),
-      m_killAction(
-          action(m_view, QStringLiteral("Kill Process"), QKeySequence(Qt::SHIFT | Qt::Key_Delete))),
-      m_stopAction(action(m_view, QStringLiteral("Stop"))),
-      m_continueAction(action(m_view, QStringLiteral("Continue"))),
-      m_priorityAction(action(m_view, QStringLiteral("Change Priority…"))),
-      m_copyAction(action(m_view, QStringLiteral("Copy Command Line"))),
-      m_detailsAction(action(m_view, QStringLiteral("Details"), QKeySequence(Qt::Key_Return))),
-      m_detailsButton(named(new QPushButton(QStringLiteral("Details")), "procDetailsBtn")),
+      m_endAction(action(m_view, tr("End Process"), QKeySequence(Qt::Key_Delete))),
+      m_killAction(action(m_view, tr("Kill Process"), QKeySequence(Qt::SHIFT | Qt::Key_Delete))),
+      m_stopAction(action(m_view, tr("Stop"))),
+      m_continueAction(action(m_view, tr("Continue"))),
+      m_priorityAction(action(m_view, tr("Change Priority…"))),
+      m_copyAction(action(m_view, tr("Copy Command Line"))),
+      m_detailsAction(action(m_view, tr("Details"), QKeySequence(Qt::Key_Return))),
+      m_detailsButton(named(new QPushButton(tr("Details")), "procDetailsBtn")),
       m_timer([this](std::chrono::milliseconds delay, std::function<void()> then) {
           QTimer::singleShot(delay, this, std::move(then));
       }),
@@ -195,18 +196,18 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
       m_actingUid(::geteuid()),
       m_administrator(m_actingUid == 0) {
     setObjectName(QStringLiteral("procPage"));
-    setAccessibleName(QStringLiteral("Processes"));
+    setAccessibleName(tr("Processes"));
     m_table->setCpuScale(m_cpuScale, m_cores);
     m_treeModel->setCpuScale(m_cpuScale, m_cores);
-    m_filter->setPlaceholderText(QStringLiteral("Filter by name, command line, user or PID"));
+    m_filter->setPlaceholderText(tr("Filter by name, command line, user or PID"));
     m_filter->setClearButtonEnabled(true);
-    m_filter->setAccessibleName(QStringLiteral("Process filter"));
+    m_filter->setAccessibleName(tr("Process filter"));
     for (const auto& choice : kViews) {
-        m_viewCombo->addItem(QString::fromLatin1(choice.text));
+        m_viewCombo->addItem(tr(choice.text));
     }
-    m_viewCombo->setAccessibleName(QStringLiteral("Which processes"));
-    m_treeToggle->setToolTip(QStringLiteral("Show each process under its parent"));
-    m_view->setAccessibleName(QStringLiteral("Processes"));
+    m_viewCombo->setAccessibleName(tr("Which processes"));
+    m_treeToggle->setToolTip(tr("Show each process under its parent"));
+    m_view->setAccessibleName(tr("Processes"));
 
     m_view->setModel(m_proxy);
     m_view->setItemDelegate(new ProcessItemDelegate(m_view));
@@ -272,17 +273,17 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     m_status->setTextFormat(Qt::PlainText);
     // A long name elides rather than widening the page.
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_status->setAccessibleName(QStringLiteral("Process status"));
-    m_statusKill->setAccessibleName(QStringLiteral("Kill the process that is still running"));
+    m_status->setAccessibleName(tr("Process status"));
+    m_statusKill->setAccessibleName(tr("Kill the process that is still running"));
     m_statusKill->hide();
-    m_countLabel->setAccessibleName(QStringLiteral("Process count"));
-    m_menu->setAccessibleName(QStringLiteral("Process actions"));
-    m_columnsMenu->setAccessibleName(QStringLiteral("Process columns"));
+    m_countLabel->setAccessibleName(tr("Process count"));
+    m_menu->setAccessibleName(tr("Process actions"));
+    m_columnsMenu->setAccessibleName(tr("Process columns"));
     m_kernelThreads->setAccessibleName(m_kernelThreads->text());
-    m_treeToggle->setAccessibleName(QStringLiteral("Tree view"));
+    m_treeToggle->setAccessibleName(tr("Tree view"));
     m_endButton->setEnabled(false);
     m_killButton->setEnabled(false);
-    m_detailsButton->setAccessibleName(QStringLiteral("Details of the process"));
+    m_detailsButton->setAccessibleName(tr("Details of the process"));
 
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
@@ -423,9 +424,8 @@ void ProcessPage::updateCount() {
     const auto total = m_proxy->source().processCount();
     const auto shown = m_proxy->source().countIf(
         [this](const process::Process& p) { return m_proxy->accepts(p); });
-    const QString all = QString::number(total) + QStringLiteral(" processes");
-    m_countLabel->setText(shown == total ? all
-                                         : QString::number(shown) + QStringLiteral(" of ") + all);
+    m_countLabel->setText(shown == total ? tr("%1 processes").arg(total)
+                                         : tr("%1 of %2 processes").arg(shown).arg(total));
 }
 
 ProcessPageState ProcessPage::state() const {
@@ -512,16 +512,16 @@ bool ProcessPage::needsAuthentication(const process::Process& target,
 // Says what needs authentication and why, and on Authenticate… has it carried out as root.
 void ProcessPage::authenticate(const QString& title, const process::Process& target,
                                const PrivilegedRequest& request, const QString& reason) {
-    const QString what = doingOf(request.signal) + QLatin1Char(' ') + who(target);
+    const QString what = doingOf(request.signal, target);
     if (m_privileged->busy()) {
-        m_status->setText(QStringLiteral("An authentication is under way; try again after it."));
+        m_status->setText(tr("An authentication is under way; try again after it."));
         return;
     }
-    QMessageBox box(QMessageBox::Question, title, what + QStringLiteral(" needs authentication."),
+    QMessageBox box(QMessageBox::Question, title, tr("%1 needs authentication.").arg(what),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("procAuthenticate"));
     box.setInformativeText(reason);
-    QPushButton* go = box.addButton(QStringLiteral("Authenticate…"), QMessageBox::AcceptRole);
+    QPushButton* go = box.addButton(tr("Authenticate…"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(go);
     box.setEscapeButton(cancel);
@@ -529,13 +529,12 @@ void ProcessPage::authenticate(const QString& title, const process::Process& tar
     if (box.clickedButton() != go) {
         return;
     }
-    m_status->setText(QStringLiteral("Waiting for authentication: ") + what + QStringLiteral("…"));
+    m_status->setText(tr("Waiting for authentication: %1…").arg(what));
     m_privileged->start(request, [this, title, target, request](const PrivilegedResult& result) {
         m_status->clear();
         switch (result.outcome) {
             case PrivilegedResult::Outcome::Done:
-                m_status->setText(doneOf(request.signal) + QLatin1Char(' ') + who(target) +
-                                  QStringLiteral(" with authentication."));
+                m_status->setText(doneOf(request.signal, target));
                 if (request.signal == process::Signal::Terminate) {
                     watchEnd(target);
                 }
@@ -568,9 +567,7 @@ void ProcessPage::act(process::Signal signal) {
     }
     const PrivilegedRequest request{.key = target->key, .signal = signal};
     if (needsAuthentication(*target, std::nullopt)) {
-        authenticate(titleOf(signal), *target, request,
-                     QStringLiteral("It is a process of ") + QString::fromStdString(target->user) +
-                         QLatin1Char('.'));
+        authenticate(titleOf(signal), *target, request, ownerReason(*target));
         return;
     }
     const auto sent = process::sendSignal(m_root, target->key, target->name, signal);
@@ -598,9 +595,8 @@ void ProcessPage::watchEnd(const process::Process& target) {
             return;
         }
         page->m_stillRunning = target;
-        page->m_status->setText(who(target) + QStringLiteral(" is still running ") +
-                                QString::number(kEndGrace.count()) +
-                                QStringLiteral(" s after End Process."));
+        page->m_status->setText(tr("%1 is still running %2 s after End Process.")
+                                    .arg(who(target), QString::number(kEndGrace.count())));
         page->m_statusKill->show();
     });
 }
@@ -611,40 +607,39 @@ void ProcessPage::changePriority() {
         return;
     }
     if (const auto allowed = process::checkTarget(m_root, target->key, target->name); !allowed) {
-        reportFailure(QStringLiteral("Change Priority"), allowed.error());
+        reportFailure(tr("Change Priority"), allowed.error());
         return;
     }
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("procPriorityDialog"));
-    dialog.setWindowTitle(QStringLiteral("Change Priority"));
-    dialog.setLabelText(QStringLiteral("Nice value of ") + who(*target) +
-                        QStringLiteral(",\nfrom -20 (first served) to 19 (served last); a lower "
-                                       "value\nor another user's process needs authentication:"));
+    dialog.setWindowTitle(tr("Change Priority"));
+    dialog.setLabelText(tr("Nice value of %1,\nfrom -20 (first served) to 19 (served last); a "
+                           "lower value\nor another user's process needs authentication:")
+                            .arg(who(*target)));
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(-20, 19);
     dialog.setIntValue(target->nice);
-    dialog.setOkButtonText(QStringLiteral("Change Priority"));
+    dialog.setOkButtonText(tr("Change Priority"));
     if (dialog.exec() != QDialog::Accepted || dialog.intValue() == target->nice) {
         return;
     }
     const int nice = dialog.intValue();
     const PrivilegedRequest request{.key = target->key, .signal = std::nullopt, .nice = nice};
     if (needsAuthentication(*target, nice)) {
-        authenticate(QStringLiteral("Change Priority"), *target, request,
+        authenticate(tr("Change Priority"), *target, request,
                      target->uid != m_actingUid
-                         ? QStringLiteral("It is a process of ") +
-                               QString::fromStdString(target->user) + QLatin1Char('.')
-                         : QStringLiteral("Only an administrator may lower a nice value."));
+                         ? ownerReason(*target)
+                         : tr("Only an administrator may lower a nice value."));
         return;
     }
     const auto set = process::setNice(m_root, target->key, target->name, nice);
     if (!set && set.error().kind == process::SignalError::Kind::NotAllowed) {
-        authenticate(QStringLiteral("Change Priority"), *target, request,
+        authenticate(tr("Change Priority"), *target, request,
                      QString::fromStdString(set.error().message));
         return;
     }
     if (!set) {
-        reportFailure(QStringLiteral("Change Priority"), set.error());
+        reportFailure(tr("Change Priority"), set.error());
     }
 }
 
@@ -842,9 +837,8 @@ void ProcessPage::fillColumnsMenu() {
     m_columnsMenu->clear();
     const auto shown = shownColumns();
     for (int column = 0; column < ProcessColumn::Count; ++column) {
-        QAction* choice = m_columnsMenu->addAction(column == ProcessColumn::Cpu
-                                                       ? QStringLiteral("CPU %")
-                                                       : columnTitle(column, m_cpuScale));
+        QAction* choice = m_columnsMenu->addAction(
+            column == ProcessColumn::Cpu ? tr("CPU %") : columnTitle(column, m_cpuScale));
         choice->setCheckable(true);
         const bool on = std::find(shown.begin(), shown.end(), column) != shown.end();
         choice->setChecked(on);
@@ -861,19 +855,19 @@ void ProcessPage::fillColumnsMenu() {
     m_columnsMenu->addSeparator();
     auto* scales = new QActionGroup(m_columnsMenu);
     const std::pair<CpuScale, const char*> choices[] = {
-        {CpuScale::OneCore, "CPU % of one core"},
-        {CpuScale::WholeMachine, "CPU % of the whole machine"},
+        {CpuScale::OneCore, QT_TR_NOOP("CPU % of one core")},
+        {CpuScale::WholeMachine, QT_TR_NOOP("CPU % of the whole machine")},
     };
     for (const auto& [scale, text] : choices) {
-        QAction* choice = m_columnsMenu->addAction(QString::fromLatin1(text));
+        QAction* choice = m_columnsMenu->addAction(tr(text));
         choice->setCheckable(true);
         choice->setChecked(m_cpuScale == scale);
         scales->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, scale] { setCpuScale(scale); });
     }
     m_columnsMenu->addSeparator();
-    connect(m_columnsMenu->addAction(QStringLiteral("Restore Default Columns")),
-            &QAction::triggered, this, [this] { showColumns(defaultColumns()); });
+    connect(m_columnsMenu->addAction(tr("Restore Default Columns")), &QAction::triggered, this,
+            [this] { showColumns(defaultColumns()); });
 }
 
 }  // namespace telvix::ui

@@ -1,6 +1,7 @@
 #include "ui/tabs/alert_settings.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,11 +9,16 @@
 #include <QWidget>
 #include <array>
 
+#include "ui/alert_texts.h"
 #include "ui/tabs/tab.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
 namespace {
+
+struct AlertSettingsTexts {
+    Q_DECLARE_TR_FUNCTIONS(AlertSettings)
+};
 
 struct RuleControls {
     QCheckBox* enabled = nullptr;
@@ -27,7 +33,7 @@ T* namedFor(T* widget, alerts::RuleId rule, const char* control) {
 }
 
 RuleControls controlsFor(const alerts::RuleDef& def) {
-    const QString name = QString::fromUtf8(def.name);
+    const QString name = ruleName(def.id);
     const QString unit = QString::fromUtf8(def.unit);
     RuleControls c;
     c.enabled = namedFor(new QCheckBox(name), def.id, "Check");
@@ -39,12 +45,12 @@ RuleControls controlsFor(const alerts::RuleDef& def) {
                                                                        : QStringLiteral("≤ "));
     c.threshold->setSuffix(QLatin1Char(' ') + unit);
     c.threshold->setValue(def.threshold);
-    c.threshold->setAccessibleName(name + QStringLiteral(" threshold"));
+    c.threshold->setAccessibleName(AlertSettingsTexts::tr("%1 threshold").arg(name));
     c.duration = namedFor(new QSpinBox, def.id, "Seconds");
     c.duration->setRange(0, alerts::kLongestDuration);
     c.duration->setSuffix(QStringLiteral(" s"));
     c.duration->setValue(static_cast<int>(def.duration.count()));
-    c.duration->setAccessibleName(name + QStringLiteral(" for at least"));
+    c.duration->setAccessibleName(AlertSettingsTexts::tr("%1 for at least").arg(name));
     return c;
 }
 
@@ -57,13 +63,14 @@ std::string alertControlName(alerts::RuleId rule, const char* control) {
 QWidget* alertSettings(WindowContext& ctx) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("alertSettings"));
-    box->setAccessibleName(QStringLiteral("Alerts"));
+    box->setAccessibleName(AlertSettingsTexts::tr("Alerts"));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Alerts (a desktop notification and a log line)")), 0,
-                    0, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("at")), 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("for at least")), 1, 2);
+    grid->addWidget(
+        new QLabel(AlertSettingsTexts::tr("Alerts (a desktop notification and a log line)")), 0, 0,
+        1, 4);
+    grid->addWidget(new QLabel(AlertSettingsTexts::tr("at")), 1, 1);
+    grid->addWidget(new QLabel(AlertSettingsTexts::tr("for at least")), 1, 2);
 
     auto controls = std::make_shared<std::array<RuleControls, alerts::kRuleCount>>();
     const auto apply = [&ctx, controls] {

@@ -1,6 +1,7 @@
 #include "ui/tabs/cpu_tab.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,6 +21,10 @@
 
 namespace telvix::ui {
 namespace {
+
+struct CpuTexts {
+    Q_DECLARE_TR_FUNCTIONS(CpuTab)
+};
 
 struct CpuView {
     WindowContext& ctx;
@@ -65,20 +70,20 @@ Tab cpuTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     auto* cpuBar = named(new FractionBar, "cpuBar");
     auto* cpuGraphBox = named(new GraphSlot, "cpuGraphBox");
-    cpuGraphBox->setAxes({monitor::Unit::Percent, {QStringLiteral("CPU"), {}}});
-    QCheckBox* perCoreToggle = checkBox("perCoreToggle", "Show Per-Core CPU", false);
+    cpuGraphBox->setAxes({monitor::Unit::Percent, {CpuTexts::tr("CPU"), {}}});
+    QCheckBox* perCoreToggle = checkBox("perCoreToggle", CpuTexts::tr("Show Per-Core CPU"), false);
     auto* perCore = named(new PerCoreRows, "perCoreBox");
     perCore->hide();
     auto* rows = new MetricRows("CPU");
     QScrollArea* page = verticalScroll(
         "cpuTab", 720, 520,
-        stack({new QLabel(QStringLiteral("CPU")), cpuBar, new QLabel(QStringLiteral("CPU History")),
+        stack({new QLabel(CpuTexts::tr("CPU")), cpuBar, new QLabel(CpuTexts::tr("CPU History")),
                cpuGraphBox, rows, separator(), perCoreToggle, perCore},
               cpuGraphBox));
-    page->setAccessibleName(QStringLiteral("CPU"));
-    cpuBar->setAccessibleName(QStringLiteral("CPU load"));
-    cpuGraphBox->setAccessibleName(QStringLiteral("CPU history graph"));
-    perCore->setAccessibleName(QStringLiteral("Per-core CPU load"));
+    page->setAccessibleName(CpuTexts::tr("CPU"));
+    cpuBar->setAccessibleName(CpuTexts::tr("CPU load"));
+    cpuGraphBox->setAccessibleName(CpuTexts::tr("CPU history graph"));
+    perCore->setAccessibleName(CpuTexts::tr("Per-core CPU load"));
 
     ui.dashboard->addView(page, {monitor::Series::CPU},
                           CpuView{ctx,
@@ -91,7 +96,7 @@ Tab cpuTab(WindowContext& ctx) {
                      [&ctx, perCoreToggle, perCore](bool show) {
                          followShowPerCore(ctx, perCoreToggle, perCore, show);
                      });
-    return {page, QStringLiteral("CPU")};
+    return {page, CpuTexts::tr("CPU")};
 }
 
 }  // namespace telvix::ui

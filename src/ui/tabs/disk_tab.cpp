@@ -1,5 +1,6 @@
 #include "ui/tabs/disk_tab.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <algorithm>
@@ -27,6 +28,10 @@
 namespace telvix::ui {
 namespace {
 
+struct DiskTexts {
+    Q_DECLARE_TR_FUNCTIONS(DiskTab)
+};
+
 constexpr auto kFileSystemPeriod = std::chrono::seconds(5);
 
 QString rate(double bytesPerSecond) {
@@ -35,6 +40,10 @@ QString rate(double bytesPerSecond) {
 
 QString bytes(std::uint64_t count) {
     return QString::fromStdString(common::readableBytes(static_cast<double>(count)));
+}
+
+QString diskText(double readBps, double writeBps) {
+    return DiskTexts::tr("Disk: %1 read | %2 write").arg(rate(readBps), rate(writeBps));
 }
 
 // Shows each sample as it arrives. The label is not eased from frame to frame like the
@@ -47,7 +56,6 @@ struct DiskView {
     std::uint64_t drawnGeneration = 0;
     graph::Drawing drawing;
     GraphValues values;
-    std::string text;
 
     int operator()(const TelemetryFrame& telemetry) {
         const std::uint64_t generation = telemetry.generationOf(monitor::Series::DiskReadBps);
@@ -59,16 +67,10 @@ struct DiskView {
         if (sample.devices) {
             showDisks(table, sample.devices->disks);
         }
-        std::string next = "Disk: ";
-        next +=
-            common::readableBytes(sample.valueOr0(monitor::Metric::DiskRead), common::Per::second);
-        next += " read | ";
-        next +=
-            common::readableBytes(sample.valueOr0(monitor::Metric::DiskWrite), common::Per::second);
-        next += " write";
-        if (next != text) {
-            text = std::move(next);
-            label->setText(QString::fromStdString(text));
+        const QString next = diskText(sample.valueOr0(monitor::Metric::DiskRead),
+                                      sample.valueOr0(monitor::Metric::DiskWrite));
+        if (next != label->text()) {
+            label->setText(next);
         }
         // Both lines on one scale, so equal rates are drawn at equal heights.
         const auto& reads = telemetry.of(monitor::Series::DiskReadBps);
@@ -140,7 +142,7 @@ void showFileSystems(ReadingTable* table, const std::vector<monitor::FileSystem>
             row << bytes(fs.usage.size) << bytes(fs.usage.used) << bytes(fs.usage.available);
         } else {
             row << (fs.state == monitor::FileSystem::State::notResponding
-                        ? QStringLiteral("not responding")
+                        ? DiskTexts::tr("not responding")
                         : QString::fromStdString(fs.error));
         }
         rows.push_back(std::move(row));
@@ -171,37 +173,37 @@ void showFileSystems(ReadingTable* table, const std::vector<monitor::FileSystem>
 
 Tab diskTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    auto* label = named(new QLabel(QStringLiteral("Disk: 0 B/s read | 0 B/s write")), "diskLabel");
+    auto* label = named(new QLabel(diskText(0, 0)), "diskLabel");
     auto* graphBox = named(new GraphSlot, "diskGraphBox");
     graphBox->setAxes(
-        {monitor::Unit::BytesPerSecond, {QStringLiteral("read"), QStringLiteral("write")}, false});
+        {monitor::Unit::BytesPerSecond, {DiskTexts::tr("read"), DiskTexts::tr("write")}, false});
     auto* disks = named(
-        new ReadingTable({QStringLiteral("Disk"), QStringLiteral("Model"), QStringLiteral("Read"),
-                          QStringLiteral("Write"), QStringLiteral("Busy")},
+        new ReadingTable({DiskTexts::tr("Disk"), DiskTexts::tr("Model"), DiskTexts::tr("Read"),
+                          DiskTexts::tr("Write"), DiskTexts::tr("Busy")},
                          2),
         "diskTable");
-    auto* systems = named(
-        new ReadingTable({QStringLiteral("Device"), QStringLiteral("Mounted on"),
-                          QStringLiteral("Type"), QStringLiteral("Size"), QStringLiteral("Used"),
-                          QStringLiteral("Available"), QStringLiteral("Use")},
-                         3),
-        "fsTable");
-    label->setAccessibleDescription(QStringLiteral("Disk throughput"));
-    graphBox->setAccessibleName(QStringLiteral("Disk history graph, read in red, write in cyan"));
-    disks->setAccessibleName(QStringLiteral("Disks"));
-    systems->setAccessibleName(QStringLiteral("File systems"));
+    auto* systems =
+        named(new ReadingTable({DiskTexts::tr("Device"), DiskTexts::tr("Mounted on"),
+                                DiskTexts::tr("Type"), DiskTexts::tr("Size"), DiskTexts::tr("Used"),
+                                DiskTexts::tr("Available"), DiskTexts::tr("Use")},
+                               3),
+              "fsTable");
+    label->setAccessibleDescription(DiskTexts::tr("Disk throughput"));
+    graphBox->setAccessibleName(DiskTexts::tr("Disk history graph, read in red, write in cyan"));
+    disks->setAccessibleName(DiskTexts::tr("Disks"));
+    systems->setAccessibleName(DiskTexts::tr("File systems"));
 
     auto* page = verticalScroll(
         "diskTab", 720, 520,
-        stack({new QLabel(QStringLiteral("Disks")), label,
-               new QLabel(QStringLiteral("Disk History (read=red, write=cyan)")), graphBox, disks,
-               separator(), new QLabel(QStringLiteral("File Systems")), systems},
+        stack({new QLabel(DiskTexts::tr("Disks")), label,
+               new QLabel(DiskTexts::tr("Disk History (read=red, write=cyan)")), graphBox, disks,
+               separator(), new QLabel(DiskTexts::tr("File Systems")), systems},
               graphBox));
-    page->setAccessibleName(QStringLiteral("Disks"));
+    page->setAccessibleName(DiskTexts::tr("Disks"));
     ui.dashboard->addView(page, {monitor::Series::DiskReadBps, monitor::Series::DiskWriteBps},
-                          DiskView{label, graphBox, disks, 0, {}, {}, {}});
+                          DiskView{label, graphBox, disks, 0, {}, {}});
     addCollector(ctx, fileSystemCollector(ctx, systems, page));
-    return {page, QStringLiteral("Disks")};
+    return {page, DiskTexts::tr("Disks")};
 }
 
 }  // namespace telvix::ui

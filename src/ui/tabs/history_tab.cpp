@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -34,11 +35,17 @@
 #include "ui/export/export_formats.h"
 #include "ui/export/stored_snapshot_model.h"
 #include "ui/gui_dispatcher.h"
+#include "ui/metric_texts.h"
+#include "ui/tabs/minute_refresh.h"
 #include "ui/widgets/history_graph.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
 namespace {
+
+struct HistoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(HistoryTab)
+};
 
 using namespace std::chrono;
 using history::Value;
@@ -49,6 +56,18 @@ constexpr int kGraphPoints = 900;  // about the plot width: one bucket per pixel
 const QColor kRed(230, 60, 60);
 const QColor kCyan(0, 255, 198);
 const QColor kFound(255, 210, 90);  // a found process, as the pinned minute's line
+
+// The widgets the History tab's handlers use; owned by the page, like them.
+struct HistoryWidgets final : QObject {
+    QScrollArea* page = nullptr;
+    QLabel* status = nullptr;
+    QComboBox* range = nullptr;
+    std::vector<HistoryGraph*> graphs;  // in the order of monitor::kGraphs
+    QLabel* topTitle = nullptr;         // over the pinned minute's top processes
+    QTreeWidget* topTable = nullptr;
+    QLineEdit* findProcess = nullptr;  // drawn on the CPU and memory graphs when set
+    QTreeView* snapList = nullptr;
+};
 
 double epochSeconds(system_clock::time_point t) {
     return duration<double>(t.time_since_epoch()).count();
@@ -135,14 +154,14 @@ FoundProcess findProcess(std::span<const history::TopMinute> minutes, const QStr
     return found;
 }
 
-void refreshGraphs(WindowContext& ctx) {
-    const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
+void refreshGraphs(WindowContext& ctx, const HistoryWidgets& tab) {
+    const seconds span = historySpan(tab.range->currentIndex());
     const auto bucket = bucketOf(span);
     const auto to = ceil<minutes>(system_clock::now());
     const auto from = to - span;
     const common::Timestamp here = common::Timestamp::now();
-    const QString wanted = ctx.ui.historyFindProcess->text().trimmed();
-    ctx.history.query([&ctx, from, to, bucket, here, wanted](history::Reader* reader) {
+    const QString wanted = tab.findProcess->text().trimmed();
+    ctx.history.query([&ctx, &tab, from, to, bucket, here, wanted](history::Reader* reader) {
         std::vector<history::SeriesPoint> points;
         std::vector<double> alertMinutes;
         std::optional<FoundProcess> found;
@@ -159,37 +178,43 @@ void refreshGraphs(WindowContext& ctx) {
                 alertMinutes.push_back(epochSeconds(floor<minutes>(alert.TS.time)));
             }
         }
-        ctx.ui.dispatcher->post([&ctx, points = std::move(points),
+        ctx.ui.dispatcher->post([&ctx, &tab, points = std::move(points),
                                  alertMinutes = std::move(alertMinutes), found = std::move(found),
                                  from, to, bucket, here] {
             const double gap = 2.5 * static_cast<double>(bucket.count());
+            bool changed = false;
             for (std::size_t g = 0; g < monitor::kGraphs.size(); ++g) {
                 std::vector<HistoryGraph::Series> series;
                 for (const auto& line : monitor::kGraphs[g].lines) {
                     if (line) {
-                        series.push_back({QString::fromUtf8(monitor::defOf(line->metric).label),
-                                          line->red ? kRed : kCyan,
+                        series.push_back({metricLabel(line->metric), line->red ? kRed : kCyan,
                                           seriesOf(points, line->metric, bucket)});
                     }
                 }
-                HistoryGraph* graph = ctx.ui.historyGraphs[g];
+                HistoryGraph* graph = tab.graphs[g];
                 const auto by = measureOf(*graph);
                 if (found && by == history::TopBy::Cpu) {
                     series.push_back({found->name, kFound, found->cpu});
                 } else if (found && by == history::TopBy::Memory) {
                     series.push_back({found->name, kFound, found->memory});
                 }
-                graph->setLeastLabelWidth(0);
-                graph->setData(epochSeconds(from), epochSeconds(to), here.offset, std::move(series),
-                               gap);
+                changed = graph->setData(epochSeconds(from), epochSeconds(to), here.offset,
+                                         std::move(series), gap) ||
+                          changed;
                 graph->setAlertMarks(alertMinutes);
             }
+            if (!changed) {
+                return;
+            }
             // The graphs stand one above the other: one width for all their labels.
+            for (HistoryGraph* graph : tab.graphs) {
+                graph->setLeastLabelWidth(0);
+            }
             int left = 0;
-            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+            for (HistoryGraph* graph : tab.graphs) {
                 left = std::max(left, graph->plotArea().left());
             }
-            for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+            for (HistoryGraph* graph : tab.graphs) {
                 graph->setLeastLabelWidth(left);
             }
         });
@@ -197,9 +222,9 @@ void refreshGraphs(WindowContext& ctx) {
 }
 
 // The stretch of time the graph's sample at t stands for: its bucket, t in the middle.
-std::pair<system_clock::time_point, system_clock::time_point> bucketAround(WindowContext& ctx,
-                                                                           double t) {
-    const seconds bucket = bucketOf(historySpan(ctx.ui.historyRange->currentIndex()));
+std::pair<system_clock::time_point, system_clock::time_point> bucketAround(
+    const HistoryWidgets& tab, double t) {
+    const seconds bucket = bucketOf(historySpan(tab.range->currentIndex()));
     const auto middle =
         time_point_cast<system_clock::duration>(system_clock::time_point() + duration<double>(t));
     const auto from = floor<minutes>(middle - bucket / 2 + seconds(1));
@@ -228,8 +253,9 @@ QString amountOf(const history::TopProcess& p, history::TopBy by, seconds over) 
 }
 
 // Adds the top process of the hovered stretch to the graph's readout, from the query thread.
-void noteTopProcess(WindowContext& ctx, HistoryGraph* graph, history::TopBy by, double t) {
-    const auto [from, to] = bucketAround(ctx, t);
+void noteTopProcess(WindowContext& ctx, const HistoryWidgets& tab, HistoryGraph* graph,
+                    history::TopBy by, double t) {
+    const auto [from, to] = bucketAround(tab, t);
     ctx.history.query([&ctx, graph, by, t, from, to](history::Reader* reader) {
         std::vector<history::TopMinute> stored;
         if (reader) {
@@ -238,7 +264,7 @@ void noteTopProcess(WindowContext& ctx, HistoryGraph* graph, history::TopBy by, 
         const auto top = history::rankedBy(history::summedByProcess(stored), by, 1);
         QString note;
         if (!top.empty()) {
-            note = QStringLiteral("top: %1 %2")
+            note = HistoryTexts::tr("top: %1 %2")
                        .arg(QString::fromStdString(top[0].name),
                             amountOf(top[0], by, duration_cast<seconds>(to - from)));
         }
@@ -246,41 +272,41 @@ void noteTopProcess(WindowContext& ctx, HistoryGraph* graph, history::TopBy by, 
     });
 }
 
-void showPinned(WindowContext& ctx, std::optional<double> t) {
-    for (HistoryGraph* graph : ctx.ui.historyGraphs) {
+void showPinned(WindowContext& ctx, const HistoryWidgets& tab, std::optional<double> t) {
+    for (HistoryGraph* graph : tab.graphs) {
         graph->setPinned(t);
     }
-    ctx.ui.historyTopTitle->setVisible(t.has_value());
-    ctx.ui.historyTopTable->setVisible(t.has_value());
-    ctx.ui.historyTopTable->clear();
+    tab.topTitle->setVisible(t.has_value());
+    tab.topTable->setVisible(t.has_value());
+    tab.topTable->clear();
     if (!t) {
         return;
     }
-    const auto [from, to] = bucketAround(ctx, *t);
+    const auto [from, to] = bucketAround(tab, *t);
     const QString when =
         QString::fromStdString(common::Timestamp::local(from).displayForm().substr(0, 16));
-    ctx.ui.historyTopTitle->setText(QStringLiteral("Top processes at %1").arg(when));
-    ctx.history.query([&ctx, from, to, when](history::Reader* reader) {
+    tab.topTitle->setText(HistoryTexts::tr("Top processes at %1").arg(when));
+    ctx.history.query([&ctx, &tab, from, to, when](history::Reader* reader) {
         std::vector<history::TopMinute> stored;
         if (reader) {
             stored = reader->topMinutes(from, to).value_or(stored);
         }
         auto used = history::summedByProcess(stored);
         ctx.ui.dispatcher->post(
-            [&ctx, used = std::move(used), over = duration_cast<seconds>(to - from), when] {
-                QTreeWidget* table = ctx.ui.historyTopTable;
+            [&ctx, &tab, used = std::move(used), over = duration_cast<seconds>(to - from), when] {
+                QTreeWidget* table = tab.topTable;
                 if (table->isHidden()) {
                     return;
                 }
                 if (used.empty()) {
-                    ctx.ui.historyTopTitle->setText(
-                        QStringLiteral("No processes were recorded at %1.").arg(when));
+                    tab.topTitle->setText(
+                        HistoryTexts::tr("No processes were recorded at %1.").arg(when));
                     return;
                 }
                 const std::pair<history::TopBy, QString> measures[] = {
-                    {history::TopBy::Cpu, QStringLiteral("CPU")},
-                    {history::TopBy::Memory, QStringLiteral("Memory")},
-                    {history::TopBy::Io, QStringLiteral("Disk I/O")}};
+                    {history::TopBy::Cpu, HistoryTexts::tr("CPU")},
+                    {history::TopBy::Memory, HistoryTexts::tr("Memory")},
+                    {history::TopBy::Io, HistoryTexts::tr("Disk I/O")}};
                 for (const auto& [by, label] : measures) {
                     for (const history::TopProcess& p :
                          history::rankedBy(used, by, history::TopMinute::kTopCount)) {
@@ -304,37 +330,37 @@ void showPinned(WindowContext& ctx, std::optional<double> t) {
     });
 }
 
-StoredSnapshotModel* snapshotModel(WindowContext& ctx) {
-    return static_cast<StoredSnapshotModel*>(ctx.ui.historySnapList->model());
+StoredSnapshotModel* snapshotModel(const HistoryWidgets& tab) {
+    return static_cast<StoredSnapshotModel*>(tab.snapList->model());
 }
 
-void refreshSnapshots(WindowContext& ctx) {
+void refreshSnapshots(WindowContext& ctx, const HistoryWidgets& tab) {
     const auto run = ctx.history.run();
-    ctx.history.query([&ctx, run](history::Reader* reader) {
+    ctx.history.query([&ctx, &tab, run](history::Reader* reader) {
         std::vector<history::DayCount> days;
         if (reader) {
             days = reader->snapshotDays(run).value_or(days);
         }
-        ctx.ui.dispatcher->post([&ctx, days = std::move(days)]() mutable {
-            snapshotModel(ctx)->setDays(std::move(days));
+        ctx.ui.dispatcher->post([&ctx, &tab, days = std::move(days)]() mutable {
+            snapshotModel(tab)->setDays(std::move(days));
         });
     });
 }
 
 // Reads one page of a day's list for the model, on the query thread.
-bool askForPage(WindowContext& ctx, std::uint64_t generation, int dayRow,
+bool askForPage(WindowContext& ctx, const HistoryWidgets& tab, std::uint64_t generation, int dayRow,
                 const history::DayCount& day, history::DayRows rows) {
     const auto run = ctx.history.run();
     return ctx.history.query(
-        [&ctx, generation, dayRow, day = day.day, run, rows](history::Reader* reader) {
+        [&ctx, &tab, generation, dayRow, day = day.day, run, rows](history::Reader* reader) {
             std::vector<history::SnapshotSummary> page;
             if (reader) {
                 page = reader->snapshotsOfDay(day, run, rows).value_or(page);
             }
-            ctx.ui.dispatcher->post(
-                [&ctx, generation, dayRow, first = rows.first, page = std::move(page)]() mutable {
-                    snapshotModel(ctx)->setPage(generation, dayRow, first, std::move(page));
-                });
+            ctx.ui.dispatcher->post([&ctx, &tab, generation, dayRow, first = rows.first,
+                                     page = std::move(page)]() mutable {
+                snapshotModel(tab)->setPage(generation, dayRow, first, std::move(page));
+            });
         });
 }
 
@@ -360,9 +386,9 @@ void selectDaysSnapshots(QTreeView* list, const QItemSelection& selected) {
 
 // The stretches of stored days the selection names; a selected day stands for all of its
 // snapshots.
-std::vector<std::pair<sys_days, history::DayRows>> selectedStretches(WindowContext& ctx) {
-    const StoredSnapshotModel& model = *snapshotModel(ctx);
-    const QItemSelectionModel& selection = *ctx.ui.historySnapList->selectionModel();
+std::vector<std::pair<sys_days, history::DayRows>> selectedStretches(const HistoryWidgets& tab) {
+    const StoredSnapshotModel& model = *snapshotModel(tab);
+    const QItemSelectionModel& selection = *tab.snapList->selectionModel();
     std::vector<std::pair<sys_days, history::DayRows>> stretches;
     for (const QItemSelectionRange& range : selection.selection()) {
         if (!range.parent().isValid()) {
@@ -382,11 +408,11 @@ std::vector<std::pair<sys_days, history::DayRows>> selectedStretches(WindowConte
 
 // Exports the selected snapshots in the Snapshots tab's formats and bytes. The button's
 // caption also titles its dialogs.
-void exportSelection(WindowContext& ctx, const ExportFormat& format) {
-    const QString title = QString::fromLatin1(format.caption);
-    auto stretches = selectedStretches(ctx);
+void exportSelection(WindowContext& ctx, const HistoryWidgets& tab, const ExportFormat& format) {
+    const QString title = format.label();
+    auto stretches = selectedStretches(tab);
     if (stretches.empty()) {
-        showInformation(ctx.ui.window, title, QStringLiteral("No snapshot selected."));
+        showInformation(ctx.ui.window, title, HistoryTexts::tr("No snapshot selected."));
         return;
     }
     snapshot::SharedText profileText;
@@ -415,7 +441,7 @@ void exportSelection(WindowContext& ctx, const ExportFormat& format) {
         ctx.ui.dispatcher->post([&ctx, data = std::move(data), &format, title,
                                  profileText]() mutable {
             if (data.empty()) {
-                showInformation(ctx.ui.window, title, QStringLiteral("No snapshots to export."));
+                showInformation(ctx.ui.window, title, HistoryTexts::tr("No snapshots to export."));
                 return;
             }
             const std::string stamp = data.back().TS.fileNameForm();
@@ -437,20 +463,21 @@ public:
 };
 
 // The CSV is made on the query thread; the save dialog opens once it is ready.
-void exportRange(WindowContext& ctx, QComboBox* resolution) {
-    const seconds span = historySpan(ctx.ui.historyRange->currentIndex());
+void exportRange(WindowContext& ctx, const HistoryWidgets& tab, QComboBox* resolution) {
+    const seconds span = historySpan(tab.range->currentIndex());
     const auto to = system_clock::now();
     const auto from = to - span;
     const auto how = resolution->currentIndex() == 0 ? history::Resolution::PerSample
                                                      : history::Resolution::PerMinute;
-    const QString title = QStringLiteral("Export Range CSV");
+    const QString title = HistoryTexts::tr("Export Range CSV");
     ctx.history.query([&ctx, from, to, how, title](history::Reader* reader) {
         auto csv = std::make_shared<TextSink>();
         std::optional<common::Error> failure;
         if (reader) {
             failure = history::writeSamplesCSV(*reader, *csv, from, to, how);
         } else {
-            failure = common::Error{"There is no history to export yet."};
+            failure =
+                common::Error{HistoryTexts::tr("There is no history to export yet.").toStdString()};
         }
         ctx.ui.dispatcher->post([&ctx, csv, failure, title] {
             if (failure) {
@@ -460,41 +487,41 @@ void exportRange(WindowContext& ctx, QComboBox* resolution) {
             const QString name =
                 QStringLiteral("telvix_history_%1.csv")
                     .arg(QString::fromStdString(common::Timestamp::now().fileNameForm()));
-            exportToChosenFile(
-                ctx.ui.window, title, name,
-                [csv](snapshot::ByteSink& out) -> std::optional<common::Error> {
-                    if (!out.write(csv->text)) {
-                        return common::Error{"The export file could not be written."};
-                    }
-                    return std::nullopt;
-                });
+            exportToChosenFile(ctx.ui.window, title, name,
+                               [csv](snapshot::ByteSink& out) -> std::optional<common::Error> {
+                                   if (!out.write(csv->text)) {
+                                       return common::Error{
+                                           HistoryTexts::tr("The export file could not be written.")
+                                               .toStdString()};
+                                   }
+                                   return std::nullopt;
+                               });
         });
     });
 }
 
-void showStatus(WindowContext& ctx, const history::RecorderStatus& status) {
+void showStatus(const HistoryWidgets& tab, const history::RecorderStatus& status) {
     QString text;
     switch (status.state) {
         case history::RecorderState::Starting:
-            text = QStringLiteral("Opening the history…");
+            text = HistoryTexts::tr("Opening the history…");
             break;
         case history::RecorderState::Recording:
-            text = QStringLiteral("Recording history.");
+            text = HistoryTexts::tr("Recording history.");
             break;
         default:
             text = QString::fromStdString(status.message);
     }
-    ctx.ui.historyStatus->setText(text);
+    tab.status->setText(text);
 }
 
-void showSize(WindowContext& ctx) {
+void showSize(WindowContext& ctx, QLabel* label) {
     const std::filesystem::path file = ctx.history.file();
-    ctx.history.query([&ctx, file](history::Reader*) {
+    ctx.history.query([&ctx, label, file](history::Reader*) {
         const auto bytes = static_cast<double>(history::sizeOnDisk(file));
-        ctx.ui.dispatcher->post([&ctx, bytes] {
-            ctx.ui.historySizeLabel->setText(
-                QStringLiteral("History on disk: %1")
-                    .arg(QString::fromStdString(common::readableBytes(bytes))));
+        ctx.ui.dispatcher->post([label, bytes] {
+            label->setText(HistoryTexts::tr("History on disk: %1")
+                               .arg(QString::fromStdString(common::readableBytes(bytes))));
         });
     });
 }
@@ -507,17 +534,18 @@ seconds historySpan(int index) {
 }
 
 Tab historyTab(WindowContext& ctx) {
-    Controls& ui = ctx.ui;
-    ui.historyStatus =
-        named(new QLabel(QStringLiteral("History recording is off.")), "historyStatus");
-    ui.historyRange = named(new QComboBox, "historyRange");
-    ui.historyRange->addItems({QStringLiteral("Last hour"), QStringLiteral("Last 24 hours"),
-                               QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days")});
-    ui.historyRange->setAccessibleName(QStringLiteral("History range"));
+    auto* widgets = new HistoryWidgets;
+    HistoryWidgets& tab = *widgets;
+    tab.status = named(new QLabel(HistoryTexts::tr("History recording is off.")), "historyStatus");
+    tab.range = named(new QComboBox, "historyRange");
+    tab.range->addItems({HistoryTexts::tr("Last hour"), HistoryTexts::tr("Last 24 hours"),
+                         HistoryTexts::tr("Last 7 days"), HistoryTexts::tr("Last 30 days")});
+    tab.range->setAccessibleName(HistoryTexts::tr("History range"));
     auto* resolution = named(new QComboBox, "historyCsvResolution");
-    resolution->addItems({QStringLiteral("Per sample"), QStringLiteral("Per minute")});
-    resolution->setAccessibleName(QStringLiteral("Rows of the range export"));
-    QPushButton* exportRangeBtn = button("historyExportRangeBtn", "Export Range CSV\u2026", true);
+    resolution->addItems({HistoryTexts::tr("Per sample"), HistoryTexts::tr("Per minute")});
+    resolution->setAccessibleName(HistoryTexts::tr("Rows of the range export"));
+    QPushButton* exportRangeBtn =
+        button("historyExportRangeBtn", HistoryTexts::tr("Export Range CSV\u2026"), true);
 
     auto* graphs = new QWidget;
     auto* graphsLayout = new QVBoxLayout(graphs);
@@ -525,98 +553,102 @@ Tab historyTab(WindowContext& ctx) {
     for (const monitor::GraphDef& def : monitor::kGraphs) {
         const monitor::Unit unit = def.unit;
         auto* graph = new HistoryGraph(
-            QString::fromUtf8(def.title),
+            graphTitle(def),
             [unit](double v) { return QString::fromStdString(monitor::readable(unit, v)); },
             def.grows ? HistoryGraph::Scale::Grows : HistoryGraph::Scale::Fixed, def.top);
         graph->setObjectName(QString::fromUtf8(def.objectName));
         // Focus on a click, so Escape lets go of the minute it pinned.
         graph->setFocusPolicy(Qt::ClickFocus);
         graphsLayout->addWidget(graph);
-        ui.historyGraphs.push_back(graph);
+        tab.graphs.push_back(graph);
     }
-    for (HistoryGraph* graph : ui.historyGraphs) {
+    for (HistoryGraph* graph : tab.graphs) {
         graph->setAccessibleName(
-            QStringLiteral("History graph: minimum to maximum band, average line"));
+            HistoryTexts::tr("History graph: minimum to maximum band, average line"));
     }
-    ui.historyFindProcess = named(new QLineEdit, "historyFindProcess");
-    ui.historyFindProcess->setPlaceholderText(QStringLiteral("Find a process"));
-    ui.historyFindProcess->setAccessibleName(QStringLiteral("Find a process"));
-    ui.historyFindProcess->setToolTip(
-        QStringLiteral("A name or part of a command line: its share of CPU and memory, in the "
-                       "minutes it was among the top processes"));
-    ui.historyFindProcess->setClearButtonEnabled(true);
-    QObject::connect(ui.historyFindProcess, &QLineEdit::editingFinished, ui.historyFindProcess,
-                     [&ctx] { refreshGraphs(ctx); });
-    ui.historyTopTitle = named(new QLabel, "historyTopTitle");
-    ui.historyTopTitle->setAccessibleName(QStringLiteral("Pinned minute"));
-    ui.historyTopTable = named(new QTreeWidget, "historyTopTable");
-    ui.historyTopTable->setHeaderLabels({QStringLiteral("By"), QStringLiteral("PID"),
-                                         QStringLiteral("Name"), QStringLiteral("User"),
-                                         QStringLiteral("CPU"), QStringLiteral("Peak memory"),
-                                         QStringLiteral("Disk I/O"), QStringLiteral("Command")});
-    ui.historyTopTable->setRootIsDecorated(false);
-    ui.historyTopTable->setUniformRowHeights(true);
-    ui.historyTopTable->setAccessibleName(QStringLiteral("Top processes of the pinned minute"));
-    ui.historyTopTable->setMinimumHeight(200);
-    ui.historyTopTitle->hide();
-    ui.historyTopTable->hide();
-    graphsLayout->addWidget(ui.historyTopTitle);
-    graphsLayout->addWidget(ui.historyTopTable);
+    tab.findProcess = named(new QLineEdit, "historyFindProcess");
+    tab.findProcess->setPlaceholderText(HistoryTexts::tr("Find a process"));
+    tab.findProcess->setAccessibleName(HistoryTexts::tr("Find a process"));
+    tab.findProcess->setToolTip(
+        HistoryTexts::tr("A name or part of a command line: its share of CPU and memory, in the "
+                         "minutes it was among the top processes"));
+    tab.findProcess->setClearButtonEnabled(true);
+    QObject::connect(tab.findProcess, &QLineEdit::editingFinished, tab.findProcess,
+                     [&ctx, &tab] { refreshGraphs(ctx, tab); });
+    tab.topTitle = named(new QLabel, "historyTopTitle");
+    tab.topTitle->setAccessibleName(HistoryTexts::tr("Pinned minute"));
+    tab.topTable = named(new QTreeWidget, "historyTopTable");
+    tab.topTable->setHeaderLabels({HistoryTexts::tr("By"), HistoryTexts::tr("PID"),
+                                   HistoryTexts::tr("Name"), HistoryTexts::tr("User"),
+                                   HistoryTexts::tr("CPU"), HistoryTexts::tr("Peak memory"),
+                                   HistoryTexts::tr("Disk I/O"), HistoryTexts::tr("Command")});
+    tab.topTable->setRootIsDecorated(false);
+    tab.topTable->setUniformRowHeights(true);
+    tab.topTable->setAccessibleName(HistoryTexts::tr("Top processes of the pinned minute"));
+    tab.topTable->setMinimumHeight(200);
+    tab.topTitle->hide();
+    tab.topTable->hide();
+    graphsLayout->addWidget(tab.topTitle);
+    graphsLayout->addWidget(tab.topTable);
     // A click pins the minute under the pointer, a second click on it or Escape lets go.
     auto pinned = std::make_shared<std::optional<double>>();
-    for (HistoryGraph* graph : ui.historyGraphs) {
+    for (HistoryGraph* graph : tab.graphs) {
         if (const auto by = measureOf(*graph)) {
-            QObject::connect(
-                graph, &HistoryGraph::sampleHovered, graph,
-                [&ctx, graph, by = *by](double t) { noteTopProcess(ctx, graph, by, t); });
+            QObject::connect(graph, &HistoryGraph::sampleHovered, graph,
+                             [&ctx, &tab, graph, by = *by](double t) {
+                                 noteTopProcess(ctx, tab, graph, by, t);
+                             });
         }
-        QObject::connect(graph, &HistoryGraph::sampleClicked, graph, [&ctx, pinned](double t) {
-            *pinned = *pinned == t ? std::nullopt : std::optional(t);
-            showPinned(ctx, *pinned);
-        });
-        QObject::connect(graph, &HistoryGraph::escapePressed, graph, [&ctx, pinned] {
+        QObject::connect(graph, &HistoryGraph::sampleClicked, graph,
+                         [&ctx, &tab, pinned](double t) {
+                             *pinned = *pinned == t ? std::nullopt : std::optional(t);
+                             showPinned(ctx, tab, *pinned);
+                         });
+        QObject::connect(graph, &HistoryGraph::escapePressed, graph, [&ctx, &tab, pinned] {
             pinned->reset();
-            showPinned(ctx, std::nullopt);
+            showPinned(ctx, tab, std::nullopt);
         });
     }
-    QObject::connect(ui.historyRange, &QComboBox::currentIndexChanged, graphs, [&ctx, pinned] {
+    QObject::connect(tab.range, &QComboBox::currentIndexChanged, graphs, [&ctx, &tab, pinned] {
         pinned->reset();
-        showPinned(ctx, std::nullopt);
+        showPinned(ctx, tab, std::nullopt);
     });
 
-    ui.historySnapList = named(new QTreeView, "historySnapList");
-    ui.historySnapList->setModel(new StoredSnapshotModel(
-        [&ctx](std::uint64_t generation, int dayRow, const history::DayCount& day,
-               history::DayRows rows) { return askForPage(ctx, generation, dayRow, day, rows); },
-        ui.historySnapList));
-    ui.historySnapList->setHeaderHidden(true);
-    ui.historySnapList->setUniformRowHeights(true);
-    ui.historySnapList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ui.historySnapList->setAccessibleName(QStringLiteral("Snapshots of earlier runs by day"));
-    ui.historySnapList->setMinimumHeight(160);
-    QPushButton* jsonBtn = button("historyExportJSONBtn", "Export JSON", true);
-    QPushButton* csvBtn = button("historyExportCSVBtn", "Export CSV", true);
-    QPushButton* htmlBtn = button("historyExportHTMLBtn", "Export HTML", true);
-    QPushButton* refreshBtn = button("historyRefreshBtn", "Refresh", true);
+    tab.snapList = named(new QTreeView, "historySnapList");
+    tab.snapList->setModel(new StoredSnapshotModel(
+        [&ctx, &tab](std::uint64_t generation, int dayRow, const history::DayCount& day,
+                     history::DayRows rows) {
+            return askForPage(ctx, tab, generation, dayRow, day, rows);
+        },
+        tab.snapList));
+    tab.snapList->setHeaderHidden(true);
+    tab.snapList->setUniformRowHeights(true);
+    tab.snapList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tab.snapList->setAccessibleName(HistoryTexts::tr("Snapshots of earlier runs by day"));
+    tab.snapList->setMinimumHeight(160);
+    QPushButton* jsonBtn = button("historyExportJSONBtn", HistoryTexts::tr("Export JSON"), true);
+    QPushButton* csvBtn = button("historyExportCSVBtn", HistoryTexts::tr("Export CSV"), true);
+    QPushButton* htmlBtn = button("historyExportHTMLBtn", HistoryTexts::tr("Export HTML"), true);
+    QPushButton* refreshBtn = button("historyRefreshBtn", HistoryTexts::tr("Refresh"), true);
 
     QScrollArea* page = verticalScroll(
         "historyTab", 720, 900,
-        stack({ui.historyStatus,
-               row({new QLabel(QStringLiteral("Range:")), ui.historyRange, resolution,
-                    exportRangeBtn, ui.historyFindProcess}),
-               graphs, separator(), boldLabel(QStringLiteral("Snapshots of earlier runs")),
-               row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), ui.historySnapList},
-              ui.historySnapList));
-    ui.historyTab = page;
-    page->setAccessibleName(QStringLiteral("History"));
+        stack({tab.status,
+               row({new QLabel(HistoryTexts::tr("Range:")), tab.range, resolution, exportRangeBtn,
+                    tab.findProcess}),
+               graphs, separator(), boldLabel(HistoryTexts::tr("Snapshots of earlier runs")),
+               row({jsonBtn, csvBtn, htmlBtn, refreshBtn}), tab.snapList},
+              tab.snapList));
+    tab.page = page;
+    widgets->setParent(page);
+    page->setAccessibleName(HistoryTexts::tr("History"));
 
-    QObject::connect(ui.historyRange, &QComboBox::currentIndexChanged, ui.historyRange,
-                     [&ctx] { refreshGraphs(ctx); });
+    QObject::connect(tab.range, &QComboBox::currentIndexChanged, tab.range,
+                     [&ctx, &tab] { refreshGraphs(ctx, tab); });
     QObject::connect(exportRangeBtn, &QPushButton::clicked, exportRangeBtn,
-                     [&ctx, resolution] { exportRange(ctx, resolution); });
-    QObject::connect(ui.historySnapList->selectionModel(), &QItemSelectionModel::selectionChanged,
-                     ui.historySnapList,
-                     [list = ui.historySnapList](const QItemSelection& selected) {
+                     [&ctx, &tab, resolution] { exportRange(ctx, tab, resolution); });
+    QObject::connect(tab.snapList->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     tab.snapList, [list = tab.snapList](const QItemSelection& selected) {
                          selectDaysSnapshots(list, selected);
                      });
     const std::array<QPushButton*, 3> exports{jsonBtn, csvBtn, htmlBtn};
@@ -624,139 +656,128 @@ Tab historyTab(WindowContext& ctx) {
     for (std::size_t i = 0; i < exports.size(); ++i) {
         const ExportFormat& format = kExportFormats[i];
         QObject::connect(exports[i], &QPushButton::clicked, exports[i],
-                         [&ctx, &format] { exportSelection(ctx, format); });
+                         [&ctx, &tab, &format] { exportSelection(ctx, tab, format); });
     }
-    QObject::connect(refreshBtn, &QPushButton::clicked, refreshBtn, [&ctx] {
-        refreshSnapshots(ctx);
-        refreshGraphs(ctx);
-    });
-    // The graphs follow the recording while the tab is in view; a new minute row each minute.
-    auto* timer = new QTimer(page);
-    timer->setInterval(seconds(15));
-    QObject::connect(timer, &QTimer::timeout, page, [&ctx] {
-        if (ctx.ui.tabs && ctx.ui.tabs->currentWidget() == ctx.ui.historyTab) {
-            refreshGraphs(ctx);
-        }
-    });
-    timer->start();
+    const auto refresh = [&ctx, &tab] {
+        refreshSnapshots(ctx, tab);
+        refreshGraphs(ctx, tab);
+    };
+    QObject::connect(refreshBtn, &QPushButton::clicked, refreshBtn, refresh);
+    // The graphs follow the recording while the tab is in view.
+    auto* minuteRefresh = new MinuteRefresh(page, [&ctx, &tab] { refreshGraphs(ctx, tab); });
 
     ctx.history.configure(
-        history::defaultHistoryFile(), ui.dispatcher,
-        [&ctx](const history::RecorderStatus& status) { showStatus(ctx, status); },
+        history::defaultHistoryFile(), ctx.ui.dispatcher,
+        [&tab](const history::RecorderStatus& status) { showStatus(tab, status); },
         [&ctx](const std::string& notice) {
-            showInformation(ctx.ui.window, QStringLiteral("History"),
+            showInformation(ctx.ui.window, HistoryTexts::tr("History"),
                             QString::fromStdString(notice));
         });
-    return {page, QStringLiteral("History")};
+    QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, page, [&ctx, &tab, minuteRefresh] {
+        if (ctx.ui.tabs->currentWidget() == tab.page) {
+            refreshSnapshots(ctx, tab);
+            minuteRefresh->check();
+        }
+    });
+    QObject::connect(&ctx.shared, &SharedSettings::recordingSwitched, tab.status, [&tab](bool on) {
+        if (!on) {
+            tab.status->setText(HistoryTexts::tr("History recording is off."));
+        }
+    });
+    QObject::connect(&ctx.shared, &SharedSettings::historyCleared, page, [&ctx, &tab] {
+        snapshotModel(tab)->setDays({});
+        QTimer::singleShot(500, tab.page, [&ctx, &tab] { refreshGraphs(ctx, tab); });
+    });
+    return {page, HistoryTexts::tr("History")};
 }
 
 QWidget* historySettings(WindowContext& ctx) {
-    Controls& ui = ctx.ui;
-    ui.recordHistoryCheck = checkBox("recordHistoryCheck", "Record history", true);
-    ui.recordOthersCommandLinesCheck =
-        checkBox("recordOthersCommandLinesCheck", "Record other users' command lines", false);
-    ui.recordOthersCommandLinesCheck->setToolTip(
-        QStringLiteral("The top processes of each minute keep other users' command lines, not "
-                       "only their names. Always so when Telvix runs as root."));
-    ui.rawRetentionSpin = named(new QSpinBox, "rawRetentionSpin");
-    ui.rawRetentionSpin->setRange(1, 24 * 30);
-    ui.rawRetentionSpin->setSuffix(QStringLiteral(" h"));
-    ui.rawRetentionSpin->setValue(24);
-    ui.rawRetentionSpin->setAccessibleName(QStringLiteral("Keep every sample for"));
-    ui.minuteRetentionSpin = named(new QSpinBox, "minuteRetentionSpin");
-    ui.minuteRetentionSpin->setRange(1, 3650);
-    ui.minuteRetentionSpin->setSuffix(QStringLiteral(" days"));
-    ui.minuteRetentionSpin->setValue(30);
-    ui.minuteRetentionSpin->setAccessibleName(QStringLiteral("Keep per-minute rows for"));
-    ui.snapshotRetentionSpin = named(new QSpinBox, "snapshotRetentionSpin");
-    ui.snapshotRetentionSpin->setRange(0, 3650);
-    ui.snapshotRetentionSpin->setSuffix(QStringLiteral(" days"));
-    ui.snapshotRetentionSpin->setSpecialValueText(QStringLiteral("ever"));
-    ui.snapshotRetentionSpin->setValue(0);
-    ui.snapshotRetentionSpin->setAccessibleName(QStringLiteral("Keep snapshots for"));
-    ui.historySizeLabel =
-        named(new QLabel(QStringLiteral("History on disk: 0 B")), "historySizeLabel");
-    ui.clearHistoryBtn = button("clearHistoryBtn", "Clear History\u2026", true);
+    QCheckBox* record = checkBox("recordHistoryCheck", HistoryTexts::tr("Record history"), true);
+    QCheckBox* recordOthersCommandLines =
+        checkBox("recordOthersCommandLinesCheck",
+                 HistoryTexts::tr("Record other users' command lines"), false);
+    recordOthersCommandLines->setToolTip(
+        HistoryTexts::tr("The top processes of each minute keep other users' command lines, not "
+                         "only their names. Always so when Telvix runs as root."));
+    auto* rawRetention = named(new QSpinBox, "rawRetentionSpin");
+    rawRetention->setRange(1, 24 * 30);
+    rawRetention->setSuffix(HistoryTexts::tr(" h"));
+    rawRetention->setValue(24);
+    rawRetention->setAccessibleName(HistoryTexts::tr("Keep every sample for"));
+    auto* minuteRetention = named(new QSpinBox, "minuteRetentionSpin");
+    minuteRetention->setRange(1, 3650);
+    minuteRetention->setSuffix(HistoryTexts::tr(" days"));
+    minuteRetention->setValue(30);
+    minuteRetention->setAccessibleName(HistoryTexts::tr("Keep per-minute rows for"));
+    auto* snapshotRetention = named(new QSpinBox, "snapshotRetentionSpin");
+    snapshotRetention->setRange(0, 3650);
+    snapshotRetention->setSuffix(HistoryTexts::tr(" days"));
+    snapshotRetention->setSpecialValueText(HistoryTexts::tr("ever"));
+    snapshotRetention->setValue(0);
+    snapshotRetention->setAccessibleName(HistoryTexts::tr("Keep snapshots for"));
+    auto* size = named(new QLabel(HistoryTexts::tr("History on disk: %1")
+                                      .arg(QString::fromStdString(common::readableBytes(0)))),
+                       "historySizeLabel");
+    QPushButton* clear = button("clearHistoryBtn", HistoryTexts::tr("Clear History\u2026"), true);
 
-    const auto applyRetention = [&ctx] {
-        const int snapshotDays = ctx.ui.snapshotRetentionSpin->value();
+    const auto applyRetention = [&ctx, rawRetention, minuteRetention, snapshotRetention] {
+        const int snapshotDays = snapshotRetention->value();
         const history::Retention retention{
-            hours(ctx.ui.rawRetentionSpin->value()), days(ctx.ui.minuteRetentionSpin->value()),
+            hours(rawRetention->value()), days(minuteRetention->value()),
             snapshotDays > 0 ? std::optional<seconds>(days(snapshotDays)) : std::nullopt};
         ctx.history.setRetention(retention);
     };
     applyRetention();
-    QObject::connect(ui.rawRetentionSpin, &QSpinBox::valueChanged, ui.rawRetentionSpin,
-                     applyRetention);
-    QObject::connect(ui.minuteRetentionSpin, &QSpinBox::valueChanged, ui.minuteRetentionSpin,
-                     applyRetention);
-    QObject::connect(ui.snapshotRetentionSpin, &QSpinBox::valueChanged, ui.snapshotRetentionSpin,
-                     applyRetention);
+    for (QSpinBox* spin : {rawRetention, minuteRetention, snapshotRetention}) {
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, applyRetention);
+    }
     const auto applyRecording = [&ctx](bool on) {
         ctx.history.setRecording(on);
-        if (!on) {
-            ctx.ui.historyStatus->setText(QStringLiteral("History recording is off."));
-        }
+        ctx.shared.announceRecording(on);
     };
-    QObject::connect(ui.recordHistoryCheck, &QCheckBox::toggled, ui.recordHistoryCheck,
-                     applyRecording);
-    QObject::connect(ui.recordOthersCommandLinesCheck, &QCheckBox::toggled,
-                     ui.recordOthersCommandLinesCheck,
+    QObject::connect(record, &QCheckBox::toggled, record, applyRecording);
+    QObject::connect(recordOthersCommandLines, &QCheckBox::toggled, recordOthersCommandLines,
                      [&ctx](bool on) { ctx.history.setRecordOthersCommandLines(on); });
     // Once the event loop runs, after the saved settings are applied: a history switched off
     // is never opened for writing.
-    QTimer::singleShot(0, ui.recordHistoryCheck, [&ctx, applyRecording] {
-        applyRecording(ctx.ui.recordHistoryCheck->isChecked());
-    });
-    QObject::connect(ui.clearHistoryBtn, &QPushButton::clicked, ui.clearHistoryBtn, [&ctx] {
-        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear History"),
-                                    QStringLiteral("Delete every recorded sample and snapshot?"),
+    QTimer::singleShot(0, record,
+                       [record, applyRecording] { applyRecording(record->isChecked()); });
+    QObject::connect(clear, &QPushButton::clicked, clear, [&ctx, size] {
+        auto* box = new QMessageBox(QMessageBox::Question, HistoryTexts::tr("Clear History"),
+                                    HistoryTexts::tr("Delete every recorded sample and snapshot?"),
                                     QMessageBox::Yes | QMessageBox::Cancel, ctx.ui.window);
         box->setObjectName(QStringLiteral("clearHistoryConfirm"));
         box->setDefaultButton(QMessageBox::Cancel);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::finished, box, [&ctx](int result) {
+        QObject::connect(box, &QMessageBox::finished, box, [&ctx, size](int result) {
             if (result == QMessageBox::Yes) {
                 ctx.history.clear();
-                snapshotModel(ctx)->setDays({});
-                QTimer::singleShot(500, ctx.ui.window, [&ctx] {
-                    showSize(ctx);
-                    refreshGraphs(ctx);
-                });
+                ctx.shared.announceHistoryCleared();
+                QTimer::singleShot(500, size, [&ctx, size] { showSize(ctx, size); });
             }
         });
         box->open();
     });
     // The size on disk, while the Settings tab is in view.
-    auto* timer = new QTimer(ui.historySizeLabel);
+    auto* timer = new QTimer(size);
     timer->setInterval(seconds(5));
-    QObject::connect(timer, &QTimer::timeout, ui.historySizeLabel, [&ctx] {
-        if (ctx.ui.historySizeLabel->isVisible()) {
-            showSize(ctx);
+    QObject::connect(timer, &QTimer::timeout, size, [&ctx, size] {
+        if (size->isVisible()) {
+            showSize(ctx, size);
         }
     });
     timer->start();
-    showSize(ctx);
+    showSize(ctx, size);
 
-    QWidget* part = stack(
-        {new QLabel(QStringLiteral("History")), ui.recordHistoryCheck,
-         ui.recordOthersCommandLinesCheck,
-         row({new QLabel(QStringLiteral("Keep every sample for")), ui.rawRetentionSpin}),
-         row({new QLabel(QStringLiteral("Keep per-minute rows for")), ui.minuteRetentionSpin}),
-         row({new QLabel(QStringLiteral("Keep snapshots for")), ui.snapshotRetentionSpin}),
-         row({ui.historySizeLabel, ui.clearHistoryBtn})});
+    QWidget* part =
+        stack({new QLabel(HistoryTexts::tr("History")), record, recordOthersCommandLines,
+               row({new QLabel(HistoryTexts::tr("Keep every sample for")), rawRetention}),
+               row({new QLabel(HistoryTexts::tr("Keep per-minute rows for")), minuteRetention}),
+               row({new QLabel(HistoryTexts::tr("Keep snapshots for")), snapshotRetention}),
+               row({size, clear})});
     // Lined up with the Settings page's own controls.
     part->layout()->setContentsMargins(0, 0, 0, 0);
     return part;
-}
-
-void attachHistory(WindowContext& ctx) {
-    QObject::connect(ctx.ui.tabs, &QTabWidget::currentChanged, ctx.ui.tabs, [&ctx] {
-        if (ctx.ui.tabs->currentWidget() == ctx.ui.historyTab) {
-            refreshSnapshots(ctx);
-            refreshGraphs(ctx);
-        }
-    });
 }
 
 }  // namespace telvix::ui

@@ -11,16 +11,14 @@ struct WindowContext;
 
 // The History tab: the recorder's status, graphs of the recorded minutes over a chosen range
 // with a CSV export of that range, and the snapshots of earlier runs by day with their
-// exports. GUI thread, once.
+// exports; refreshed when it comes into view, when the history is cleared, and, while in view,
+// as each minute is stored. GUI thread, once, after the tab widget is made.
 Tab historyTab(WindowContext& ctx);
 
 // The History part of the Settings tab: "Record history", the three retention periods, the size
-// on disk and "Clear History…". Starts recording when it is on. GUI thread, once, after
-// historyTab.
+// on disk and "Clear History…". Starts recording when it is on; announces the switch and the
+// clearing to the shared settings. GUI thread, once.
 QWidget* historySettings(WindowContext& ctx);
-
-// Refreshes the History tab whenever it comes into view. GUI thread, once the tabs exist.
-void attachHistory(WindowContext& ctx);
 
 // The span the range selector offers at index i (last hour, 24 hours, 7 days, 30 days).
 std::chrono::seconds historySpan(int index);

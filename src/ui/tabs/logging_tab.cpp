@@ -1,6 +1,7 @@
 #include "ui/tabs/logging_tab.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,66 +29,125 @@
 namespace telvix::ui {
 namespace {
 
-const QString kLoggingTitle = QStringLiteral("Logging");
+struct LoggingTexts {
+    Q_DECLARE_TR_FUNCTIONS(LoggingTab)
+};
 
-QWidget* loggingPage(Controls& ui) {
-    ui.schedStatusLabel = named(new QLabel(QStringLiteral("OFF")), "schedStatusLabel");
-    ui.intervalEntry = named(new QLineEdit(QStringLiteral("60")), "intervalEntry");
-    ui.stopAfterEntry = named(new QLineEdit, "stopAfterEntry");
-    ui.runOnStartCheck = checkBox("runOnStartCheck", "Run snapshot immediately on start", true);
-    ui.schedStartBtn = button("schedStartBtn", "Start Logging", true);
-    ui.schedStopBtn = button("schedStopBtn", "Stop Logging", true);
-    ui.schedLog = wrappingEditor("schedLog", QStringLiteral("Logging events will appear here.\n"));
-    ui.schedScroll = verticalScroll("schedScroll", 700, 420, ui.schedLog);
-    ui.intervalEntry->setAccessibleName(QStringLiteral("Interval (seconds)"));
-    ui.stopAfterEntry->setAccessibleName(QStringLiteral("Stop after (seconds, optional)"));
-    ui.schedScroll->setAccessibleName(QStringLiteral("System Log"));
-    ui.schedLog->setAccessibleName(QStringLiteral("Logging events"));
-    return stack({boldLabel(QStringLiteral("Snapshot Logging")), separator(),
-                  new QLabel(QStringLiteral("Status:")), ui.schedStatusLabel, separator(),
-                  new QLabel(QStringLiteral("Interval (seconds)")), ui.intervalEntry,
-                  new QLabel(QStringLiteral("Stop after (seconds, optional)")), ui.stopAfterEntry,
-                  ui.runOnStartCheck, row({ui.schedStartBtn, ui.schedStopBtn}), separator(),
-                  new QLabel(QStringLiteral("System Log")), ui.schedScroll},
-                 ui.schedScroll);
+QString loggingTitle() {
+    return LoggingTexts::tr("Logging");
+}
+
+// The engine's notes, which its core keeps in English.
+QString engineNote(const std::string& note) {
+    static constexpr const char* kNotes[] = {
+        QT_TRANSLATE_NOOP("LoggingTab", "Started"),
+        QT_TRANSLATE_NOOP("LoggingTab", "Stopped"),
+        QT_TRANSLATE_NOOP("LoggingTab", "Generating Snapshot"),
+        QT_TRANSLATE_NOOP("LoggingTab", "Completed"),
+        QT_TRANSLATE_NOOP("LoggingTab", "[Pause Interval]"),
+    };
+    for (const char* known : kNotes) {
+        if (note == known) {
+            return LoggingTexts::tr(known);
+        }
+    }
+    return QString::fromStdString(note);
+}
+
+// The widgets the Logging tab's handlers use; the page owns them.
+struct LoggingWidgets {
+    QWidget* page;
+    QLabel* status;
+    QLineEdit* interval;
+    QLineEdit* stopAfter;
+    QCheckBox* runOnStart;
+    QPushButton* start;
+    QPushButton* stop;
+    QPlainTextEdit* log;
+};
+
+LoggingWidgets loggingPage() {
+    auto* status = named(new QLabel(LoggingTexts::tr("OFF")), "schedStatusLabel");
+    auto* interval = named(new QLineEdit(QStringLiteral("60")), "intervalEntry");
+    auto* stopAfter = named(new QLineEdit, "stopAfterEntry");
+    QCheckBox* runOnStart =
+        checkBox("runOnStartCheck", LoggingTexts::tr("Run snapshot immediately on start"), true);
+    QPushButton* start = button("schedStartBtn", LoggingTexts::tr("Start Logging"), true);
+    QPushButton* stop = button("schedStopBtn", LoggingTexts::tr("Stop Logging"), true);
+    QPlainTextEdit* log =
+        wrappingEditor("schedLog", LoggingTexts::tr("Logging events will appear here.\n"));
+    QScrollArea* scroll = verticalScroll("schedScroll", 700, 420, log);
+    interval->setAccessibleName(LoggingTexts::tr("Interval (seconds)"));
+    stopAfter->setAccessibleName(LoggingTexts::tr("Stop after (seconds, optional)"));
+    scroll->setAccessibleName(LoggingTexts::tr("System Log"));
+    log->setAccessibleName(LoggingTexts::tr("Logging events"));
+    QWidget* page = stack(
+        {boldLabel(LoggingTexts::tr("Snapshot Logging")), separator(),
+         new QLabel(LoggingTexts::tr("Status:")), status, separator(),
+         new QLabel(LoggingTexts::tr("Interval (seconds)")), interval,
+         new QLabel(LoggingTexts::tr("Stop after (seconds, optional)")), stopAfter, runOnStart,
+         row({start, stop}), separator(), new QLabel(LoggingTexts::tr("System Log")), scroll},
+        scroll);
+    return {page, status, interval, stopAfter, runOnStart, start, stop, log};
+}
+
+// Appends one line (with its own line break), first cutting the oldest text when the log has
+// grown too long.
+void appendToLog(QPlainTextEdit* log, const QString& added) {
+    const QByteArray current = log->toPlainText().toUtf8();
+    const std::string_view bytes(current.constData(), static_cast<std::size_t>(current.size()));
+    if (bytes.size() > kSchedLogLimit) {
+        // Cut on a character boundary so the kept text stays valid UTF-8.
+        const std::size_t cut = common::nextRuneBoundary(bytes, bytes.size() - kSchedLogKeep);
+        const std::string_view kept = bytes.substr(cut);
+        log->setPlainText(QString::fromUtf8(kept.data(), static_cast<qsizetype>(kept.size())) +
+                          added);
+        return;
+    }
+    // Appending through a cursor of its own leaves the user's cursor and scroll position alone.
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(added);
 }
 
 // Runs on the engine's task. Stop Logging holds the GUI thread while it waits for this job, so
 // neither the capture nor the note may wait for it.
 std::optional<common::Error> logSnapshotJob(WindowContext& ctx) {
     const bool stored = buildAndStoreSnapshot(ctx);
-    ctx.logging.uiNotes.tryPush(stored ? "Snapshot Captured"
-                                       : "snapshot skipped (no telemetry yet)");
+    ctx.logging.uiNotes.tryPush((stored ? LoggingTexts::tr("Snapshot Captured")
+                                        : LoggingTexts::tr("snapshot skipped (no telemetry yet)"))
+                                    .toStdString());
     return std::nullopt;
 }
 
 // Carries the label text (none to keep the label) and the line to the GUI thread, in order.
-void postToLog(WindowContext& ctx, std::optional<QString> status, std::string line) {
-    ctx.ui.dispatcher->post([&ctx, status = std::move(status), line = std::move(line)] {
+void postToLog(WindowContext& ctx, QLabel* label, std::optional<QString> status, std::string line) {
+    ctx.ui.dispatcher->post([&ctx, label, status = std::move(status), line = std::move(line)] {
         if (status) {
-            ctx.ui.schedStatusLabel->setText(*status);
+            label->setText(*status);
         }
-        appendSchedLog(ctx, line);
+        ctx.shared.appendToLog(line);
     });
 }
 
-void runEventPump(std::stop_token stop, WindowContext& ctx, common::Doorbell& bell) {
+void runEventPump(std::stop_token stop, WindowContext& ctx, QLabel* label, common::Doorbell& bell) {
     auto& events = ctx.logging.sched->Events();
     auto& notes = ctx.logging.uiNotes;
     const auto serveEvent = [&] {
         auto event = events.tryPop();
         if (event) {
             const QString status = event->Status.Running
-                                       ? QStringLiteral("RUNNING (%1)").arg(event->Status.Count)
-                                       : QStringLiteral("OFF");
-            postToLog(ctx, status, logLine(event->When, event->Note));
+                                       ? LoggingTexts::tr("RUNNING (%1)").arg(event->Status.Count)
+                                       : LoggingTexts::tr("OFF");
+            postToLog(ctx, label, status,
+                      logLine(event->When, engineNote(event->Note).toStdString()));
         }
         return event.has_value();
     };
     const auto serveNote = [&] {
         auto note = notes.tryPop();
         if (note) {
-            postToLog(ctx, std::nullopt, logLine(common::Timestamp::now(), *note));
+            postToLog(ctx, label, std::nullopt, logLine(common::Timestamp::now(), *note));
         }
         return note.has_value();
     };
@@ -100,7 +160,7 @@ void runEventPump(std::stop_token stop, WindowContext& ctx, common::Doorbell& be
             // them, is logged before the click's own line.
             while (serveEvent() || serveNote()) {
             }
-            postToLog(ctx, std::nullopt, std::move(*line));
+            postToLog(ctx, label, std::nullopt, std::move(*line));
             served = true;
         }
         served = serveEvent() || served;
@@ -138,19 +198,20 @@ std::optional<std::int64_t> parseSeconds(const QString& field) {
     return negative ? -seconds : seconds;
 }
 
-void startLogging(WindowContext& ctx) {
+void startLogging(WindowContext& ctx, const LoggingWidgets& tab) {
     QWidget* window = ctx.ui.window;
-    const std::optional<std::int64_t> every = parseSeconds(ctx.ui.intervalEntry->text());
+    const std::optional<std::int64_t> every = parseSeconds(tab.interval->text());
     if (!every || *every <= 0) {
-        showInformation(window, kLoggingTitle, QStringLiteral("Invalid interval seconds."));
+        showInformation(window, loggingTitle(), LoggingTexts::tr("Invalid interval seconds."));
         return;
     }
     std::int64_t stopAfter = 0;
-    const QString stopAfterText = ctx.ui.stopAfterEntry->text();
+    const QString stopAfterText = tab.stopAfter->text();
     if (!common::trimSpace(stopAfterText.toStdString()).empty()) {
         const std::optional<std::int64_t> limit = parseSeconds(stopAfterText);
         if (!limit || *limit <= 0) {
-            showInformation(window, kLoggingTitle, QStringLiteral("Invalid stop-after seconds."));
+            showInformation(window, loggingTitle(),
+                            LoggingTexts::tr("Invalid stop-after seconds."));
             return;
         }
         stopAfter = *limit;
@@ -159,23 +220,25 @@ void startLogging(WindowContext& ctx) {
         .Mode = scheduler::kModeInterval,
         .Interval = {.Every = std::chrono::seconds(*every),
                      .StopAfter = std::chrono::seconds(stopAfter),
-                     .RunOnStart = ctx.ui.runOnStartCheck->isChecked()},
+                     .RunOnStart = tab.runOnStart->isChecked()},
         .Rolling = {},
     };
     if (const auto error = ctx.logging.sched->Start(config)) {
-        showError(window, kLoggingTitle, QString::fromStdString(error->message));
+        showError(window, loggingTitle(), QString::fromStdString(error->message));
         return;
     }
-    appendSchedLog(ctx, logLine(common::Timestamp::now(),
-                                "log scheduler started (every " + std::to_string(*every) + "s)"));
+    ctx.shared.appendToLog(
+        logLine(common::Timestamp::now(),
+                LoggingTexts::tr("log scheduler started (every %1s)").arg(*every).toStdString()));
 }
 
 void stopLogging(WindowContext& ctx) {
     ctx.logging.sched->Stop();
     // Through the pump, which still has to log the engine's "Stopped" line.
-    std::string line = logLine(common::Timestamp::now(), "Logging stopped");
+    std::string line =
+        logLine(common::Timestamp::now(), LoggingTexts::tr("Logging stopped").toStdString());
     if (!ctx.logging.clickLines.tryPush(line)) {
-        appendSchedLog(ctx, line);
+        ctx.shared.appendToLog(line);
     }
 }
 
@@ -190,27 +253,8 @@ std::string logLine(const common::Timestamp& when, std::string_view text) {
     return line;
 }
 
-void appendSchedLog(WindowContext& ctx, std::string_view line) {
-    QPlainTextEdit* log = ctx.ui.schedLog;
-    const QString added = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-    const QByteArray current = log->toPlainText().toUtf8();
-    const std::string_view bytes(current.constData(), static_cast<std::size_t>(current.size()));
-    if (bytes.size() > kSchedLogLimit) {
-        // Cut on a character boundary so the kept text stays valid UTF-8.
-        const std::size_t cut = common::nextRuneBoundary(bytes, bytes.size() - kSchedLogKeep);
-        const std::string_view kept = bytes.substr(cut);
-        log->setPlainText(QString::fromUtf8(kept.data(), static_cast<qsizetype>(kept.size())) +
-                          added);
-        return;
-    }
-    // Appending through a cursor of its own leaves the user's cursor and scroll position alone.
-    QTextCursor end(log->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(added);
-}
-
 Tab loggingTab(WindowContext& ctx) {
-    QWidget* page = loggingPage(ctx.ui);
+    const LoggingWidgets tab = loggingPage();
     Logging& logging = ctx.logging;
     logging.sched = std::make_unique<scheduler::Engine>(
         [&ctx](std::stop_token) { return logSnapshotJob(ctx); });
@@ -218,16 +262,17 @@ Tab loggingTab(WindowContext& ctx) {
     logging.sched->Events().setDoorbell(bell);
     logging.uiNotes.setDoorbell(bell);
     logging.clickLines.setDoorbell(bell);
-    logging.schedEventPump = std::jthread([&ctx, bell](std::stop_token stop) {
+    QObject::connect(&ctx.shared, &SharedSettings::logAppended, tab.log,
+                     [log = tab.log](const QString& line) { appendToLog(log, line); });
+    logging.schedEventPump = std::jthread([&ctx, bell, label = tab.status](std::stop_token stop) {
         common::nameThisThread("log-events");
-        runEventPump(std::move(stop), ctx, *bell);
+        runEventPump(std::move(stop), ctx, label, *bell);
     });
 
-    QObject::connect(ctx.ui.schedStartBtn, &QPushButton::clicked, ctx.ui.schedStartBtn,
-                     [&ctx] { startLogging(ctx); });
-    QObject::connect(ctx.ui.schedStopBtn, &QPushButton::clicked, ctx.ui.schedStopBtn,
-                     [&ctx] { stopLogging(ctx); });
-    return {page, QStringLiteral("Logging")};
+    QObject::connect(tab.start, &QPushButton::clicked, tab.start,
+                     [&ctx, tab] { startLogging(ctx, tab); });
+    QObject::connect(tab.stop, &QPushButton::clicked, tab.stop, [&ctx] { stopLogging(ctx); });
+    return {tab.page, LoggingTexts::tr("Logging")};
 }
 
 }  // namespace telvix::ui

@@ -16,14 +16,11 @@ inline constexpr std::size_t kSchedLogLimit = 60000;
 inline constexpr std::size_t kSchedLogKeep = 32000;
 
 // The Logging tab. Makes the logging engine, starts the event pump and wires Start Logging
-// and Stop Logging. GUI thread, once.
+// and Stop Logging. Its log shows every line given to SharedSettings::appendToLog, first
+// cutting the oldest text when the log has grown too long. GUI thread, once.
 Tab loggingTab(WindowContext& ctx);
 
 // "[hh:mm:ss] text" with its line break, as the log shows its lines.
 std::string logLine(const common::Timestamp& when, std::string_view text);
-
-// Appends one line (with its own line break) to schedLog, first cutting the oldest text when
-// the log has grown too long. GUI thread.
-void appendSchedLog(WindowContext& ctx, std::string_view line);
 
 }  // namespace telvix::ui

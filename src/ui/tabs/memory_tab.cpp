@@ -1,5 +1,6 @@
 #include "ui/tabs/memory_tab.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <cstdint>
@@ -17,12 +18,16 @@
 namespace telvix::ui {
 namespace {
 
-std::string bytes(std::uint64_t count) {
-    return common::readableBytes(static_cast<double>(count));
+struct MemoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(MemoryTab)
+};
+
+QString bytes(std::uint64_t count) {
+    return QString::fromStdString(common::readableBytes(static_cast<double>(count)));
 }
 
-std::string memoryText(const monitor::MemoryDetail& detail) {
-    return "Memory: " + bytes(detail.memUsed) + " of " + bytes(detail.memTotal);
+QString memoryText(const monitor::MemoryDetail& detail) {
+    return MemoryTexts::tr("Memory: %1 of %2").arg(bytes(detail.memUsed), bytes(detail.memTotal));
 }
 
 struct MemoryView {
@@ -58,10 +63,10 @@ void showMemoryDetail(QWidget* page, const monitor::MemoryDetail& detail) {
     auto* swapBox = page->findChild<QWidget*>(QStringLiteral("swapBox"));
     auto* swapBar = page->findChild<FractionBar*>(QStringLiteral("swapBar"));
     const bool swap = detail.swapTotal > 0;
-    label->setText(QString::fromStdString(
-        memoryText(detail) + " \u00b7 " +
-        (swap ? "Swap: " + bytes(detail.swapUsed) + " of " + bytes(detail.swapTotal)
-              : std::string("No swap"))));
+    label->setText(memoryText(detail) + QStringLiteral(" \u00b7 ") +
+                   (swap ? MemoryTexts::tr("Swap: %1 of %2")
+                               .arg(bytes(detail.swapUsed), bytes(detail.swapTotal))
+                         : MemoryTexts::tr("No swap")));
     swapBox->setVisible(swap);
     swapBar->setFraction(
         swap ? static_cast<double>(detail.swapUsed) / static_cast<double>(detail.swapTotal) : 0);
@@ -71,28 +76,28 @@ Tab memoryTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
     auto* ramBar = named(new FractionBar, "ramBar");
     auto* memGraphBox = named(new GraphSlot, "memGraphBox");
-    memGraphBox->setAxes({monitor::Unit::Percent, {QStringLiteral("Memory"), {}}});
-    ramBar->setAccessibleName(QStringLiteral("Memory use"));
-    memGraphBox->setAccessibleName(QStringLiteral("Memory history graph"));
+    memGraphBox->setAxes({monitor::Unit::Percent, {MemoryTexts::tr("Memory"), {}}});
+    ramBar->setAccessibleName(MemoryTexts::tr("Memory use"));
+    memGraphBox->setAccessibleName(MemoryTexts::tr("Memory history graph"));
     // Swap is left out until a reading says whether there is any.
-    auto* detail = named(new QLabel(QString::fromStdString(memoryText({}))), "memDetailLabel");
+    auto* detail = named(new QLabel(memoryText({})), "memDetailLabel");
     auto* swapBar = named(new FractionBar, "swapBar");
-    swapBar->setAccessibleName(QStringLiteral("Swap use"));
+    swapBar->setAccessibleName(MemoryTexts::tr("Swap use"));
     auto* rows = new MetricRows("Memory");
-    QWidget* swapBox = stack({new QLabel(QStringLiteral("Swap")), swapBar});
+    QWidget* swapBox = stack({new QLabel(MemoryTexts::tr("Swap")), swapBar});
     swapBox->setObjectName(QStringLiteral("swapBox"));
-    swapBox->setAccessibleName(QStringLiteral("Swap"));
+    swapBox->setAccessibleName(MemoryTexts::tr("Swap"));
     swapBox->layout()->setContentsMargins(0, 0, 0, 0);
     swapBox->hide();
     QWidget* page =
-        stack({new QLabel(QStringLiteral("Memory")), ramBar,
-               new QLabel(QStringLiteral("Memory History")), memGraphBox, detail, swapBox, rows},
+        stack({new QLabel(MemoryTexts::tr("Memory")), ramBar,
+               new QLabel(MemoryTexts::tr("Memory History")), memGraphBox, detail, swapBox, rows},
               memGraphBox);
     ui.dashboard->addView(page, {monitor::Series::RAM},
                           MemoryView{ShareView(ramBar, memGraphBox, monitor::Series::RAM,
                                                ui.dashboard->eased(&monitor::Stats::RAM)),
                                      page, rows, 0});
-    return {page, QStringLiteral("Memory")};
+    return {page, MemoryTexts::tr("Memory")};
 }
 
 }  // namespace telvix::ui

@@ -1,5 +1,6 @@
 #include "ui/tabs/network_tab.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,12 +26,25 @@
 namespace telvix::ui {
 namespace {
 
-void netText(std::string& out, double downBps, double upBps) {
-    out.assign("Net: ");
+struct NetworkTexts {
+    Q_DECLARE_TR_FUNCTIONS(NetworkTab)
+};
+
+// The label's two whole numbers, "down up", compared from frame to frame.
+void netFigures(std::string& out, double downBps, double upBps) {
+    out.clear();
     common::appendFixed(out, downBps, 0);
-    out.append(" B/s down | ");
+    out.push_back(' ');
     common::appendFixed(out, upBps, 0);
-    out.append(" B/s up");
+}
+
+QString netText(std::string_view figures) {
+    const std::size_t space = figures.find(' ');
+    const auto part = [](std::string_view digits) {
+        return QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
+    };
+    return NetworkTexts::tr("Net: %1 B/s down | %2 B/s up")
+        .arg(part(figures.substr(0, space)), part(figures.substr(space + 1)));
 }
 
 std::vector<QStringList> interfaceRows(const std::vector<monitor::InterfaceActivity>& list) {
@@ -47,10 +62,11 @@ std::vector<QStringList> interfaceRows(const std::vector<monitor::InterfaceActiv
                           [](const monitor::InterfaceActivity* i) { return !i->local; });
     for (const monitor::InterfaceActivity* i : shown) {
         const auto name = QString::fromStdString(i->name);
-        rows.push_back(
-            {i->local ? name + QStringLiteral(" (local)") : name, QString::fromStdString(i->state),
-             bytes(i->downBps, common::Per::second), bytes(i->upBps, common::Per::second),
-             bytes(static_cast<double>(i->received)), bytes(static_cast<double>(i->sent))});
+        rows.push_back({i->local ? NetworkTexts::tr("%1 (local)").arg(name) : name,
+                        QString::fromStdString(i->state), bytes(i->downBps, common::Per::second),
+                        bytes(i->upBps, common::Per::second),
+                        bytes(static_cast<double>(i->received)),
+                        bytes(static_cast<double>(i->sent))});
     }
     return rows;
 }
@@ -68,10 +84,10 @@ struct NetworkView {
     std::string shown, scratch;
 
     int operator()(const TelemetryFrame& telemetry) {
-        netText(scratch, curDownBps->value, curUpBps->value);
+        netFigures(scratch, curDownBps->value, curUpBps->value);
         if (scratch != shown) {
             shown.swap(scratch);
-            netLabel->setText(QString::fromStdString(shown));
+            netLabel->setText(netText(shown));
         }
         const std::uint64_t generation = telemetry.generationOf(monitor::Series::NetDownBps);
         if (generation != drawnGeneration && telemetry.targets.devices) {
@@ -107,23 +123,24 @@ struct NetworkView {
 
 Tab networkTab(WindowContext& ctx) {
     Controls& ui = ctx.ui;
-    auto* netLabel = named(new QLabel(QStringLiteral("Net: 0 B/s down | 0 B/s up")), "netLabel");
+    auto* netLabel = named(new QLabel(netText("0 0")), "netLabel");
     auto* netGraphBox = named(new GraphSlot, "netGraphBox");
     netGraphBox->setAxes({monitor::Unit::BytesPerSecond,
                           {QStringLiteral("\u2193"), QStringLiteral("\u2191")},
                           true});
-    netLabel->setAccessibleDescription(QStringLiteral("Network throughput"));
+    netLabel->setAccessibleDescription(NetworkTexts::tr("Network throughput"));
     netGraphBox->setAccessibleName(
-        QStringLiteral("Network history graph, download in red, upload in cyan"));
-    auto* interfaces = named(new ReadingTable({QStringLiteral("Interface"), QStringLiteral("State"),
-                                               QStringLiteral("Down"), QStringLiteral("Up"),
-                                               QStringLiteral("Received"), QStringLiteral("Sent")},
-                                              2),
-                             "netIfaceTable");
-    interfaces->setAccessibleName(QStringLiteral("Network interfaces"));
-    QWidget* page = stack({new QLabel(QStringLiteral("Network")), netLabel,
-                           new QLabel(QStringLiteral("Network History (down=red, up=cyan)")),
-                           netGraphBox, new QLabel(QStringLiteral("Interfaces")), interfaces},
+        NetworkTexts::tr("Network history graph, download in red, upload in cyan"));
+    auto* interfaces =
+        named(new ReadingTable({NetworkTexts::tr("Interface"), NetworkTexts::tr("State"),
+                                NetworkTexts::tr("Down"), NetworkTexts::tr("Up"),
+                                NetworkTexts::tr("Received"), NetworkTexts::tr("Sent")},
+                               2),
+              "netIfaceTable");
+    interfaces->setAccessibleName(NetworkTexts::tr("Network interfaces"));
+    QWidget* page = stack({new QLabel(NetworkTexts::tr("Network")), netLabel,
+                           new QLabel(NetworkTexts::tr("Network History (down=red, up=cyan)")),
+                           netGraphBox, new QLabel(NetworkTexts::tr("Interfaces")), interfaces},
                           netGraphBox);
     NetworkView view{netLabel,
                      netGraphBox,
@@ -137,7 +154,7 @@ Tab networkTab(WindowContext& ctx) {
                      {}};
     ui.dashboard->addView(page, {monitor::Series::NetDownBps, monitor::Series::NetUpBps},
                           std::move(view));
-    return {page, QStringLiteral("Network")};
+    return {page, NetworkTexts::tr("Network")};
 }
 
 }  // namespace telvix::ui

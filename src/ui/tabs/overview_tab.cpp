@@ -1,5 +1,6 @@
 #include "ui/tabs/overview_tab.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
@@ -20,6 +21,7 @@
 #include "graph/sparkline.h"
 #include "process/busiest.h"
 #include "process/process_reader.h"
+#include "ui/battery_view.h"
 #include "ui/dashboard.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/session.h"
@@ -29,6 +31,10 @@
 
 namespace telvix::ui {
 namespace {
+
+struct OverviewTexts {
+    Q_DECLARE_TR_FUNCTIONS(OverviewTab)
+};
 
 constexpr auto kProcessPeriod = std::chrono::seconds(2);
 constexpr std::size_t kBusiestCount = 5;
@@ -80,36 +86,37 @@ struct OverviewGraph {
     }
 };
 
-std::string percentOf(const monitor::Stats& sample, monitor::Metric metric) {
-    return monitor::readable(monitor::Unit::Percent, sample.valueOr0(metric));
+QString percentOf(const monitor::Stats& sample, monitor::Metric metric) {
+    return QString::fromStdString(
+        monitor::readable(monitor::Unit::Percent, sample.valueOr0(metric)));
 }
 
-std::string swapText(const monitor::Stats& sample) {
+QString swapText(const monitor::Stats& sample) {
     return sample.values[monitor::Metric::Swap]
-               ? "Swap: " + percentOf(sample, monitor::Metric::Swap)
-               : std::string("No swap");
+               ? OverviewTexts::tr("Swap: %1").arg(percentOf(sample, monitor::Metric::Swap))
+               : OverviewTexts::tr("No swap");
 }
 
-std::string temperatureText(const monitor::Stats& sample) {
+QString temperatureText(const monitor::Stats& sample) {
     const auto& hottest = sample.values[monitor::Metric::Temperature];
-    return "Hottest processor: " +
-           (hottest ? monitor::readable(monitor::Unit::Celsius, *hottest) : std::string("\u2014"));
+    return OverviewTexts::tr("Hottest processor: %1")
+        .arg(hottest ? QString::fromStdString(monitor::readable(monitor::Unit::Celsius, *hottest))
+                     : QStringLiteral("\u2014"));
 }
 
 // Empty where the kernel reports no pressure.
-std::string pressureText(const monitor::Stats& sample) {
+QString pressureText(const monitor::Stats& sample) {
     using monitor::Metric;
     if (!sample.values[Metric::CpuSomeShare] && !sample.values[Metric::MemorySomeShare] &&
         !sample.values[Metric::IoSomeShare]) {
         return {};
     }
-    return "Pressure, some, last 10 s: CPU " + percentOf(sample, Metric::CpuSomeShare) +
-           " \u00b7 Memory " + percentOf(sample, Metric::MemorySomeShare) + " \u00b7 I/O " +
-           percentOf(sample, Metric::IoSomeShare);
+    return OverviewTexts::tr("Pressure, some, last 10 s: CPU %1 \u00b7 Memory %2 \u00b7 I/O %3")
+        .arg(percentOf(sample, Metric::CpuSomeShare), percentOf(sample, Metric::MemorySomeShare),
+             percentOf(sample, Metric::IoSomeShare));
 }
 
-void setText(QLabel* label, const std::string& text) {
-    const QString shown = QString::fromStdString(text);
+void setText(QLabel* label, const QString& shown) {
     if (label->text() != shown) {
         label->setText(shown);
     }
@@ -120,6 +127,7 @@ struct OverviewView {
     QLabel* swap;
     QLabel* temperature;
     QLabel* pressure;
+    QLabel* battery;
     std::uint64_t shownGeneration = 0;
 
     int operator()(const TelemetryFrame& telemetry) {
@@ -131,9 +139,14 @@ struct OverviewView {
             const monitor::Stats& sample = telemetry.targets;
             setText(swap, swapText(sample));
             setText(temperature, temperatureText(sample));
-            const std::string pressed = pressureText(sample);
+            const QString pressed = pressureText(sample);
             setText(pressure, pressed);
-            pressure->setVisible(!pressed.empty());
+            pressure->setVisible(!pressed.isEmpty());
+            const QString batteries = batteryLines(sample);
+            if (battery->text() != batteries) {
+                battery->setText(batteries);
+            }
+            battery->setVisible(!batteries.isEmpty());
         }
         return 0;
     }
@@ -173,20 +186,20 @@ SessionCollector busiestCollector(WindowContext& ctx, ReadingTable* table, QWidg
 }
 
 // A title above a graph that takes the spare height.
-QWidget* titled(const char* title, GraphSlot* slot) {
+QWidget* titled(const QString& title, GraphSlot* slot) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(new QLabel(QString::fromUtf8(title)));
+    layout->addWidget(new QLabel(title));
     layout->addWidget(slot, 1);
     return box;
 }
 
-GraphSlot* graphSlot(const char* name, const char* accessibleName, const GraphAxes& axes) {
+GraphSlot* graphSlot(const char* name, const QString& accessibleName, const GraphAxes& axes) {
     auto* slot = named(new GraphSlot, name);
     slot->setAxes(axes);
-    slot->setAccessibleName(QString::fromUtf8(accessibleName));
+    slot->setAccessibleName(accessibleName);
     return slot;
 }
 
@@ -195,45 +208,51 @@ GraphSlot* graphSlot(const char* name, const char* accessibleName, const GraphAx
 Tab overviewTab(WindowContext& ctx) {
     using monitor::Series;
     using monitor::Unit;
-    GraphSlot* cpu = graphSlot("overviewCpuGraph", "CPU history graph",
-                               {Unit::Percent, {QStringLiteral("CPU"), {}}});
-    GraphSlot* memory = graphSlot("overviewMemGraph", "Memory history graph",
-                                  {Unit::Percent, {QStringLiteral("Memory"), {}}});
+    GraphSlot* cpu = graphSlot("overviewCpuGraph", OverviewTexts::tr("CPU history graph"),
+                               {Unit::Percent, {OverviewTexts::tr("CPU"), {}}});
+    GraphSlot* memory = graphSlot("overviewMemGraph", OverviewTexts::tr("Memory history graph"),
+                                  {Unit::Percent, {OverviewTexts::tr("Memory"), {}}});
     GraphSlot* network = graphSlot(
-        "overviewNetGraph", "Network history graph, download in red, upload in cyan",
+        "overviewNetGraph",
+        OverviewTexts::tr("Network history graph, download in red, upload in cyan"),
         {Unit::BytesPerSecond, {QStringLiteral("\u2193"), QStringLiteral("\u2191")}, true});
-    GraphSlot* disk =
-        graphSlot("overviewDiskGraph", "Disk history graph, read in red, write in cyan",
-                  {Unit::BytesPerSecond, {QStringLiteral("read"), QStringLiteral("write")}, false});
-    auto* swap = named(new QLabel(QStringLiteral("No swap")), "overviewSwapLabel");
-    swap->setAccessibleName(QStringLiteral("Swap"));
+    GraphSlot* disk = graphSlot(
+        "overviewDiskGraph", OverviewTexts::tr("Disk history graph, read in red, write in cyan"),
+        {Unit::BytesPerSecond, {OverviewTexts::tr("read"), OverviewTexts::tr("write")}, false});
+    auto* swap = named(new QLabel(OverviewTexts::tr("No swap")), "overviewSwapLabel");
+    swap->setAccessibleName(OverviewTexts::tr("Swap"));
     auto* temperature = named(new QLabel, "overviewTempLabel");
-    temperature->setAccessibleName(QStringLiteral("Hottest processor"));
-    temperature->setText(QString::fromStdString(temperatureText({})));
+    temperature->setAccessibleName(OverviewTexts::tr("Hottest processor"));
+    temperature->setText(temperatureText({}));
     auto* pressure = named(new QLabel, "overviewPressureLabel");
-    pressure->setAccessibleName(QStringLiteral("Pressure"));
+    pressure->setAccessibleName(OverviewTexts::tr("Pressure"));
     // Wrapping keeps its long line from widening its column at the graphs' cost.
     pressure->setWordWrap(true);
     pressure->hide();
-    auto* busiest = named(new ReadingTable({QStringLiteral("Process"), QStringLiteral("PID"),
-                                            QStringLiteral("CPU"), QStringLiteral("Memory")},
+    auto* battery = named(new QLabel, "overviewBatteryLabel");
+    battery->setAccessibleName(QCoreApplication::translate("Battery", "Batteries"));
+    battery->setWordWrap(true);
+    battery->hide();
+    auto* busiest = named(new ReadingTable({OverviewTexts::tr("Process"), OverviewTexts::tr("PID"),
+                                            OverviewTexts::tr("CPU"), OverviewTexts::tr("Memory")},
                                            1),
                           "overviewProcTable");
-    busiest->setAccessibleName(QStringLiteral("Busiest processes"));
+    busiest->setAccessibleName(OverviewTexts::tr("Busiest processes"));
 
     auto* page = named(new QWidget, "overviewTab");
-    page->setAccessibleName(QStringLiteral("Overview"));
+    page->setAccessibleName(OverviewTexts::tr("Overview"));
     auto* layout = new QGridLayout(page);
-    layout->addWidget(titled("CPU", cpu), 0, 0);
-    layout->addWidget(titled("Memory", memory), 0, 1);
-    layout->addWidget(titled("Network (down=red, up=cyan)", network), 1, 0);
-    layout->addWidget(titled("Disk (read=red, write=cyan)", disk), 1, 1);
+    layout->addWidget(titled(OverviewTexts::tr("CPU"), cpu), 0, 0);
+    layout->addWidget(titled(OverviewTexts::tr("Memory"), memory), 0, 1);
+    layout->addWidget(titled(OverviewTexts::tr("Network (down=red, up=cyan)"), network), 1, 0);
+    layout->addWidget(titled(OverviewTexts::tr("Disk (read=red, write=cyan)"), disk), 1, 1);
     QWidget* readings = row({swap, temperature});
     readings->layout()->setSpacing(24);
     layout->addWidget(readings, 2, 0);
     layout->addWidget(pressure, 2, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Busiest Processes")), 3, 0, 1, 2);
-    layout->addWidget(busiest, 4, 0, 1, 2);
+    layout->addWidget(battery, 3, 0, 1, 2);
+    layout->addWidget(new QLabel(OverviewTexts::tr("Busiest Processes")), 4, 0, 1, 2);
+    layout->addWidget(busiest, 5, 0, 1, 2);
     layout->setRowStretch(0, 1);
     layout->setRowStretch(1, 1);
     layout->setColumnStretch(0, 1);
@@ -253,9 +272,10 @@ Tab overviewTab(WindowContext& ctx) {
             swap,
             temperature,
             pressure,
+            battery,
             0});
     addCollector(ctx, busiestCollector(ctx, busiest, page));
-    return {page, QStringLiteral("Overview")};
+    return {page, OverviewTexts::tr("Overview")};
 }
 
 }  // namespace telvix::ui

@@ -1,5 +1,6 @@
 #include "ui/tabs/processes_tab.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <chrono>
@@ -15,6 +16,10 @@
 
 namespace telvix::ui {
 namespace {
+
+struct ProcessesTexts {
+    Q_DECLARE_TR_FUNCTIONS(ProcessesTab)
+};
 
 constexpr auto kRefreshPeriod = std::chrono::seconds(1);
 constexpr const char* kProcRoot = "/proc";
@@ -66,12 +71,12 @@ SessionCollector processCollector(WindowContext& ctx, ProcessPage* page, QWidget
 
 Tab processesTab(WindowContext& ctx) {
     auto* page = new ProcessPage(kProcRoot);
-    page->setHint(QStringLiteral("Press Start to list the processes."));
+    page->setHint(ProcessesTexts::tr("Press Start to list the processes."));
     // The table scrolls itself; the area only lets a small window shrink the page.
     QScrollArea* tab = verticalScroll("procTab", 720, 520, page);
-    tab->setAccessibleName(QStringLiteral("Processes"));
+    tab->setAccessibleName(ProcessesTexts::tr("Processes"));
     addCollector(ctx, processCollector(ctx, page, tab));
-    return {tab, QStringLiteral("Processes")};
+    return {tab, ProcessesTexts::tr("Processes")};
 }
 
 }  // namespace telvix::ui

@@ -1,12 +1,15 @@
 #include "ui/tabs/snapshots_tab.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QScrollArea>
 #include <mutex>
 
 #include "ui/export/export_actions.h"
 #include "ui/export/snapshot_list_model.h"
+#include "ui/shortcuts.h"
 #include "ui/snapshot_store.h"
 #include "ui/widgets/uniform_list_view.h"
 #include "ui/window_context.h"
@@ -14,63 +17,85 @@
 namespace telvix::ui {
 namespace {
 
-QWidget* snapshotsPage(Controls& ui) {
-    ui.snapBtn = button("snapBtn", "Snapshot", false);
-    ui.exportJSONBtn = button("exportJSONBtn", "Export JSON", false);
-    ui.exportCSVBtn = button("exportCSVBtn", "Export CSV", false);
-    ui.exportHTMLBtn = button("exportHTMLBtn", "Export HTML", false);
-    ui.bulkExportBtn = button("bulkExportBtn", "Export Selected...", true);
-    ui.snapList = named(new UniformListView, "snapList");
-    ui.snapListScroll = verticalScroll("snapListScroll", 700, 420, ui.snapList);
-    ui.snapListScroll->setAccessibleName(QStringLiteral("Snapshots"));
-    ui.snapList->setAccessibleName(QStringLiteral("Snapshot list, newest first"));
-    return stack(
-        {row({ui.snapBtn, ui.exportJSONBtn, ui.exportCSVBtn, ui.exportHTMLBtn, ui.bulkExportBtn}),
-         separator(), ui.snapListScroll},
-        ui.snapListScroll);
+struct SnapshotsTexts {
+    Q_DECLARE_TR_FUNCTIONS(SnapshotsTab)
+};
+
+// The widgets the Snapshots tab's handlers use; the page owns them.
+struct SnapshotsWidgets {
+    QWidget* page;
+    QPushButton* snapshot;
+    ExportButtons exports;
+    UniformListView* list;
+};
+
+SnapshotsWidgets snapshotsPage() {
+    QPushButton* snapshot = button("snapBtn", SnapshotsTexts::tr("Snapshot"), false);
+    const ExportButtons exports{
+        .formats = {button("exportJSONBtn", SnapshotsTexts::tr("Export JSON"), false),
+                    button("exportCSVBtn", SnapshotsTexts::tr("Export CSV"), false),
+                    button("exportHTMLBtn", SnapshotsTexts::tr("Export HTML"), false)},
+        .selected = button("bulkExportBtn", SnapshotsTexts::tr("Export Selected..."), true),
+    };
+    auto* list = named(new UniformListView, "snapList");
+    QScrollArea* scroll = verticalScroll("snapListScroll", 700, 420, list);
+    scroll->setAccessibleName(SnapshotsTexts::tr("Snapshots"));
+    list->setAccessibleName(SnapshotsTexts::tr("Snapshot list, newest first"));
+    QWidget* page = stack({row({snapshot, exports.formats[0], exports.formats[1],
+                                exports.formats[2], exports.selected}),
+                           separator(), scroll},
+                          scroll);
+    return {page, snapshot, exports, list};
+}
+
+SnapshotListModel* listModel(WindowContext& ctx, UniformListView* list) {
+    auto* model = new SnapshotListModel(ctx.store, list);
+    list->setModel(model);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QItemSelectionModel* selection = list->selectionModel();
+    QObject::connect(
+        selection, &QItemSelectionModel::selectionChanged, model,
+        [model, selection](const QItemSelection& selected, const QItemSelection& deselected) {
+            // New rows on top report a change with nothing selected or deselected; the
+            // chosen snapshot stays chosen.
+            if (selected.isEmpty() && deselected.isEmpty()) {
+                return;
+            }
+            const QModelIndexList rows = selection->selectedIndexes();
+            if (rows.isEmpty()) {
+                model->rowUnselected();
+            } else {
+                model->rowSelected(rows.first().row());
+            }
+        });
+    QObject::connect(&ctx.shared, &SharedSettings::snapshotsChanged, model,
+                     [model] { model->refresh(); });
+    model->refresh();
+    return model;
 }
 
 }  // namespace
 
 Tab snapshotsTab(WindowContext& ctx) {
-    Controls& ui = ctx.ui;
-    QWidget* page = snapshotsPage(ui);
+    const SnapshotsWidgets tab = snapshotsPage();
     {
         std::lock_guard lock(ctx.store.snapsMu);
         ctx.store.snaps.reserve(kSnapshotReserve);
     }
-    ui.snapListModel = new SnapshotListModel(ctx.store, ui.snapList);
-    ui.snapList->setModel(ui.snapListModel);
-    ui.snapList->setSelectionMode(QAbstractItemView::SingleSelection);
-    QItemSelectionModel* selection = ui.snapList->selectionModel();
-    QObject::connect(selection, &QItemSelectionModel::selectionChanged, ui.snapListModel,
-                     [model = ui.snapListModel, selection](const QItemSelection& selected,
-                                                           const QItemSelection& deselected) {
-                         // New rows on top report a change with nothing selected or deselected; the
-                         // chosen snapshot stays chosen.
-                         if (selected.isEmpty() && deselected.isEmpty()) {
-                             return;
-                         }
-                         const QModelIndexList rows = selection->selectedIndexes();
-                         if (rows.isEmpty()) {
-                             model->rowUnselected();
-                         } else {
-                             model->rowSelected(rows.first().row());
-                         }
-                     });
-    QObject::connect(ui.snapBtn, &QPushButton::clicked, ui.snapBtn,
+    listModel(ctx, tab.list);
+    QObject::connect(tab.snapshot, &QPushButton::clicked, tab.snapshot,
                      [&ctx] { buildAndStoreSnapshot(ctx); });
     // Snapshots and their exports wait for the first session, which brings a sample.
-    QObject::connect(&ctx.shared, &SharedSettings::sessionStarted, ui.snapBtn, [&ctx] {
-        for (QPushButton* b :
-             {ctx.ui.snapBtn, ctx.ui.exportJSONBtn, ctx.ui.exportCSVBtn, ctx.ui.exportHTMLBtn}) {
+    QObject::connect(&ctx.shared, &SharedSettings::sessionStarted, tab.snapshot, [tab] {
+        tab.snapshot->setEnabled(true);
+        for (QPushButton* b : tab.exports.formats) {
             b->setEnabled(true);
         }
     });
-    attachExportButtons(ctx);
-    ui.snapListModel->refresh();
-    refreshSnapCount(ctx);
-    return {page, QStringLiteral("Snapshots")};
+    attachExportButtons(ctx, tab.exports);
+    pressOnWindowKeys(ctx.ui.window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), tab.snapshot);
+    pressOnWindowKeys(ctx.ui.window, QKeySequence(Qt::CTRL | Qt::Key_E), tab.exports.selected);
+    return {tab.page, SnapshotsTexts::tr("Snapshots")};
 }
 
 }  // namespace telvix::ui

@@ -1,6 +1,8 @@
 #include "ui/tabs/system_tab.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -17,40 +19,55 @@
 #include "profile/profile.h"
 #include "theme/sith_theme.h"
 #include "ui/gui_dispatcher.h"
+#include "ui/shortcuts.h"
 #include "ui/window_context.h"
 
 namespace telvix::ui {
 namespace {
 
-QWidget* systemPage(Controls& ui) {
-    ui.sysTitle = named(boldLabel(text(AppTitle)), "sysTitle");
-    ui.sysBuild = named(new QLabel(QStringLiteral("Version: ") + text(AppVersion) +
-                                   QStringLiteral("   |   Build: ") + text(BuildInfo)),
-                        "sysBuild");
-    ui.useSudoCheck = checkBox("useSudoCheck", "Run profile with sudo (requires `sudo -v`)", false);
-    ui.useSecurityCheck = checkBox(
-        "useSecurityCheck", "Enable security introspection (ports, firewall, services)", false);
-    ui.refreshProfileBtn = button("refreshProfileBtn", "Refresh Profile", true);
-    ui.sysEntry = wrappingEditor("sysEntry", text(kInitialProfileText));
+struct SystemTexts {
+    Q_DECLARE_TR_FUNCTIONS(SystemTab)
+};
+
+// The widgets the System tab's handlers use; the page owns them.
+struct SystemWidgets {
+    QWidget* page;
+    QCheckBox* useSudo;
+    QCheckBox* useSecurity;
+    QPushButton* refresh;
+    QPlainTextEdit* entry;
+};
+
+SystemWidgets systemPage() {
+    auto* title = named(boldLabel(text(AppTitle)), "sysTitle");
+    auto* build = named(
+        new QLabel(
+            SystemTexts::tr("Version: %1   |   Build: %2").arg(text(AppVersion), text(BuildInfo))),
+        "sysBuild");
+    QCheckBox* useSudo = checkBox(
+        "useSudoCheck", SystemTexts::tr("Run profile with sudo (requires `sudo -v`)"), false);
+    QCheckBox* useSecurity = checkBox(
+        "useSecurityCheck",
+        SystemTexts::tr("Enable security introspection (ports, firewall, services)"), false);
+    QPushButton* refresh = button("refreshProfileBtn", SystemTexts::tr("Refresh Profile"), true);
+    QPlainTextEdit* entry = wrappingEditor("sysEntry", SystemTexts::tr(kInitialProfileText));
     // Tool output lines up in columns.
-    ui.sysEntry->setFont(theme::SithTheme().Font({.monospace = true}));
-    ui.sysScroll = verticalScroll("sysScroll", 700, 420, ui.sysEntry);
-    ui.sysScroll->setAccessibleName(QStringLiteral("System profile"));
-    ui.sysEntry->setAccessibleName(QStringLiteral("System profile text"));
-    auto* options = stack({ui.useSudoCheck, ui.useSecurityCheck, row({ui.refreshProfileBtn})});
+    entry->setFont(theme::SithTheme().Font({.monospace = true}));
+    QScrollArea* scroll = verticalScroll("sysScroll", 700, 420, entry);
+    scroll->setAccessibleName(SystemTexts::tr("System profile"));
+    entry->setAccessibleName(SystemTexts::tr("System profile text"));
+    auto* options = stack({useSudo, useSecurity, row({refresh})});
     options->layout()->setContentsMargins(0, 0, 0, 0);
-    return stack({ui.sysTitle, ui.sysBuild, separator(), options, separator(), ui.sysScroll},
-                 ui.sysScroll);
+    return {stack({title, build, separator(), options, separator(), scroll}, scroll), useSudo,
+            useSecurity, refresh, entry};
 }
 
-}  // namespace
-
-void refreshProfile(WindowContext& ctx) {
+void refreshProfile(WindowContext& ctx, const SystemWidgets& tab) {
     // The tab bar takes the focus: a key pressed there starts or changes nothing.
-    disableMovingFocus(ctx.ui.refreshProfileBtn, ctx.ui.tabs->tabBar());
-    ctx.ui.sysEntry->setPlainText(QString::fromUtf8(kCollectingText));
+    disableMovingFocus(tab.refresh, ctx.ui.tabs->tabBar());
+    tab.entry->setPlainText(SystemTexts::tr(kCollectingText));
     // The previous task has already posted its last update, so replacing it joins at once.
-    ctx.profile.collection = std::jthread([&ctx](std::stop_token stop) {
+    ctx.profile.collection = std::jthread([&ctx, tab](std::stop_token stop) {
         common::nameThisThread("profile");
         const profile::Options options{.UseSudo = ctx.profile.useSudo.load(),
                                        .Security = ctx.profile.useSecurity.load()};
@@ -64,23 +81,30 @@ void refreshProfile(WindowContext& ctx) {
         }
         const std::string_view view = text.view();
         ctx.ui.dispatcher->post(
-            [&ctx, shown = QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()))] {
-                ctx.ui.sysEntry->setPlainText(shown);
-                ctx.ui.refreshProfileBtn->setEnabled(true);
+            [tab, shown = QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()))] {
+                tab.entry->setPlainText(shown);
+                tab.refresh->setEnabled(true);
             });
     });
 }
 
+}  // namespace
+
 Tab systemTab(WindowContext& ctx) {
-    Controls& ui = ctx.ui;
-    QWidget* page = systemPage(ui);
-    QObject::connect(ui.useSudoCheck, &QCheckBox::toggled, ui.useSudoCheck,
+    const SystemWidgets tab = systemPage();
+    QObject::connect(tab.useSudo, &QCheckBox::toggled, tab.useSudo,
                      [&ctx](bool checked) { ctx.profile.useSudo = checked; });
-    QObject::connect(ui.useSecurityCheck, &QCheckBox::toggled, ui.useSecurityCheck,
+    QObject::connect(tab.useSecurity, &QCheckBox::toggled, tab.useSecurity,
                      [&ctx](bool checked) { ctx.profile.useSecurity = checked; });
-    QObject::connect(ui.refreshProfileBtn, &QPushButton::clicked, ui.refreshProfileBtn,
-                     [&ctx] { refreshProfile(ctx); });
-    return {page, QStringLiteral("System")};
+    QObject::connect(tab.refresh, &QPushButton::clicked, tab.refresh,
+                     [&ctx, tab] { refreshProfile(ctx, tab); });
+    pressOnWindowKeys(ctx.ui.window, QKeySequence(Qt::Key_F5), tab.refresh);
+    QObject::connect(
+        &ctx.shared, &SharedSettings::wrapProfileTextChanged, tab.entry,
+        [entry = tab.entry](bool wrap) {
+            entry->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        });
+    return {tab.page, SystemTexts::tr("System")};
 }
 
 }  // namespace telvix::ui

@@ -6,15 +6,15 @@ namespace telvix::ui {
 
 struct WindowContext;
 
-inline constexpr const char* kCollectingText =
-    "Collecting system profile...\n\nThis may take a few seconds depending on installed tools.";
+// In English; the tab shows it translated.
+inline constexpr const char* kCollectingText = QT_TRANSLATE_NOOP(
+    "SystemTab",
+    "Collecting system profile...\n\nThis may take a few seconds depending on installed tools.");
 
-// Disables Refresh Profile, shows the collecting message and starts the collection task, which
-// stores the report as the profile text, then shows it and enables the button again.
-// GUI thread only; returns at once.
-void refreshProfile(WindowContext& ctx);
-
-// The System tab: title, build, the profile options and Refresh Profile, the profile text.
+// The System tab: title, build, the profile options and Refresh Profile (also on F5), the
+// profile text, which wraps as the shared setting says. Refresh Profile disables itself, shows
+// the collecting message and starts the collection task, which stores the report as the profile
+// text, then shows it and enables the button again. GUI thread, once.
 Tab systemTab(WindowContext& ctx);
 
 }  // namespace telvix::ui

@@ -31,14 +31,14 @@ QFrame* separator() {
     return line;
 }
 
-QPushButton* button(const char* name, const char* label, bool enabled) {
-    auto* result = named(new QPushButton(text(label)), name);
+QPushButton* button(const char* name, const QString& label, bool enabled) {
+    auto* result = named(new QPushButton(label), name);
     result->setEnabled(enabled);
     return result;
 }
 
-QCheckBox* checkBox(const char* name, const char* label, bool checked) {
-    auto* result = named(new QCheckBox(text(label)), name);
+QCheckBox* checkBox(const char* name, const QString& label, bool checked) {
+    auto* result = named(new QCheckBox(label), name);
     result->setChecked(checked);
     return result;
 }

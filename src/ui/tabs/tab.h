@@ -17,6 +17,7 @@ namespace telvix::ui {
 struct Tab {
     QWidget* page = nullptr;
     QString title;
+    bool shown = true;  // false: its title shows once its unit finds something to show
 };
 
 // The pieces the pages are made of. GUI thread.
@@ -31,8 +32,9 @@ T* named(T* widget, const char* name) {
 
 QLabel* boldLabel(const QString& content);
 QFrame* separator();
-QPushButton* button(const char* name, const char* label, bool enabled);
-QCheckBox* checkBox(const char* name, const char* label, bool checked);
+// Labels are given translated (tr), so no text of the window can skip the catalogue.
+QPushButton* button(const char* name, const QString& label, bool enabled);
+QCheckBox* checkBox(const char* name, const QString& label, bool checked);
 // Disables widget. When it has the keyboard focus, the focus moves to instead first: left to
 // itself, the focus would pass to whatever follows in the tab order, such as Quit, and the next
 // Space would press that.

@@ -1,5 +1,6 @@
 #include "ui/widgets/core_grid.h"
 
+#include <QCoreApplication>
 #include <QPalette>
 #include <algorithm>
 #include <array>
@@ -22,7 +23,7 @@ int bandOf(double percent) {
 }
 
 QString coreName(std::size_t index) {
-    return QStringLiteral("Core ") + QString::number(index);
+    return QCoreApplication::translate("PerCore", "Core %1").arg(index);
 }
 
 }  // namespace

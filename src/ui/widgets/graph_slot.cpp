@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "graph/axis.h"
 #include "theme/variant.h"
+#include "ui/widgets/thin_lines.h"
 
 namespace telvix::ui {
 
@@ -45,10 +47,10 @@ int timeSteps(int width) {
 // In minutes when the marks are whole minutes apart, so that neighbours read alike.
 QString ageText(double seconds, bool minutes) {
     if (seconds <= 0) {
-        return QStringLiteral("now");
+        return GraphSlot::tr("now");
     }
     const auto whole = static_cast<long>(seconds);
-    return minutes ? QStringLiteral("-%1 min").arg(whole / 60) : QStringLiteral("-%1 s").arg(whole);
+    return minutes ? GraphSlot::tr("-%1 min").arg(whole / 60) : GraphSlot::tr("-%1 s").arg(whole);
 }
 
 // The widest value label the unit usually needs, so the scale's room stays put as values move.
@@ -56,11 +58,17 @@ double widestUsual(monitor::Unit unit) {
     switch (unit) {
         case monitor::Unit::Percent:
         case monitor::Unit::Celsius:
+        case monitor::Unit::Watts:
             return 100;
+        case monitor::Unit::Rpm:
+            return 10000;
         case monitor::Unit::BytesPerSecond:
+        case monitor::Unit::Bytes:
             return 1000.5 * 1024 * 1024;
         case monitor::Unit::SecondsPerSecond:
         case monitor::Unit::Seconds:
+        case monitor::Unit::Volts:
+        case monitor::Unit::Amperes:
             break;
     }
     return 0.888;
@@ -108,19 +116,30 @@ QString GraphSlot::readable(double value) const {
 void GraphSlot::setDrawing(graph::Drawing& drawing) {
     const bool changed = drawing.width != m_drawing.width || drawing.height != m_drawing.height ||
                          drawing.segments != m_drawing.segments;
-    std::swap(m_drawing, drawing);
-    if (changed) {
-        update();
+    if (!changed) {
+        std::swap(m_drawing, drawing);
+        return;
     }
+    std::swap(m_drawing, drawing);
+    // The lines and their names stay inside the drawing area.
+    update(plotArea());
 }
 
 void GraphSlot::setDrawing(graph::Drawing& drawing, GraphValues& values) {
     std::swap(m_values, values);
-    if (m_hasAxes) {
-        layoutAxes();
+    if (!m_hasAxes) {
+        setDrawing(drawing);
+        return;
+    }
+    std::swap(m_labelsBefore, m_labels);
+    layoutAxes();
+    // Under the pointer the readout shows the new values.
+    if (m_labels != m_labelsBefore || m_hoverX >= 0) {
+        std::swap(m_drawing, drawing);
+        update();
+        return;
     }
     setDrawing(drawing);
-    update();
 }
 
 void GraphSlot::layoutAxes() {
@@ -130,10 +149,11 @@ void GraphSlot::layoutAxes() {
     const int bottom = metrics.height() + 2;  // the time marks
     const int plotHeight = height() - top - bottom;
     const auto marksOf = [&](std::size_t line) {
-        return graph::valueMarks(m_values.tops[line], valueSteps(plotHeight),
-                                 m_axes.unit == monitor::Unit::BytesPerSecond
-                                     ? graph::Counting::Binary
-                                     : graph::Counting::Decimal);
+        return graph::valueMarks(
+            m_values.tops[line], valueSteps(plotHeight),
+            m_axes.unit == monitor::Unit::BytesPerSecond || m_axes.unit == monitor::Unit::Bytes
+                ? graph::Counting::Binary
+                : graph::Counting::Decimal);
     };
     const bool secondScale = m_axes.ownScales && !m_axes.names[1].isEmpty();
     const auto widthOf = [&](const std::vector<graph::AxisMark>& marks) {
@@ -189,7 +209,7 @@ void GraphSlot::layoutAxes() {
     }
     if (!m_axes.names[1].isEmpty() && count > 0) {
         const QString peaks =
-            QStringLiteral("%1 peak %2 \u00b7 %3 peak %4")
+            tr("%1 peak %2 \u00b7 %3 peak %4")
                 .arg(m_axes.names[0], readable(graph::peakOf(m_values.series[0])), m_axes.names[1],
                      readable(graph::peakOf(m_values.series[1])));
         // Ends where the drawing ends; a line longer than the drawing runs on over the scale.
@@ -290,15 +310,18 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
     const QRect area = plotArea();
     const theme::Variant variant = theme::variantOf(palette());
     if (m_hasAxes) {
-        painter.setPen(theme::themeColor("graphGrid", variant));
+        const QColor grid = theme::themeColor("graphGrid", variant);
         for (const int y : m_gridRows) {
-            painter.drawLine(area.left(), y, area.right(), y);
+            drawRow(painter, area.left(), area.right(), y, grid);
         }
         const QColor text = palette().color(QPalette::WindowText);
         const QString readout = m_hoverX >= 0 ? readoutAt(m_hoverX) : QString();
         for (const Label& label : m_labels) {
-            // The readout takes the peaks' place while the pointer is over the drawing.
-            if (!readout.isEmpty() && label.kind == Label::Kind::Peaks) {
+            // The readout takes the peaks' place while the pointer is over the drawing. Laying
+            // out a label costs more than its pixels: those outside what is repainted (with a
+            // pixel for the glyphs' edges) are left alone.
+            if ((!readout.isEmpty() && label.kind == Label::Kind::Peaks) ||
+                !event->region().intersects(label.box.adjusted(-1, -1, 1, 1))) {
                 continue;
             }
             painter.setPen(label.kind == Label::Kind::SecondValue
@@ -310,8 +333,8 @@ void GraphSlot::paintEvent(QPaintEvent* event) {
             painter.setPen(text);
             painter.drawText(QRect(area.left(), 0, area.width(), m_margins.top),
                              Qt::AlignLeft | Qt::AlignVCenter, readout);
-            painter.setPen(theme::themeColor("graphCursor", variant));
-            painter.drawLine(m_hoverX, area.top(), m_hoverX, area.bottom());
+            drawColumn(painter, m_hoverX, area.top(), area.bottom(),
+                       theme::themeColor("graphCursor", variant));
         }
     }
     const auto& segments = m_drawing.segments;

@@ -65,10 +65,12 @@ public:
         return m_drawing.width == drawingWidth() && m_drawing.height == drawingHeight();
     }
     // Takes the drawing by swapping, so the caller gets the previous one's storage back to
-    // draw the next frame into. Repaints only when the segments changed. A drawing made for
-    // another size (the slot was resized since) is stretched over the slot until the next.
+    // draw the next frame into. Repaints only when the segments changed, and then only the
+    // drawing area. A drawing made for another size (the slot was resized since) is stretched
+    // over the slot until the next.
     void setDrawing(graph::Drawing& drawing);
-    // The same with what the drawing shows, swapped likewise, for the axes and the readout.
+    // The same with what the drawing shows, swapped likewise, for the axes and the readout;
+    // repaints the axes only when their labels change.
     void setDrawing(graph::Drawing& drawing, GraphValues& values);
 
     // A label of an axis or the peaks: where it is written and what it says.
@@ -78,6 +80,8 @@ public:
         QString text;
         int flags = 0;
         Kind kind = Kind::Value;
+
+        bool operator==(const Label&) const = default;
     };
     const std::vector<Label>& labels() const { return m_labels; }
     // On a graph of two lines, each line's name at its newest end, so that the lines tell apart
@@ -108,8 +112,9 @@ private:
     graph::Drawing m_drawing;
     GraphValues m_values;
     std::vector<Label> m_labels;
-    std::vector<int> m_gridRows;  // y of the value marks' lines
-    std::vector<QLineF> m_lines;  // reused by every paint
+    std::vector<Label> m_labelsBefore;  // reused to tell whether a new drawing moved a label
+    std::vector<int> m_gridRows;        // y of the value marks' lines
+    std::vector<QLineF> m_lines;        // reused by every paint
     int m_hoverX = -1;
 };
 

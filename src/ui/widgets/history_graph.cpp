@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -85,12 +87,18 @@ QSize HistoryGraph::sizeHint() const {
 }
 
 void HistoryGraph::setAlertMarks(std::vector<double> times) {
-    m_alertMarks = std::move(times);
-    update();
+    if (times != m_alertMarks) {
+        m_alertMarks = std::move(times);
+        redraw();
+    }
 }
 
-void HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffset,
+bool HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffset,
                            std::vector<Series> series, double maxGap) {
+    if (from == m_from && to == m_to && utcOffset == m_offset && maxGap == m_maxGap &&
+        series == m_series) {
+        return false;
+    }
     m_from = from;
     m_to = to;
     m_offset = utcOffset;
@@ -106,6 +114,12 @@ void HistoryGraph::setData(double from, double to, std::chrono::seconds utcOffse
     }
     m_valueMax = m_scale == Scale::Fixed ? m_top : graph::niceCeiling(std::max(highest, m_top));
     layoutPlots();
+    redraw();
+    return true;
+}
+
+void HistoryGraph::redraw() {
+    m_pictureStale = true;
     update();
 }
 
@@ -135,7 +149,7 @@ void HistoryGraph::setLeastLabelWidth(int pixels) {
     if (pixels != m_leastLeft) {
         m_leastLeft = pixels;
         layoutPlots();
-        update();
+        redraw();
     }
 }
 
@@ -144,11 +158,16 @@ void HistoryGraph::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         layoutPlots();
     }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange) {
+        redraw();
+    }
 }
 
 void HistoryGraph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPlots();
+    redraw();
 }
 
 std::optional<double> HistoryGraph::sampleAt(int x) const {
@@ -169,12 +188,12 @@ std::optional<double> HistoryGraph::sampleAt(int x) const {
 
 void HistoryGraph::setNote(double t, QString note) {
     m_note.emplace(t, std::move(note));
-    update();
+    redraw();
 }
 
 void HistoryGraph::setPinned(std::optional<double> t) {
     m_pinned = t;
-    update();
+    redraw();
 }
 
 QString HistoryGraph::readoutAt(int x) const {
@@ -212,7 +231,7 @@ void HistoryGraph::mouseMoveEvent(QMouseEvent* event) {
         Q_EMIT sampleHovered(*hovered);
     }
     m_hovered = hovered;
-    update();
+    redraw();
 }
 
 void HistoryGraph::keyPressEvent(QKeyEvent* event) {
@@ -237,7 +256,7 @@ void HistoryGraph::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     m_hoverX = -1;
     m_hovered.reset();
-    update();
+    redraw();
 }
 
 // Right of the title, each series' name after a sample of its line.
@@ -262,7 +281,32 @@ void HistoryGraph::drawLegend(QPainter& painter, const QColor& text) const {
 }
 
 void HistoryGraph::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_pictureStale || m_picture.size() != pixels) {
+        if (m_picture.size() != pixels) {
+            m_picture = QImage(pixels, QImage::Format_RGB32);
+        }
+        m_picture.setDevicePixelRatio(ratio);
+        // Qt's raster engine splits every fill of a hundred rows or so over the global thread
+        // pool and waits for it: a dozen threads woken for every line and band of every graph.
+        // Painted on one of the pool's own threads, it fills inline.
+        QSemaphore painted;
+        QThreadPool::globalInstance()->start([this, &painted] {
+            {
+                QPainter painter(&m_picture);
+                painter.setFont(font());
+                paintPicture(painter);
+            }
+            painted.release();
+        });
+        painted.acquire();
+        m_pictureStale = false;
+    }
+    QPainter(this).drawImage(0, 0, m_picture);
+}
+
+void HistoryGraph::paintPicture(QPainter& painter) const {
     const QPalette& pal = palette();
     painter.fillRect(rect(), pal.color(QPalette::Window));
     const QRect area = plotArea();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -25,6 +26,8 @@ public:
         QString name;
         QColor color;
         std::vector<graph::BandSample> samples;  // t in seconds since the epoch, in time order
+
+        friend bool operator==(const Series&, const Series&) = default;
     };
     // How a value reads on the axis and in the readout.
     using Format = std::function<QString(double)>;
@@ -35,8 +38,9 @@ public:
     HistoryGraph(QString title, Format format, Scale scale, double top, QWidget* parent = nullptr);
 
     // Shows [from, to) (seconds since the epoch) in the zone with the given offset. Neighbours
-    // further apart than maxGap seconds are not joined.
-    void setData(double from, double to, std::chrono::seconds utcOffset, std::vector<Series> series,
+    // further apart than maxGap seconds are not joined. False, and nothing is drawn again, when
+    // the graph shows just that already.
+    bool setData(double from, double to, std::chrono::seconds utcOffset, std::vector<Series> series,
                  double maxGap);
 
     // Minutes (seconds since the epoch) at which an alert fired, marked across the graph.
@@ -78,6 +82,9 @@ protected:
 
 private:
     void layoutPlots();
+    // The picture changed: painted afresh at the next paint event.
+    void redraw();
+    void paintPicture(QPainter& painter) const;
     void drawLegend(QPainter& painter, const QColor& text) const;
 
     QString m_title;
@@ -98,6 +105,8 @@ private:
     std::optional<double> m_hovered;  // the sample under the pointer
     std::optional<std::pair<double, QString>> m_note;
     std::optional<double> m_pinned;
+    QImage m_picture;  // what the last paint showed, kept while nothing in it changes
+    bool m_pictureStale = true;
 };
 
 // Time-axis marks for [from, to) in the zone with the given offset: whole hours or days in a

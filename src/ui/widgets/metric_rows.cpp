@@ -1,7 +1,10 @@
 #include "ui/widgets/metric_rows.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include "ui/metric_texts.h"
 
 namespace telvix::ui {
 
@@ -11,10 +14,11 @@ MetricRows::MetricRows(std::string_view tab, QWidget* parent) : QWidget(parent) 
     for (const monitor::MetricDef& def : monitor::kMetrics) {
         if (def.tab == tab && !tab.empty()) {
             auto* label = new QLabel;
-            label->setAccessibleName(QString::fromUtf8(def.label));
+            const QString name = metricLabel(def.id);
+            label->setAccessibleName(name);
             label->hide();
             layout->addWidget(label);
-            m_rows.push_back({def.id, label});
+            m_rows.push_back({def.id, label, name});
         }
     }
     setVisible(false);
@@ -26,8 +30,9 @@ void MetricRows::showValues(const monitor::Stats& sample) {
         const auto& value = sample.values[row.metric];
         if (value) {
             const monitor::MetricDef& def = monitor::defOf(row.metric);
-            const QString text = QString::fromUtf8(def.label) + QStringLiteral(": ") +
-                                 QString::fromStdString(monitor::readable(def.unit, *value));
+            const QString text =
+                QCoreApplication::translate("Metrics", "%1: %2")
+                    .arg(row.name, QString::fromStdString(monitor::readable(def.unit, *value)));
             if (row.label->text() != text) {
                 row.label->setText(text);
             }

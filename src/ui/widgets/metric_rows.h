@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ private:
     struct Row {
         monitor::Metric metric;
         QLabel* label;
+        QString name;  // in the window's language
     };
     std::vector<Row> m_rows;
 };

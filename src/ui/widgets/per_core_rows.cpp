@@ -1,5 +1,6 @@
 #include "ui/widgets/per_core_rows.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,7 +24,7 @@ void PerCoreRows::rebuild(int count) {
     if (count > kMostRows) {
         m_grid = new CoreGrid(count);
         m_grid->setObjectName(QStringLiteral("perCoreGrid"));
-        m_grid->setAccessibleName(QStringLiteral("Per-core CPU load"));
+        m_grid->setAccessibleName(QCoreApplication::translate("PerCore", "Per-core CPU load"));
         m_layout->addWidget(m_grid);
         m_bars = m_grid->cells();
         return;
@@ -32,7 +33,7 @@ void PerCoreRows::rebuild(int count) {
         auto* row = new QWidget;
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        const QString name = QStringLiteral("Core ") + QString::number(i);
+        const QString name = QCoreApplication::translate("PerCore", "Core %1").arg(i);
         rowLayout->addWidget(new QLabel(name));
         auto* bar = new FractionBar;
         bar->setAccessibleName(name);

@@ -261,6 +261,29 @@ TEST(EngineBusy, ARefusalSaysWhy) {
               "not available: permission denied (needs CAP_PERFMON)");
 }
 
+TEST(EngineBusy, AGarbledPmuOpensNothing) {
+    const fs::path pmu = "sys/bus/event_source/devices/i915";
+    for (const auto& [file, text] : std::vector<std::pair<fs::path, std::string>>{
+             {pmu / "type", "i915\n"},
+             {pmu / "events/rcs0-busy", "event=0x0\n"},
+             {pmu / "events/vcs0-busy", "config=0xzz\n"}}) {
+        SCOPED_TRACE(file.string());
+        MachineCopy machine;
+        machine.write(file, text);
+        if (file.filename() == "rcs0-busy") {
+            machine.remove(pmu / "events/vcs0-busy");
+        } else if (file.filename() == "vcs0-busy") {
+            machine.remove(pmu / "events/rcs0-busy");
+        }
+        PipeCounters counters;
+        const DrmCard card = findDrmCards(machine.root() / "sys").at(1);
+        EngineBusy engines(card, machine.root() / "sys", machine.root() / "proc",
+                           counters.opener());
+        EXPECT_EQ(engines.unavailable(), "not available: the i915 PMU has no engine busy counters");
+        EXPECT_TRUE(counters.configs.empty());
+    }
+}
+
 // The stub library the tests build, configured through its own entry point.
 struct NvmlStubConfig {
     int initStatus = 0;

@@ -66,8 +66,10 @@ TEST(GpuTab, ItsTitleShowsOnlyWhereAGpuIs) {
         const int index = gpuTabIndex(tabs);
         ASSERT_GE(index, 0);
         EXPECT_FALSE(tabs->isTabVisible(index));  // until the window looks, as it shows
+        tabs->setCurrentIndex(index);             // as the settings of an earlier run may
         w.widget->show();
         EXPECT_EQ(tabs->isTabVisible(index), gpus);
+        EXPECT_EQ(tabs->currentIndex(), gpus ? index : 0);
     }
 }
 

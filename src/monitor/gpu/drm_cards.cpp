@@ -98,10 +98,11 @@ std::vector<DrmCard> findDrmCards(const fs::path& sysRoot) {
         if (!readDriver(card.driver)) {
             continue;
         }
-        if (readKernelFile(card.device / "vendor")) {
+        const std::string vendor = readSysValue(card.device / "vendor");
+        if (!vendor.empty()) {  // a PCI device: the link's last step is its address
             card.pciAddress = fs::canonical(card.device, ignored).filename().string();
         }
-        card.vendor = number<std::uint16_t>(readSysValue(card.device / "vendor"), 16).value_or(0);
+        card.vendor = number<std::uint16_t>(vendor, 16).value_or(0);
         card.deviceId = number<std::uint16_t>(readSysValue(card.device / "device"), 16).value_or(0);
         card.hwmon = firstHwmon(card.device);
         cards.emplace_back(*index, std::move(card));

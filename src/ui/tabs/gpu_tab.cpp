@@ -4,21 +4,18 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLayout>
-#include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 
-#include "common/ticker.h"
 #include "graph/ring_buffer.h"
 #include "graph/sparkline.h"
 #include "monitor/gpu/gpu_reader.h"
@@ -226,8 +223,13 @@ protected:
             m_ctx.ui.window->removeEventFilter(this);
             QTabWidget* tabs = m_ctx.ui.tabs;
             const int index = tabs->indexOf(m_page);
+            const bool present = monitor::gpusPresent(m_ctx.roots);
+            // A tab kept open from a machine with a GPU gives way to the first.
+            if (!present && tabs->currentIndex() == index) {
+                tabs->setCurrentIndex(0);
+            }
             if (index >= 0) {
-                tabs->setTabVisible(index, monitor::gpusPresent(m_ctx.roots));
+                tabs->setTabVisible(index, present);
             }
         }
         return false;

@@ -15,7 +15,10 @@
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/unique_fd.h"
 #include "profile/run_processes.h"
@@ -49,6 +52,31 @@ bool openPipe(Pipe& pipe) {
     pipe.read.reset(fds[0]);
     pipe.write.reset(fds[1]);
     return true;
+}
+
+// The inherited environment with the C locale in place of the user's: the tools' messages and
+// numbers ("5192.24", not "5192,24") are the profile's data, the same in every language.
+std::vector<std::string> toolEnvironment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("LANG=") && !text.starts_with("LANGUAGE=") &&
+            !text.starts_with("LC_")) {
+            entries.emplace_back(text);
+        }
+    }
+    entries.emplace_back("LC_ALL=C.UTF-8");
+    return entries;
+}
+
+std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const auto& text : texts) {
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 class SpawnSetup {
@@ -86,13 +114,10 @@ public:
     }
 
     int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argv) const {
-        std::vector<char*> cargv;
-        cargv.reserve(argv.size() + 1);
-        for (const auto& arg : argv) {
-            cargv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        cargv.push_back(nullptr);
-        return posix_spawn(&pid, program.c_str(), &m_actions, &m_attr, cargv.data(), environ);
+        std::vector<char*> cargv = pointersTo(argv);
+        const std::vector<std::string> environment = toolEnvironment();
+        std::vector<char*> cenv = pointersTo(environment);
+        return posix_spawn(&pid, program.c_str(), &m_actions, &m_attr, cargv.data(), cenv.data());
     }
 
 private:

@@ -24,7 +24,8 @@ struct ProcessOutcome {
 };
 
 // Starts argv[0], found by findProgram in folders, with argv[1..] as its arguments. No shell, the
-// inherited environment, standard input from /dev/null, the child leading a process group of its
+// inherited environment with LC_ALL=C.UTF-8 in place of the user's locale variables (LANG,
+// LANGUAGE, LC_*), standard input from /dev/null, the child leading a process group of its
 // own. Returns when the child has exited and both streams are at end of file, or at the deadline or
 // a stop request, whichever comes first. Whatever is left of the group is killed on every way out,
 // so neither the child nor a grandchild outlives the call; at the deadline or a stop the group

@@ -117,6 +117,28 @@ TEST_F(RunnerTest, ChildGetsOnlyTheStandardStreams) {
     ::close(leaked);
 }
 
+// The tools' texts and numbers are the profile's data: the same whatever the user's language.
+TEST_F(RunnerTest, ToolsRunInTheCLocaleWhateverTheUsers) {
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    ::setenv("LANGUAGE", "de:fr", 1);
+    ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    ::setenv("TELVIX_KEPT", "yes", 1);
+    const std::string environment = makeRunner(false).tryRun("env", "env", {});
+    for (const char* variable : {"LANG", "LANGUAGE", "LC_NUMERIC"}) {
+        ::unsetenv(variable);
+    }
+    ::unsetenv("TELVIX_KEPT");
+    std::vector<std::string> locale;
+    std::istringstream lines(environment);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("LANG") || line.starts_with("LC_")) {
+            locale.push_back(line);
+        }
+    }
+    EXPECT_EQ(locale, std::vector<std::string>{"LC_ALL=C.UTF-8"});
+    EXPECT_NE(environment.find("TELVIX_KEPT=yes"), std::string::npos);
+}
+
 TEST_F(RunnerTest, FailureKeepsStandardOutput) {
     script("fails", "echo ' kept '; echo ' broke ' >&2; exit 1");
     script("warns", "echo ' out '; echo warning >&2");

@@ -111,7 +111,8 @@ Exports exportsOf(BuiltWindow& w, const QTemporaryDir& dir, const char* prefix) 
         setSample(w.ctx, sampleAt(after, 12.5));
         EXPECT_TRUE(buildAndStoreSnapshot(w.ctx));
     }
-    setProfileText(w.ctx, "CPU: 4 cores, 2.5 GHz");
+    // The profile text is left as the window starts with it, which the System tab shows
+    // translated: the data keep it in English.
     selectSnapshotRow(w, 1);
     Exports result;
     const struct {

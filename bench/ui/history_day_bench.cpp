@@ -141,8 +141,8 @@ void BM_HistoryDayOf86400(benchmark::State& state) {
     auto& ctx = static_cast<telvix::ui::MainWindow&>(*window).context();
     window->resize(1100, 900);
     window->show();
-    ctx.ui.tabs->setCurrentWidget(ctx.ui.historyTab);
-    QTreeView* list = ctx.ui.historySnapList;
+    ctx.ui.tabs->setCurrentWidget(window->findChild<QWidget*>(QStringLiteral("historyTab")));
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("historySnapList"));
     QAbstractItemModel& model = *list->model();
     if (!runUntil([&] { return model.rowCount() == 1; })) {
         state.SkipWithError("the day was not listed");

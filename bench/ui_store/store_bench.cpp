@@ -105,8 +105,9 @@ BENCHMARK(BM_MemoryPerSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Brings the Snapshots tab forward and shows the window, as while logging on that tab.
 void showSnapshotsTab(Window& window) {
     QTabWidget* tabs = window.ctx.ui.tabs;
+    const auto* list = window.widget->findChild<QWidget*>(QStringLiteral("snapList"));
     for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->widget(i)->isAncestorOf(window.ctx.ui.snapList)) {
+        if (tabs->widget(i)->isAncestorOf(list)) {
             tabs->setCurrentIndex(i);
         }
     }

@@ -202,6 +202,20 @@ double BatteryReader::smoothedRate(const BatteryFiles& battery, Clock::time_poin
 }
 
 void BatteryReader::read(MetricValues& values, Devices& devices, Clock::time_point at) {
+    if (!m_readAt || at - *m_readAt >= kBatteryPeriod || at < *m_readAt) {
+        readFiles(at);
+    }
+    for (const Metric metric : {Metric::BatteryCharge, Metric::BatteryPower,
+                                Metric::BatteryTimeToEmpty, Metric::BatteryTimeToFull}) {
+        values[metric] = m_values[metric];
+    }
+    devices.batteries = m_batteries;
+}
+
+void BatteryReader::readFiles(Clock::time_point at) {
+    m_readAt = at;
+    m_values = {};
+    m_batteries.clear();
     std::vector<BatteryFiles> batteries;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
@@ -239,9 +253,9 @@ void BatteryReader::read(MetricValues& values, Devices& devices, Clock::time_poi
             }
         }
         together.add(battery, rate);
-        devices.batteries.push_back(std::move(reading));
+        m_batteries.push_back(std::move(reading));
     }
-    together.into(values, devices.batteries);
+    together.into(m_values, m_batteries);
 }
 
 }  // namespace telvix::monitor

@@ -58,8 +58,14 @@ struct BatteryReading {
 // smoothing. Firmware updates its rate every few seconds and in steps.
 inline constexpr std::chrono::seconds kBatteryRateSmoothing{15};
 
-// The machine's batteries under a /sys root, each period, in the order of their names, and
-// their charge and power together. A machine on mains alone has none, and its values stay unset.
+// How often the batteries' files are read. Behind many of them the firmware answers (an ACPI
+// method call, a few milliseconds on some laptops), and the kernel caches its answer for a
+// second; the samples between take the last reading.
+inline constexpr std::chrono::seconds kBatteryPeriod{5};
+
+// The machine's batteries under a /sys root, in the order of their names, and their charge
+// and power together, read every kBatteryPeriod. A machine on mains alone has none, and its
+// values stay unset.
 class BatteryReader final : public MetricReader {
 public:
     explicit BatteryReader(std::filesystem::path sysRoot);
@@ -76,9 +82,13 @@ private:
     };
 
     double smoothedRate(const BatteryFiles& battery, Clock::time_point at);
+    void readFiles(Clock::time_point at);
 
     std::filesystem::path m_folder;
     std::vector<Smoothed> m_rates;  // one per battery with a rate, by name
+    std::optional<Clock::time_point> m_readAt;
+    MetricValues m_values;  // the last reading's, its battery metrics only
+    std::vector<BatteryReading> m_batteries;
 };
 
 }  // namespace telvix::monitor

@@ -93,7 +93,8 @@ std::map<std::string, std::string> battery(const char* status, const char* power
 }
 
 // The power jumps from 10 W to 20 W: the time left follows by the smoothing's share of the
-// jump, not at once; a change of direction starts afresh from the new rate.
+// jump, not at once; a change of direction starts afresh from the new rate. The files are read
+// once a period; the samples between take that reading.
 TEST(BatteryReader, TheTimeLeftFollowsAJumpOfPowerSmoothly) {
     ProcRoot root;
     BatteryReader reader(root.path());
@@ -107,8 +108,12 @@ TEST(BatteryReader, TheTimeLeftFollowsAJumpOfPowerSmoothly) {
     EXPECT_DOUBLE_EQ(readAt(t0).values[Metric::BatteryTimeToEmpty].value_or(-1), 3 * 3600);
 
     root.showFiles(battery("Discharging", "20000000"));
-    const double weight = 1 - std::exp(-1.0 / 15);
-    const Read later = readAt(t0 + 1s);
+    const Read between = readAt(t0 + kBatteryPeriod - 1ms);
+    EXPECT_DOUBLE_EQ(between.values[Metric::BatteryTimeToEmpty].value_or(-1), 3 * 3600);
+    EXPECT_DOUBLE_EQ(between.devices.batteries.front().powerW.value_or(-1), 10);
+
+    const double weight = 1 - std::exp(-5.0 / 15);
+    const Read later = readAt(t0 + kBatteryPeriod);
     EXPECT_DOUBLE_EQ(later.devices.batteries.front().powerW.value_or(-1), 20);
     EXPECT_NEAR(later.values[Metric::BatteryTimeToEmpty].value_or(-1),
                 30.0 / (10 + 10 * weight) * 3600, 1e-6);
@@ -116,8 +121,9 @@ TEST(BatteryReader, TheTimeLeftFollowsAJumpOfPowerSmoothly) {
     EXPECT_NEAR(longAfter, 1.5 * 3600, 1);
 
     root.showFiles(battery("Charging", "5000000"));
-    EXPECT_DOUBLE_EQ(readAt(t0 + 10min + 1s).values[Metric::BatteryTimeToFull].value_or(-1),
-                     30.0 / 5 * 3600);
+    EXPECT_DOUBLE_EQ(
+        readAt(t0 + 10min + kBatteryPeriod).values[Metric::BatteryTimeToFull].value_or(-1),
+        30.0 / 5 * 3600);
 }
 
 // Two batteries taking turns: the time left is all the energy that remains over the power of

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, run and test Telvix; with --peers also the
-# programs bench/measure_overhead.sh measures Telvix against.
+# programs bench/measure_overhead.sh and bench/serve_idle.sh measure Telvix against.
 # Skips apt entirely when everything is already present.
 set -euo pipefail
 
@@ -20,7 +20,7 @@ packages=(
   faketime
 )
 if [ "${1:-}" = --peers ]; then
-  packages+=(btop gnome-system-monitor xterm twm)
+  packages+=(btop gnome-system-monitor xterm twm prometheus-node-exporter)
 fi
 
 missing=()

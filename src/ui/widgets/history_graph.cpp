@@ -5,10 +5,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "common/timestamp.h"
 #include "theme/variant.h"
@@ -28,6 +29,10 @@ common::Timestamp stampAt(double t, std::chrono::seconds offset) {
             std::chrono::duration<double>(t)));
     return {time, offset};
 }
+
+// Hands a graph from the GUI thread to the pooled thread that paints it, and back: the job too,
+// which Qt's own locks carry out of the sight of the thread sanitizer. GUI thread and that one.
+std::mutex paintHandOver;
 
 QPolygonF polygon(const std::vector<graph::Point>& points, QPointF origin) {
     QPolygonF out;
@@ -291,16 +296,20 @@ void HistoryGraph::paintEvent(QPaintEvent*) {
         // Qt's raster engine splits every fill of a hundred rows or so over the global thread
         // pool and waits for it: a dozen threads woken for every line and band of every graph.
         // Painted on one of the pool's own threads, it fills inline.
-        QSemaphore painted;
-        QThreadPool::globalInstance()->start([this, &painted] {
+        std::condition_variable paintedOne;
+        bool painted = false;
+        std::unique_lock lock(paintHandOver);
+        QThreadPool::globalInstance()->start([this, &paintedOne, &painted] {
+            const std::lock_guard held(paintHandOver);
             {
                 QPainter painter(&m_picture);
                 painter.setFont(font());
                 paintPicture(painter);
             }
-            painted.release();
+            painted = true;
+            paintedOne.notify_one();
         });
-        painted.acquire();
+        paintedOne.wait(lock, [&painted] { return painted; });
         m_pictureStale = false;
     }
     QPainter(this).drawImage(0, 0, m_picture);

@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
@@ -63,6 +65,16 @@ void releaseStartupMessages(QtMessageHandler previous) {
     heldMessages.clear();
 }
 
+// Keeps the window's peak memory down at no cost in time: one heap for all its threads, and
+// every block of 128 KiB or more (the history's list of every process, images) mapped on its own
+// and given back when freed, where malloc would raise that bound to the largest block freed and
+// keep such blocks in each thread's heap.
+void keepHeapSmall() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
 }  // namespace
 
 int Run(int& argc, char** argv, const WindowOptions& options) {
@@ -70,6 +82,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
+    keepHeapSmall();
     // The window's class on X11 whatever the program file is called.
     QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);

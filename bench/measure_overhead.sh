@@ -23,7 +23,9 @@
 # MOVING_LOAD=N runs N workers that switch between busy and idle at random for the whole run
 # (LOAD_SEED, default 1, makes two runs alike), so that the monitors' views keep changing;
 # without it the load is whatever else the machine runs. FIRST_DISPLAY (default 90) is the
-# first X display number tried; the servers take the free numbers from there on.
+# first X display number tried; the servers take the free numbers from there on. PROCESSES=N
+# keeps about N processes on the machine for the whole run, most asleep, some waking, ending and
+# being replaced (build/release/bench/process/telvix_process_crowd), for OVERHEAD_TAB=processes.
 # Needs `scripts/install-deps.sh --peers`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +39,8 @@ next_display=${FIRST_DISPLAY:-90}
 program=${1:-build/release/src/telvix}
 empty=build/release/bench/ui/telvix_empty_timer
 load=build/release/bench/load/telvix_moving_load
+processes=${PROCESSES:-0}
+crowd=build/release/bench/process/telvix_process_crowd
 
 tag=measure_overhead
 workdir=$(mktemp -d)
@@ -47,10 +51,11 @@ for tool in btop xterm gnome-system-monitor twm; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh --peers"
 done
 [[ "$moving_load" =~ ^[0-9]+$ ]] || fail "MOVING_LOAD must be a number of workers"
+[[ "$processes" =~ ^[0-9]+$ ]] || fail "PROCESSES must be a number of processes"
 xvfb_app_program "$program" "${1:-}"
-if [ ! -x "$empty" ] || [ ! -x "$load" ]; then
+if [ ! -x "$empty" ] || [ ! -x "$load" ] || [ ! -x "$crowd" ]; then
   cmake --preset release >/dev/null
-  cmake --build --preset release --target telvix_empty_timer telvix_moving_load
+  cmake --build --preset release --target telvix_empty_timer telvix_moving_load telvix_process_crowd
 fi
 
 pids=()
@@ -63,6 +68,11 @@ trap cleanup EXIT
 if ((moving_load > 0)); then
   "$load" "$moving_load" "$load_seed" &
   pids+=("$!")
+fi
+if ((processes > 0)); then
+  "$crowd" "$processes" "$load_seed" 2>"$workdir/crowd.log" &
+  pids+=("$!")
+  for _ in $(seq 100); do [ -s "$workdir/crowd.log" ] && break; sleep 0.1; done
 fi
 
 declare -A app_of display_of extra_of server_for
@@ -225,6 +235,7 @@ if ((moving_load > 0)); then
 else
   load_text="no load of its own"
 fi
+if ((processes > 0)); then load_text="$load_text, about $processes processes"; fi
 declare -A total_of row_of
 for name in "${names[@]}"; do
   app=$(($(ticks "${app_of[$name]}") - start_app[$name]))

@@ -113,7 +113,7 @@ void BM_PageRefreshShown(benchmark::State& state) {
         g = (g + 1) % generations.size();
     }
 }
-BENCHMARK(BM_PageRefreshShown)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRefreshShown)->Arg(250)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The shown tree, every node expanded.
 void BM_TreePageRefreshShown(benchmark::State& state) {

@@ -115,6 +115,15 @@ std::optional<IoCounters> parseIo(std::string_view io) {
     return IoCounters{*read, *written};
 }
 
+// /proc/<pid>/schedstat: "run-time wait-time time-slices", e.g. "1520331 22040 12".
+std::optional<std::uint64_t> parseRunTime(std::string_view schedstat) {
+    const auto run = toNumber<std::uint64_t>(nextToken(schedstat));
+    if (!run || *run == 0 || nextToken(schedstat).empty()) {
+        return std::nullopt;
+    }
+    return run;
+}
+
 // /proc/<pid>/statm: size resident shared text lib data dt, in pages.
 std::optional<std::uint64_t> parseSharedPages(std::string_view statm) {
     for (int skipped = 0; skipped < 2; ++skipped) {

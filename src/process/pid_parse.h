@@ -48,6 +48,11 @@ struct IoCounters {
 
 std::optional<IoCounters> parseIo(std::string_view io);
 
+// The time the process's main thread has run, in nanoseconds: the first figure of
+// /proc/<pid>/schedstat. Nothing for 0, which is what a kernel without scheduler statistics
+// writes for every process.
+std::optional<std::uint64_t> parseRunTime(std::string_view schedstat);
+
 // Shared pages, the third figure of /proc/<pid>/statm.
 std::optional<std::uint64_t> parseSharedPages(std::string_view statm);
 

@@ -62,12 +62,22 @@ KernelUnits KernelUnits::system() {
     return units;
 }
 
+ReadExtras ReadExtras::operator|(const ReadExtras& other) const {
+    const bool io = diskIo || other.diskIo;
+    return {.sharedMemory = sharedMemory || other.sharedMemory,
+            .diskIo = io,
+            .controlGroup = controlGroup || other.controlGroup,
+            // Only where every side that reads io is content with those that ran.
+            .diskIoOfRunningOnly = io && (!diskIo || diskIoOfRunningOnly) &&
+                                   (!other.diskIo || other.diskIoOfRunningOnly)};
+}
+
 ProcessReader::ProcessReader(std::filesystem::path root, UserNames users, KernelUnits units)
     : m_root(std::move(root)), m_users(std::move(users)), m_units(units) {
     rlimit limit{};
     m_heldLimit = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                      ? static_cast<std::size_t>(limit.rlim_cur / 2)
-                      : 512;
+                      ? static_cast<std::size_t>(limit.rlim_cur / 4)
+                      : 256;
 }
 
 // Reads file from its start into m_buffer, up to end of file (the kernel's files report a size
@@ -97,87 +107,262 @@ bool ProcessReader::readWhole(const File& file, std::size_t limit) {
     }
 }
 
+// A held file of a process that ended fails to read, or reads nothing.
+bool ProcessReader::readHeld(const File& file) {
+    return readWhole(file) && !m_buffer.empty();
+}
+
+ProcessReader::File ProcessReader::openFile(int folder, const char* name) const {
+    return File(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+}
+
 // A process that has ended fails the open (ENOENT) or the read.
 bool ProcessReader::readFile(int folder, const char* name, std::size_t limit) {
-    const File file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const File file = openFile(folder, name);
     return file && readWhole(file, limit);
 }
 
+// Keeps file open in an entry while the limit allows; fresh is a file opened in this refresh,
+// else one handed on from the last refresh's entry.
+void ProcessReader::keep(File file, File& into, bool fresh) {
+    if (!file) {
+        return;
+    }
+    if (fresh ? m_open < m_heldLimit && m_held < m_heldLimit : m_held < m_heldLimit) {
+        into = std::move(file);
+        m_open += fresh ? 1 : 0;
+        ++m_held;
+    } else if (!fresh) {
+        --m_open;
+    }
+}
+
 // Reads status and cmdline of the process whose folder path names up to pidEnd.
-bool ProcessReader::readDetails(int folder, char* path, char* pidEnd, const std::string& comm,
-                                Entry& entry) {
+bool ProcessReader::readDetails(char* path, char* pidEnd, Entry& entry) {
     std::copy_n("/status", 8, pidEnd);
-    const auto uid = readFile(folder, path) ? parseEffectiveUid(m_buffer) : std::nullopt;
+    const auto uid = readFile(m_folder, path) ? parseEffectiveUid(m_buffer) : std::nullopt;
     std::copy_n("/cmdline", 9, pidEnd);
-    if (!uid || !readFile(folder, path, kCommandLineLimit + 1)) {
+    if (!uid || !readFile(m_folder, path, kCommandLineLimit + 1)) {
         return false;
     }
-    entry.uid = *uid;
+    Process& process = entry.process;
+    if (process.uid != *uid || process.user.empty()) {
+        process.uid = *uid;
+        process.user = m_users.name(*uid);
+    }
     const auto joined = joinCommandLine(m_buffer);
     if (joined.empty()) {
-        entry.commandLine = "[" + escapeForDisplay(comm) + "]";
+        process.commandLine = "[" + escapeForDisplay(entry.comm) + "]";
     } else if (m_buffer.size() > kCommandLineLimit) {
-        entry.commandLine = escapeForDisplay(leadingCharacters(joined, kCommandLineLimit)) + "…";
+        process.commandLine = escapeForDisplay(leadingCharacters(joined, kCommandLineLimit)) + "…";
     } else {
-        entry.commandLine = escapeForDisplay(joined);
+        process.commandLine = escapeForDisplay(joined);
     }
+    entry.runTimeAtDetails = entry.runTime;
     return true;
 }
 
-// previous is the entry of the same process from the last refresh, or null for one first seen.
-void ProcessReader::readExtras(int folder, char* path, char* pidEnd, bool detailsDue,
-                               Entry* previous, double elapsedSeconds, Entry& entry,
-                               Process& process) {
-    if (m_extras.sharedMemory) {
+// Reads the process's stat into entry, which takes over the row of the last refresh when it is
+// the same process. Nothing for a process that ended.
+std::optional<ProcessReader::Change> ProcessReader::readStat(const Visit& visit, char* path,
+                                                             char* pidEnd, Entry& entry) {
+    Entry* previous = visit.previous;
+    std::copy_n("/stat", 6, pidEnd);
+    if (!readFile(m_folder, path)) {
+        return std::nullopt;
+    }
+    auto stat = parseStat(m_buffer);
+    if (!stat || stat->pid != visit.pid) {
+        return std::nullopt;
+    }
+    const ProcessKey key{visit.pid, stat->startTicks};
+    const bool known = previous != nullptr && previous->process.key == key;
+    const std::uint64_t ticksBefore = known ? previous->cpuTicks : 0;
+    Process& process = entry.process;
+    if (known) {
+        process = std::move(previous->process);
+        entry.comm = std::move(previous->comm);
+    }
+    process.key = key;
+    const bool renamed = !known || entry.comm != stat->comm;
+    if (renamed) {
+        process.name = escapeForDisplay(stat->comm);
+        entry.comm = std::move(stat->comm);
+    }
+    entry.cpuTicks = stat->cpuTicks;
+    process.parentPid = stat->parentPid;
+    const auto ticksPerSecond = static_cast<double>(m_units.ticksPerSecond);
+    process.cpuSeconds = static_cast<double>(stat->cpuTicks) / ticksPerSecond;
+    process.childCpuSeconds = static_cast<double>(stat->childCpuTicks) / ticksPerSecond;
+    process.residentBytes = stat->residentPages * static_cast<std::uint64_t>(m_units.pageSize);
+    process.virtualBytes = stat->virtualBytes;
+    process.threads = stat->threads;
+    process.nice = stat->nice;
+    process.priority = stat->priority;
+    process.state = stat->state;
+    process.kernelThread = stat->kernelThread();
+    if (!known) {
+        process.terminal = terminalName(stat->terminal);
+        if (m_bootTime) {
+            process.started = *m_bootTime + sinceBoot(stat->startTicks, m_units.ticksPerSecond);
+        }
+    } else if (process.terminal != terminalName(stat->terminal)) {
+        process.terminal = terminalName(stat->terminal);
+    }
+    // A process first seen after the first refresh started within the interval, so all of
+    // its CPU time falls in it.
+    process.cpuPercent = 0;
+    if (m_elapsedSeconds > 0 && stat->cpuTicks > ticksBefore) {
+        process.cpuPercent = static_cast<double>(stat->cpuTicks - ticksBefore) / ticksPerSecond /
+                             m_elapsedSeconds * 100;
+    }
+    return Change{.known = known, .renamed = renamed};
+}
+
+// The files only some columns need, for the process of entry; visit.previous is the entry of
+// the same process from the last refresh, or null for one first seen.
+void ProcessReader::readExtras(const Visit& visit, char* path, char* pidEnd, bool detailsDue,
+                               Entry& entry) {
+    Entry* previous = visit.previous;
+    Process& process = entry.process;
+    const ReadExtras& extras = visit.extras;
+    if (extras.sharedMemory) {
         std::copy_n("/statm", 7, pidEnd);
-        if (const auto pages = readFile(folder, path) ? parseSharedPages(m_buffer) : std::nullopt) {
-            process.sharedBytes = *pages * static_cast<std::uint64_t>(m_units.pageSize);
-        }
+        const auto pages = readFile(m_folder, path) ? parseSharedPages(m_buffer) : std::nullopt;
+        process.sharedBytes =
+            pages ? std::optional(*pages * static_cast<std::uint64_t>(m_units.pageSize))
+                  : std::nullopt;
     }
-    if (m_extras.diskIo) {
+    const bool ran = previous == nullptr || previous->cpuTicks != entry.cpuTicks;
+    if (previous != nullptr) {
+        entry.io = previous->io;
+        entry.ioReadAt = previous->ioReadAt;
+    }
+    entry.ioRead = previous != nullptr && previous->ioRead;
+    if (extras.diskIo && (ran || !extras.diskIoOfRunningOnly || !entry.ioRead)) {
         // Another user's io is closed to all but root: its rates stay unknown, never 0.
-        if (m_extras.diskIoOfRunningOnly && previous != nullptr && previous->io &&
-            previous->cpuTicks == entry.cpuTicks) {
-            entry.io = previous->io;
+        std::copy_n("/io", 4, pidEnd);
+        const auto io = readFile(m_folder, path) ? parseIo(m_buffer) : std::nullopt;
+        // Like CPU time: a process first seen after the first refresh did all of its I/O
+        // within the interval; one whose io was not read before starts at 0.
+        const auto before = previous != nullptr ? entry.io : std::optional(IoCounters{});
+        const double seconds = previous != nullptr && entry.io
+                                   ? std::chrono::duration<double>(m_now - entry.ioReadAt).count()
+                                   : m_elapsedSeconds;
+        const auto rate = [&](std::uint64_t now, std::uint64_t then) {
+            return seconds > 0 && before && now > then ? static_cast<double>(now - then) / seconds
+                                                       : 0.0;
+        };
+        if (io) {
+            process.diskBytes = io->readBytes + io->writtenBytes;
+            process.diskReadRate = rate(io->readBytes, before ? before->readBytes : 0);
+            process.diskWriteRate = rate(io->writtenBytes, before ? before->writtenBytes : 0);
         } else {
-            std::copy_n("/io", 4, pidEnd);
-            entry.io = readFile(folder, path) ? parseIo(m_buffer) : std::nullopt;
+            process.diskBytes.reset();
+            process.diskReadRate.reset();
+            process.diskWriteRate.reset();
         }
-        if (entry.io) {
-            process.diskBytes = entry.io->readBytes + entry.io->writtenBytes;
-            // Like CPU time: a process first seen after the first refresh did all of its I/O
-            // within the interval; one whose io was not read before starts at 0.
-            const auto before = previous != nullptr ? previous->io : std::optional(IoCounters{});
-            const auto rate = [&](std::uint64_t now, std::uint64_t then) {
-                return elapsedSeconds > 0 && before && now > then
-                           ? static_cast<double>(now - then) / elapsedSeconds
-                           : 0.0;
-            };
-            process.diskReadRate = rate(entry.io->readBytes, before ? before->readBytes : 0);
-            process.diskWriteRate = rate(entry.io->writtenBytes, before ? before->writtenBytes : 0);
+        entry.io = io;
+        entry.ioReadAt = m_now;
+        entry.ioRead = true;
+    } else if (!ran && process.diskReadRate) {
+        // One that did not run did no I/O.
+        process.diskReadRate = 0.0;
+        process.diskWriteRate = 0.0;
+    }
+    entry.controlGroupRead = previous != nullptr && previous->controlGroupRead;
+    // A process is moved to another group by others, so it is read again in its turn even when
+    // the process did not run.
+    if (extras.controlGroup && (detailsDue || visit.periodDue || !entry.controlGroupRead)) {
+        std::copy_n("/cgroup", 8, pidEnd);
+        const auto group = readFile(m_folder, path) ? parseControlGroup(m_buffer) : std::nullopt;
+        process.controlGroup = group ? std::optional(escapeForDisplay(*group)) : std::nullopt;
+        process.unit = group ? escapeForDisplay(unitOfControlGroup(*group)) : std::string();
+        entry.controlGroupRead = true;
+    }
+}
+
+// One process of the list: its entry for this refresh, or nothing when it ended.
+std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, char* path,
+                                                         char* pidEnd) {
+    Entry entry;
+    Entry* previous = visit.previous;
+    // The main thread's run time first: a held schedstat names the process it was opened for,
+    // and one opened now, before stat, that process or one that ended before stat was opened.
+    bool sameProcess = false;
+    if (previous != nullptr && previous->schedstat && readHeld(previous->schedstat)) {
+        entry.runTime = parseRunTime(m_buffer);
+        keep(std::move(previous->schedstat), entry.schedstat, false);
+        sameProcess = true;
+    } else {
+        std::copy_n("/schedstat", 11, pidEnd);
+        File file = openFile(m_folder, path);
+        if (file && readWhole(file)) {
+            entry.runTime = parseRunTime(m_buffer);
+            keep(std::move(file), entry.schedstat, true);
         }
     }
-    if (m_extras.controlGroup) {
-        if (detailsDue || previous == nullptr || !previous->controlGroupRead) {
-            std::copy_n("/cgroup", 8, pidEnd);
-            entry.controlGroup =
-                readFile(folder, path) ? parseControlGroup(m_buffer) : std::nullopt;
-        } else {
-            entry.controlGroup = std::move(previous->controlGroup);
+    // Its other threads run unseen by the main thread's figures.
+    const bool slept = sameProcess && entry.runTime && previous->runTime == entry.runTime &&
+                       previous->process.threads == 1;
+    Change change{.known = true, .renamed = false};
+    if (slept && !visit.shown && !visit.periodDue) {
+        entry.process = std::move(previous->process);
+        entry.process.cpuPercent = 0;
+        entry.cpuTicks = previous->cpuTicks;
+        entry.comm = std::move(previous->comm);
+    } else if (const auto read = readStat(visit, path, pidEnd, entry)) {
+        change = *read;
+    } else {
+        return std::nullopt;
+    }
+    const bool known = change.known;
+    // What a process did not run to change stays as it was.
+    const bool detailsDue =
+        !known || change.renamed ||
+        (visit.periodDue && (!entry.runTime || previous->runTimeAtDetails != entry.runTime));
+    if (detailsDue) {
+        if (!readDetails(path, pidEnd, entry)) {
+            return std::nullopt;
         }
-        entry.controlGroupRead = true;
-        if (entry.controlGroup) {
-            process.controlGroup = escapeForDisplay(*entry.controlGroup);
-            process.unit = escapeForDisplay(unitOfControlGroup(*entry.controlGroup));
+    } else {
+        entry.runTimeAtDetails = previous->runTimeAtDetails;
+    }
+    Visit own = visit;
+    own.previous = known ? previous : nullptr;
+    readExtras(own, path, pidEnd, detailsDue, entry);
+    return entry;
+}
+
+// A process whose parent ended has a new parent, which only its stat tells, though it may not
+// have run since. ended holds the PIDs of the processes that ended, ascending.
+void ProcessReader::rereadOrphans(const std::vector<pid_t>& ended) {
+    if (ended.empty()) {
+        return;
+    }
+    char path[32];
+    for (Entry& entry : m_entries) {
+        if (!std::binary_search(ended.begin(), ended.end(), entry.process.parentPid)) {
+            continue;
+        }
+        const auto pidEnd = std::to_chars(path, path + 16, entry.process.key.pid).ptr;
+        std::copy_n("/stat", 6, pidEnd);
+        if (!readFile(m_folder, path)) {
+            continue;
+        }
+        const auto stat = parseStat(m_buffer);
+        if (stat && stat->pid == entry.process.key.pid &&
+            stat->startTicks == entry.process.key.startTicks) {
+            entry.process.parentPid = stat->parentPid;
         }
     }
 }
 
 std::vector<Process> ProcessReader::read() {
-    return read(std::chrono::steady_clock::now());
+    return read(Clock::now());
 }
 
-std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point now) {
+std::vector<Process> ProcessReader::read(Clock::time_point now) {
     const std::unique_ptr<DIR, FolderCloser> folder(::opendir(m_root.c_str()));
     if (!folder) {
         m_entries.clear();
@@ -185,106 +370,65 @@ std::vector<Process> ProcessReader::read(std::chrono::steady_clock::time_point n
         m_lastRead.reset();
         return {};
     }
-    const int folderFd = ::dirfd(folder.get());
-    if (!m_bootTime && readFile(folderFd, "stat")) {
+    m_folder = ::dirfd(folder.get());
+    if (!m_bootTime && readFile(m_folder, "stat")) {
         m_bootTime = parseBootTime(m_buffer);
     }
     listPids(folder.get(), m_pids);
 
     const auto previousRead = std::exchange(m_lastRead, now);
-    const double elapsedSeconds =
+    m_now = now;
+    m_elapsedSeconds =
         previousRead ? std::chrono::duration<double>(now - *previousRead).count() : 0;
     ++m_refreshes;
 
-    std::vector<Process> processes;
-    processes.reserve(m_pids.size());
     std::vector<Entry> entries;
     entries.reserve(m_pids.size());
+    m_open = m_held;
+    m_held = 0;
+    m_ended.clear();
     auto previous = m_entries.begin();
-    std::size_t held = 0;
-    std::size_t opened = 0;
+    auto shown = m_focus.shown.begin();
     char path[32];
     for (const pid_t pid : m_pids) {
-        while (previous != m_entries.end() && previous->key.pid < pid) {
-            ++previous;
+        while (previous != m_entries.end() && previous->process.key.pid < pid) {
+            m_ended.push_back(previous++->process.key.pid);
         }
+        while (shown != m_focus.shown.end() && *shown < pid) {
+            ++shown;
+        }
+        Visit visit{
+            .pid = pid, .previous = nullptr, .extras = {}, .shown = false, .periodDue = false};
+        if (previous != m_entries.end() && previous->process.key.pid == pid) {
+            visit.previous = &*previous++;
+        }
+        visit.shown = shown != m_focus.shown.end() && *shown == pid;
+        visit.extras =
+            visit.shown ? m_focus.everyProcess | m_focus.shownProcesses : m_focus.everyProcess;
+        visit.periodDue = (m_refreshes + static_cast<std::uint64_t>(pid)) % kDetailPeriod == 0;
         const auto pidEnd = std::to_chars(path, path + 16, pid).ptr;
-        std::copy_n("/stat", 6, pidEnd);
-        Entry entry;
-        if (previous != m_entries.end() && previous->key.pid == pid && previous->stat &&
-            readWhole(previous->stat)) {
-            if (held < m_heldLimit) {
-                entry.stat = std::move(previous->stat);
-            }
-        } else {
-            File file(::openat(folderFd, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-            if (!file || !readWhole(file)) {
-                continue;
-            }
-            // The previous refresh's files stay open until its entries go, so they count too.
-            if (held < m_heldLimit && m_held + opened < m_heldLimit) {
-                entry.stat = std::move(file);
-                ++opened;
-            }
+        const auto before =
+            visit.previous != nullptr ? std::optional(visit.previous->process.key) : std::nullopt;
+        auto entry = this->visit(visit, path, pidEnd);
+        if (before && (!entry || entry->process.key != *before)) {
+            m_ended.push_back(pid);
         }
-        auto stat = parseStat(m_buffer);
-        if (!stat || stat->pid != pid) {
-            continue;
+        if (entry) {
+            entries.push_back(std::move(*entry));
         }
-        const ProcessKey key{pid, stat->startTicks};
-        const bool known = previous != m_entries.end() && previous->key == key;
-        entry.key = key;
-        entry.cpuTicks = stat->cpuTicks;
-        const bool detailsDue =
-            !known || previous->comm != stat->comm ||
-            (m_refreshes + static_cast<std::uint64_t>(pid)) % kDetailPeriod == 0;
-        if (detailsDue) {
-            if (!readDetails(folderFd, path, pidEnd, stat->comm, entry)) {
-                continue;
-            }
-        } else {
-            entry.uid = previous->uid;
-            entry.commandLine = std::move(previous->commandLine);
-        }
-
-        Process& process = processes.emplace_back();
-        process.key = key;
-        process.parentPid = stat->parentPid;
-        process.name = escapeForDisplay(stat->comm);
-        process.uid = entry.uid;
-        process.user = m_users.name(entry.uid);
-        process.commandLine = entry.commandLine;
-        process.cpuSeconds =
-            static_cast<double>(stat->cpuTicks) / static_cast<double>(m_units.ticksPerSecond);
-        process.childCpuSeconds =
-            static_cast<double>(stat->childCpuTicks) / static_cast<double>(m_units.ticksPerSecond);
-        process.residentBytes = stat->residentPages * static_cast<std::uint64_t>(m_units.pageSize);
-        process.virtualBytes = stat->virtualBytes;
-        process.threads = stat->threads;
-        process.nice = stat->nice;
-        process.priority = stat->priority;
-        process.state = stat->state;
-        process.kernelThread = stat->kernelThread();
-        process.terminal = terminalName(stat->terminal);
-        readExtras(folderFd, path, pidEnd, detailsDue, known ? &*previous : nullptr, elapsedSeconds,
-                   entry, process);
-        if (m_bootTime) {
-            process.started = *m_bootTime + sinceBoot(stat->startTicks, m_units.ticksPerSecond);
-        }
-        // A process first seen after the first refresh started within the interval, so all of
-        // its CPU time falls in it.
-        if (elapsedSeconds > 0) {
-            const std::uint64_t before = known ? previous->cpuTicks : 0;
-            const std::uint64_t ticks = stat->cpuTicks > before ? stat->cpuTicks - before : 0;
-            process.cpuPercent = static_cast<double>(ticks) /
-                                 static_cast<double>(m_units.ticksPerSecond) / elapsedSeconds * 100;
-        }
-        entry.comm = std::move(stat->comm);
-        held += entry.stat ? 1 : 0;
-        entries.push_back(std::move(entry));
+    }
+    for (; previous != m_entries.end(); ++previous) {
+        m_ended.push_back(previous->process.key.pid);
     }
     m_entries = std::move(entries);
-    m_held = held;
+    rereadOrphans(m_ended);
+    m_folder = -1;
+
+    std::vector<Process> processes;
+    processes.reserve(m_entries.size());
+    for (const Entry& entry : m_entries) {
+        processes.push_back(entry.process);
+    }
     return processes;
 }
 

@@ -34,7 +34,19 @@ struct ReadExtras {
     // for less than a clock tick). Halves the cost of a refresh that reads io.
     bool diskIoOfRunningOnly = false;
 
+    ReadExtras operator|(const ReadExtras& other) const;
     friend bool operator==(const ReadExtras&, const ReadExtras&) = default;
+};
+
+// What a list of the processes shows at the moment, so that a refresh reads what is seen: the
+// processes in view are read whole on every refresh, with the files of the shown columns; the
+// others only as far as their order and the count need.
+struct ReadFocus {
+    ReadExtras everyProcess;    // for instance those of the column the list is sorted by
+    ReadExtras shownProcesses;  // those of the shown columns
+    std::vector<pid_t> shown;   // ascending
+
+    friend bool operator==(const ReadFocus&, const ReadFocus&) = default;
 };
 
 // Reads the process list from /proc/<pid>/stat, status and cmdline under a root folder ("/proc"
@@ -42,10 +54,13 @@ struct ReadExtras {
 // libraries read a fixed /proc, which fixture trees could not stand in for, and more files
 // than the list shows.
 //
-// Between refreshes it keeps one entry per process it listed (CPU time, name, user, command
-// line, and the open stat file while descriptors allow), so its memory and descriptors follow
-// the number of processes, not the number of refreshes. Owned and called by one thread at a
-// time.
+// Between refreshes it keeps one entry per process it listed (the row, its CPU time, and its
+// open schedstat file while descriptors allow), so its memory and descriptors follow
+// the number of processes, not the number of refreshes. Most processes sleep: one whose main
+// thread did not run since the last refresh (schedstat, a third of the cost of stat) keeps its
+// row, but for those in view, those with more threads, the children of a parent that ended, and
+// every kDetailPeriod-th refresh, which catches what others change (a nice value, memory taken
+// back by the kernel). Owned and called by one thread at a time.
 class ProcessReader {
 public:
     explicit ProcessReader(std::filesystem::path root = "/proc", UserNames users = UserNames(),
@@ -57,13 +72,18 @@ public:
     std::vector<Process> read(std::chrono::steady_clock::time_point now);
 
     const std::filesystem::path& root() const { return m_root; }
-    void setExtras(ReadExtras extras) { m_extras = extras; }
+    // Extra files for every process.
+    void setExtras(ReadExtras extras) {
+        m_focus = {.everyProcess = extras, .shownProcesses = {}, .shown = {}};
+    }
+    void setFocus(ReadFocus focus) { m_focus = std::move(focus); }
     std::size_t tracked() const { return m_entries.size(); }
     std::size_t heldFiles() const { return m_held; }
 
-    // Reading a stat file kept open costs a third of opening it again, and a held file of an
-    // ended process fails to read even when its PID is reused. At most this many are held;
-    // half the descriptor limit by default.
+    // Reading a file kept open costs a third of opening it again, and a held file of an ended
+    // process fails to read even when its PID is reused. At most this many are held (one a
+    // process); a quarter of the descriptor limit by default, which leaves room for a second
+    // reader and the rest of the program.
     void limitHeldFiles(std::size_t count) { m_heldLimit = count; }
 
     // A process's status and command line are read when it is first seen, when its name
@@ -75,39 +95,67 @@ public:
 
 private:
     using File = common::UniqueFd;
+    using Clock = std::chrono::steady_clock;
 
     struct Entry {
-        ProcessKey key;
-        std::uint64_t cpuTicks = 0;
-        std::string comm;
-        uid_t uid = 0;
-        std::string commandLine;
+        Process process;             // the row as last listed
+        std::uint64_t cpuTicks = 0;  // of the whole process
+        // Of its main thread in nanoseconds, from schedstat; none when unknown.
+        std::optional<std::uint64_t> runTime;
+        std::optional<std::uint64_t> runTimeAtDetails;
+        std::string comm;  // as the kernel has it, unescaped
         std::optional<IoCounters> io;
-        std::optional<std::string> controlGroup;
+        Clock::time_point ioReadAt;
+        bool ioRead = false;  // tried, perhaps in vain
         bool controlGroupRead = false;
-        File stat;
+        File schedstat;
+    };
+
+    // What one refresh knows of one process while reading it.
+    struct Visit {
+        pid_t pid = 0;
+        Entry* previous = nullptr;  // of the same PID, perhaps of an ended process
+        ReadExtras extras;
+        bool shown = false;
+        bool periodDue = false;
+    };
+
+    struct Change {
+        bool known = false;    // the process of the last refresh's entry
+        bool renamed = false;  // a new name: first seen, or after an exec
     };
 
     static constexpr std::size_t kNoLimit = SIZE_MAX;
     bool readWhole(const File& file, std::size_t limit = kNoLimit);
+    bool readHeld(const File& file);
     bool readFile(int folder, const char* name, std::size_t limit = kNoLimit);
-    bool readDetails(int folder, char* path, char* pidEnd, const std::string& comm, Entry& entry);
-    void readExtras(int folder, char* path, char* pidEnd, bool detailsDue, Entry* previous,
-                    double elapsedSeconds, Entry& entry, Process& process);
+    File openFile(int folder, const char* name) const;
+    void keep(File file, File& into, bool fresh);
+    std::optional<Entry> visit(const Visit& visit, char* path, char* pidEnd);
+    std::optional<Change> readStat(const Visit& visit, char* path, char* pidEnd, Entry& entry);
+    bool readDetails(char* path, char* pidEnd, Entry& entry);
+    void readExtras(const Visit& visit, char* path, char* pidEnd, bool detailsDue, Entry& entry);
+    void rereadOrphans(const std::vector<pid_t>& ended);
 
     const std::filesystem::path m_root;
     UserNames m_users;
     const KernelUnits m_units;
-    ReadExtras m_extras;
+    ReadFocus m_focus;
     std::optional<std::chrono::system_clock::time_point> m_bootTime;
 
     std::vector<Entry> m_entries;  // sorted by PID
-    std::optional<std::chrono::steady_clock::time_point> m_lastRead;
+    std::optional<Clock::time_point> m_lastRead;
+    Clock::time_point m_now;
+    double m_elapsedSeconds = 0;
+    int m_folder = -1;  // the root's, during a refresh
     std::uint64_t m_refreshes = 0;
-    std::size_t m_held = 0;
+    std::size_t m_held = 0;  // files the entries hold
     std::size_t m_heldLimit;
-    std::vector<pid_t> m_pids;  // kept to reuse its storage
-    std::string m_buffer;       // likewise
+    // During a refresh: files open, of the last refresh's entries too (they close as it ends).
+    std::size_t m_open = 0;
+    std::vector<pid_t> m_pids;   // kept to reuse its storage
+    std::vector<pid_t> m_ended;  // likewise
+    std::string m_buffer;        // likewise
 };
 
 }  // namespace telvix::process

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-namespace telvix::process {
-namespace {
+namespace telvix::process::detail {
 
-// Adds index to the last range when it continues it, else starts a new range.
 void extend(std::vector<RowRange>& ranges, std::size_t index) {
     if (!ranges.empty() && ranges.back().last + 1 == index) {
         ranges.back().last = index;
@@ -14,27 +12,9 @@ void extend(std::vector<RowRange>& ranges, std::size_t index) {
     }
 }
 
-}  // namespace
-
-RowDiff diffRows(const std::vector<Process>& before, const std::vector<Process>& after) {
-    RowDiff diff;
-    std::size_t old = 0;
-    std::size_t next = 0;
-    while (old < before.size() || next < after.size()) {
-        if (next == after.size() || (old < before.size() && before[old].key < after[next].key)) {
-            extend(diff.removed, old++);
-        } else if (old == before.size() || after[next].key < before[old].key) {
-            extend(diff.inserted, next++);
-        } else {
-            if (before[old] != after[next]) {
-                extend(diff.changed, next);
-            }
-            ++old;
-            ++next;
-        }
-    }
+// Removals are applied last range first, so that earlier indices stay valid.
+void finish(RowDiff& diff) {
     std::reverse(diff.removed.begin(), diff.removed.end());
-    return diff;
 }
 
-}  // namespace telvix::process
+}  // namespace telvix::process::detail

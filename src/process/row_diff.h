@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "process/process.h"
@@ -29,6 +30,45 @@ struct RowDiff {
     friend bool operator==(const RowDiff&, const RowDiff&) = default;
 };
 
-RowDiff diffRows(const std::vector<Process>& before, const std::vector<Process>& after);
+// before holds processes, or pointers to them.
+template <typename Rows>
+RowDiff diffRows(const Rows& before, const std::vector<Process>& after);
+
+namespace detail {
+
+inline const Process& rowOf(const Process& p) {
+    return p;
+}
+inline const Process& rowOf(const std::unique_ptr<Process>& p) {
+    return *p;
+}
+// Adds index to the last range when it continues it, else starts a new range.
+void extend(std::vector<RowRange>& ranges, std::size_t index);
+void finish(RowDiff& diff);
+
+}  // namespace detail
+
+template <typename Rows>
+RowDiff diffRows(const Rows& before, const std::vector<Process>& after) {
+    RowDiff diff;
+    std::size_t old = 0;
+    std::size_t next = 0;
+    while (old < before.size() || next < after.size()) {
+        if (next == after.size() ||
+            (old < before.size() && detail::rowOf(before[old]).key < after[next].key)) {
+            detail::extend(diff.removed, old++);
+        } else if (old == before.size() || after[next].key < detail::rowOf(before[old]).key) {
+            detail::extend(diff.inserted, next++);
+        } else {
+            if (detail::rowOf(before[old]) != after[next]) {
+                detail::extend(diff.changed, next);
+            }
+            ++old;
+            ++next;
+        }
+    }
+    detail::finish(diff);
+    return diff;
+}
 
 }  // namespace telvix::process

@@ -114,6 +114,14 @@ TEST(ParseIo, TakesTheStorageFiguresNotTheCharacterCounts) {
     }
 }
 
+TEST(ParseRunTime, IsTheFirstFigureAndZeroIsUnknown) {
+    EXPECT_EQ(parseRunTime("1520331 22040 12\n"), 1520331u);
+    for (const char* bad : {"", "0 0 0\n", "12\n", "x 1 2\n", "-5 1 2\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parseRunTime(bad));
+    }
+}
+
 TEST(ParseSharedPages, IsTheThirdFigure) {
     EXPECT_EQ(parseSharedPages("5000 1200 300 10 0 900 0\n"), 300u);
     EXPECT_FALSE(parseSharedPages("5000 1200\n"));

@@ -48,6 +48,10 @@ void ProcTree::add(const FakeProcess& p) {
               "\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid +
               "\nGid:\t100\t100\t100\t100\n" + "Threads:\t" + std::to_string(p.threads) + "\n");
     write(p.pid, "cmdline", p.cmdline);
+    // The main thread's run time in nanoseconds moves with the CPU time, and a reused PID's
+    // differs from its predecessor's even at equal times.
+    write(p.pid, "schedstat",
+          std::to_string((p.utime + p.stime) * 10'000'000 + p.startTicks + 1) + " 0 1\n");
 }
 
 void ProcTree::addMany(int count, pid_t first) {
@@ -78,6 +82,12 @@ void ProcTree::write(pid_t pid, std::string_view file, std::string_view text) {
 
 void ProcTree::removeFile(pid_t pid, std::string_view file) {
     std::filesystem::remove(m_root / std::to_string(pid) / file);
+}
+
+void ProcTree::end(pid_t pid) {
+    for (const auto& file : std::filesystem::directory_iterator(m_root / std::to_string(pid))) {
+        std::filesystem::resize_file(file.path(), 0);
+    }
 }
 
 void ProcTree::remove(pid_t pid) {

@@ -47,13 +47,16 @@ public:
 
     const std::filesystem::path& path() const { return m_root; }
 
-    // Writes (or rewrites) stat, status and cmdline of process.
+    // Writes (or rewrites) stat, schedstat, status and cmdline of process.
     void add(const FakeProcess& process);
     // count processes with PIDs from first on, each with a short name and command line, and
     // io, statm and cgroup files.
     void addMany(int count, pid_t first = 1000);
     void write(pid_t pid, std::string_view file, std::string_view text);
     void removeFile(pid_t pid, std::string_view file);
+    // Its files read empty, as those of a process that ended under open descriptors; the
+    // folder stays, as between reading /proc and reading the process's files.
+    void end(pid_t pid);
     void remove(pid_t pid);
 
 private:

@@ -268,8 +268,10 @@ TEST(ProcessReader, StatusAndCommandLineAreReadAgainAfterAnExecOrWithinAFewRefre
     ProcessReader reader(tree.path(), fixedUsers(), kUnits);
     reader.read(kT0);
     // 40 execs another program; 41 gives up root and renames its command line, keeping its name.
-    tree.add({.pid = 40, .comm = "make", .uid = 1000, .cmdline = "make\0-j2\0"s});
-    tree.add({.pid = 41, .comm = "postgres", .uid = 1000, .cmdline = "postgres: writer"s});
+    // Either runs to do so.
+    tree.add({.pid = 40, .comm = "make", .utime = 1, .uid = 1000, .cmdline = "make\0-j2\0"s});
+    tree.add(
+        {.pid = 41, .comm = "postgres", .utime = 1, .uid = 1000, .cmdline = "postgres: writer"s});
     auto processes = reader.read(kT0 + 1s);
     EXPECT_EQ(processes[0].commandLine, "make -j2");
     std::uint64_t refreshes = 1;
@@ -280,6 +282,115 @@ TEST(ProcessReader, StatusAndCommandLineAreReadAgainAfterAnExecOrWithinAFewRefre
     }
     EXPECT_EQ(processes[1].commandLine, "postgres: writer");
     EXPECT_EQ(processes[1].user, "ada");
+}
+
+// A process that did not run keeps its row, but what others change without it running shows:
+// at once for one in view, one with more threads and one whose parent ended, and otherwise
+// within a few refreshes.
+TEST(ProcessReader, WhatChangesWhileAProcessSleepsShowsInViewAtOnceAndElseSoon) {
+    ProcTree tree;
+    const FakeProcess hidden{.pid = 50};
+    const FakeProcess shown{.pid = 51};
+    const FakeProcess threaded{.pid = 52, .threads = 3};
+    const FakeProcess parent{.pid = 60};
+    const FakeProcess child{.pid = 61, .ppid = 60};
+    for (const auto& p : {hidden, shown, threaded, parent, child}) {
+        tree.add(p);
+    }
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    reader.setFocus({.everyProcess = {}, .shownProcesses = {}, .shown = {51}});
+    reader.read(kT0);
+    // stat alone is rewritten: the main thread's run time stays.
+    auto reniced = hidden;
+    reniced.nice = 5;
+    tree.write(50, "stat", statLine(reniced));
+    reniced.pid = 51;
+    tree.write(51, "stat", statLine(reniced));
+    auto busy = threaded;
+    busy.utime = 100;  // another thread ran for a second
+    tree.write(52, "stat", statLine(busy));
+    tree.remove(60);
+    auto orphan = child;
+    orphan.ppid = 1;
+    tree.write(61, "stat", statLine(orphan));
+
+    auto processes = reader.read(kT0 + 1s);
+    ASSERT_EQ(pids(processes), (std::vector<pid_t>{50, 51, 52, 61}));
+    EXPECT_EQ(processes[1].nice, 5);
+    EXPECT_DOUBLE_EQ(processes[2].cpuPercent, 100);
+    EXPECT_EQ(processes[3].parentPid, 1);
+    std::uint64_t refreshes = 1;
+    while (processes[0].nice != 5) {
+        ASSERT_LT(refreshes++, ProcessReader::kDetailPeriod);
+        processes = reader.read(kT0 + refreshes * 1s);
+    }
+    EXPECT_DOUBLE_EQ(processes[2].cpuPercent, 0);
+}
+
+// A held file of a process that ended reads nothing, even after its PID is reused.
+TEST(ProcessReader, AnEndedProcessIsLeftOutAndItsPidsNextProcessReadAfresh) {
+    ProcTree tree;
+    tree.add({.pid = 70, .comm = "old", .uid = 0, .cmdline = "old\0"s});
+    tree.add({.pid = 71, .comm = "old", .uid = 0, .cmdline = "old\0"s});
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    ASSERT_EQ(reader.read(kT0).size(), 2u);
+
+    // 70 ends between the listing and the reading; 71 ends and another process gets its PID,
+    // with the same CPU time.
+    tree.end(70);
+    tree.end(71);
+    tree.remove(71);
+    tree.add({.pid = 71, .comm = "new", .startTicks = 9000, .uid = 1000, .cmdline = "new\0"s});
+    const auto later = reader.read(kT0 + 1s);
+    ASSERT_EQ(pids(later), (std::vector<pid_t>{71}));
+    EXPECT_EQ(later[0].key, (ProcessKey{71, 9000}));
+    EXPECT_EQ(later[0].name, "new");
+    EXPECT_EQ(later[0].user, "ada");
+    EXPECT_EQ(later[0].commandLine, "new");
+    EXPECT_EQ(reader.tracked(), 1u);
+}
+
+// The files of the shown columns are read for the processes in view, those of the sort column
+// for all; a rate read again after a while covers the whole while.
+TEST(ProcessReader, ExtraFilesForTheProcessesInViewOrForAll) {
+    ProcTree tree;
+    for (const pid_t pid : {10, 11}) {
+        tree.add({.pid = pid});
+        tree.write(pid, "statm", "100 50 20 1 0 10 0\n");
+        tree.write(pid, "io", "read_bytes: 0\nwrite_bytes: 0\n");
+    }
+    const ReadExtras columns{
+        .sharedMemory = true, .diskIo = true, .controlGroup = false, .diskIoOfRunningOnly = true};
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    reader.setFocus({.everyProcess = {}, .shownProcesses = columns, .shown = {10}});
+    auto processes = reader.read(kT0);
+    EXPECT_EQ(processes[0].sharedBytes, 20u * 4096);
+    EXPECT_FALSE(processes[1].sharedBytes);
+    EXPECT_FALSE(processes[1].diskReadRate);
+
+    // Sorted by shared memory: every process's counts.
+    reader.setFocus({.everyProcess = {.sharedMemory = true,
+                                      .diskIo = false,
+                                      .controlGroup = false,
+                                      .diskIoOfRunningOnly = false},
+                     .shownProcesses = columns,
+                     .shown = {10}});
+    processes = reader.read(kT0 + 1s);
+    EXPECT_EQ(processes[1].sharedBytes, 20u * 4096);
+
+    // 10 leaves the view and reads 9000 bytes over nine seconds, then comes back: the rate
+    // covers the ten seconds since its io was last read.
+    reader.setFocus({.everyProcess = {}, .shownProcesses = columns, .shown = {11}});
+    for (int second = 2; second <= 10; ++second) {
+        tree.add({.pid = 10, .utime = static_cast<std::uint64_t>(second)});
+        tree.write(10, "io",
+                   "read_bytes: " + std::to_string((second - 1) * 1000) + "\nwrite_bytes: 0\n");
+        if (second == 10) {
+            reader.setFocus({.everyProcess = {}, .shownProcesses = columns, .shown = {10, 11}});
+        }
+        processes = reader.read(kT0 + second * 1s);
+    }
+    EXPECT_EQ(processes[0].diskReadRate, 900.0);
 }
 
 TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {

@@ -194,6 +194,12 @@ QVariant sortKey(const process::Process& p, int column, const CellContext& conte
     }
 }
 
+// Unknown figures sort below every known one.
+template <typename Number>
+double orUnknown(const std::optional<Number>& value) {
+    return value ? static_cast<double>(*value) : -1.0;
+}
+
 QVariant toolTip(const process::Process& p, int column, const CellContext& context) {
     switch (column) {
         case ProcessColumn::Started:
@@ -311,6 +317,45 @@ QVariant shownCell(const process::Process& p, int column, int role, const CellCo
     CellContext now = context;
     now.now = std::chrono::system_clock::now();
     return processCell(p, column, role, now);
+}
+
+std::partial_ordering compareCells(const process::Process& a, const process::Process& b, int column,
+                                   const CellContext& context) {
+    switch (column) {
+        case ProcessColumn::Pid:
+            return a.key.pid <=> b.key.pid;
+        case ProcessColumn::Cpu:
+            return a.cpuPercent <=> b.cpuPercent;
+        case ProcessColumn::Memory:
+            return a.residentBytes <=> b.residentBytes;
+        case ProcessColumn::Threads:
+            return a.threads <=> b.threads;
+        case ProcessColumn::Started:
+            // Whole milliseconds, as the sort key has them.
+            return std::chrono::floor<std::chrono::milliseconds>(a.started) <=>
+                   std::chrono::floor<std::chrono::milliseconds>(b.started);
+        case ProcessColumn::ParentPid:
+            return a.parentPid <=> b.parentPid;
+        case ProcessColumn::Nice:
+            return a.nice <=> b.nice;
+        case ProcessColumn::Priority:
+            return a.priority <=> b.priority;
+        case ProcessColumn::CpuTime:
+            return a.cpuSeconds <=> b.cpuSeconds;
+        case ProcessColumn::SharedMemory:
+            return orUnknown(a.sharedBytes) <=> orUnknown(b.sharedBytes);
+        case ProcessColumn::VirtualMemory:
+            return a.virtualBytes <=> b.virtualBytes;
+        case ProcessColumn::DiskRead:
+            return orUnknown(a.diskReadRate) <=> orUnknown(b.diskReadRate);
+        case ProcessColumn::DiskWrite:
+            return orUnknown(a.diskWriteRate) <=> orUnknown(b.diskWriteRate);
+        default: {
+            const int order = QString::compare(sortKey(a, column, context).toString(),
+                                               sortKey(b, column, context).toString());
+            return order <=> 0;
+        }
+    }
 }
 
 QString startedText(std::chrono::system_clock::time_point started,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <chrono>
+#include <compare>
 #include <optional>
 #include <vector>
 
@@ -70,6 +71,11 @@ process::ReadExtras extrasFor(const std::vector<int>& columns);
 
 // The cell of column for role (display, sort, tool tip, alignment), or nothing.
 QVariant processCell(const process::Process& p, int column, int role, const CellContext& context);
+
+// The order of two processes by column, as their sort keys (kProcessSortRole) have it; numbers
+// are compared as they are, without a QVariant each.
+std::partial_ordering compareCells(const process::Process& a, const process::Process& b, int column,
+                                   const CellContext& context);
 
 // The cell as a view shows it at this moment: a start time is told against the present.
 QVariant shownCell(const process::Process& p, int column, int role, const CellContext& context);

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -332,6 +333,17 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     connect(header, &QWidget::customContextMenuRequested, this,
             [this, header](const QPoint& at) { m_columnsMenu->popup(header->mapToGlobal(at)); });
     connect(header, &QHeaderView::sectionMoved, this, [this] { noteExtras(); });
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { noteFocus(); });
+    // Rows come into view by scrolling, sorting, filtering, expanding: what is in view is looked
+    // at once things have settled.
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { noteFocusSoon(); });
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] { noteFocusSoon(); });
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { noteFocusSoon(); });
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { noteFocusSoon(); });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] { noteFocusSoon(); });
+    connect(m_view, &QTreeView::expanded, this, [this] { noteFocusSoon(); });
+    connect(m_view, &QTreeView::collapsed, this, [this] { noteFocusSoon(); });
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parent, int first, int last) {
                 expandArrivals(parent, first, last);
@@ -766,11 +778,59 @@ void ProcessPage::showColumns(const std::vector<int>& columns) {
 }
 
 void ProcessPage::noteExtras() {
-    const auto extras = extrasFor(shownColumns());
-    if (!(extras == m_extras)) {
-        m_extras = extras;
-        Q_EMIT extrasChanged(extras);
+    m_extras = extrasFor(shownColumns());
+    noteFocus();
+}
+
+// The PIDs of the rows in the view's visible area, ascending.
+std::vector<pid_t> ProcessPage::pidsInView() const {
+    std::vector<pid_t> pids;
+    if (!m_view->isVisible()) {
+        return pids;
     }
+    const QRect area = m_view->viewport()->rect();
+    for (QModelIndex row = m_view->indexAt(area.topLeft());
+         row.isValid() && m_view->visualRect(row).top() <= area.bottom();
+         row = m_view->indexBelow(row)) {
+        if (const auto* p = m_proxy->source().processOf(m_proxy->mapToSource(row))) {
+            pids.push_back(p->key.pid);
+        }
+    }
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
+void ProcessPage::noteFocus() {
+    m_focusDue = false;
+    process::ReadFocus focus{
+        .everyProcess = extrasFor({m_view->header()->sortIndicatorSection()}),
+        .shownProcesses = m_extras,
+        .shown = pidsInView(),
+    };
+    if (!(focus == m_focus)) {
+        m_focus = std::move(focus);
+        Q_EMIT focusChanged(m_focus);
+    }
+}
+
+// Once, after what is under way (an update, a layout) has ended.
+void ProcessPage::noteFocusSoon() {
+    if (!m_focusDue) {
+        m_focusDue = true;
+        QMetaObject::invokeMethod(
+            this, [this] { m_focusDue ? noteFocus() : void(); }, Qt::QueuedConnection);
+    }
+}
+
+void ProcessPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    noteFocusSoon();
+}
+
+void ProcessPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    noteFocusSoon();
 }
 
 void ProcessPage::fillColumnsMenu() {

@@ -80,6 +80,9 @@ public:
     void restore(const ProcessPageState& state);
     // The files a refresh must read for the shown columns.
     process::ReadExtras extras() const;
+    // What a refresh must read for what the page shows: the rows in view whole, with the files of
+    // the shown columns, and the files of the sort column for every process.
+    process::ReadFocus focus() const { return m_focus; }
     void setTimer(Timer timer);
     // How actions beyond this user's rights are carried out after authentication: through the
     // privileged helper by default.
@@ -98,8 +101,12 @@ public:
     static constexpr std::chrono::seconds kEndGrace{5};
 
 Q_SIGNALS:
-    // The shown columns changed what a refresh must read.
-    void extrasChanged(process::ReadExtras extras);
+    // The shown columns, the sort or the rows in view changed what a refresh must read.
+    void focusChanged(const process::ReadFocus& focus);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::optional<process::Process> selectedProcess() const;
@@ -123,6 +130,9 @@ private:
     int sampleWidth(int column) const;
     void expandArrivals(const QModelIndex& parent, int first, int last);
     void noteExtras();
+    void noteFocus();
+    void noteFocusSoon();
+    std::vector<pid_t> pidsInView() const;
 
     const std::filesystem::path m_root;
     const unsigned m_cores;
@@ -151,6 +161,8 @@ private:
     QPushButton* m_detailsButton;
     CpuScale m_cpuScale = CpuScale::OneCore;
     process::ReadExtras m_extras;
+    process::ReadFocus m_focus;
+    bool m_focusDue = false;
     Timer m_timer;
     PrivilegedAction* m_privileged;
     uid_t m_actingUid;

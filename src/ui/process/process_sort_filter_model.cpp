@@ -76,14 +76,14 @@ bool ProcessSortFilterModel::filterAcceptsRow(int sourceRow,
 // Equal keys fall back to the PID, ascending in either order, so rows with the same CPU share
 // keep a steady order.
 bool ProcessSortFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const auto order = QVariant::compare(left.data(sortRole()), right.data(sortRole()));
-    if (order != QPartialOrdering::Equivalent) {
-        return order == QPartialOrdering::Less;
-    }
     const auto* a = m_source->processOf(left);
     const auto* b = m_source->processOf(right);
     if (a == nullptr || b == nullptr) {
         return false;
+    }
+    const auto order = compareCells(*a, *b, left.column(), CellContext{});
+    if (order != std::partial_ordering::equivalent) {
+        return order == std::partial_ordering::less;
     }
     return sortOrder() == Qt::AscendingOrder ? a->key < b->key : b->key < a->key;
 }

@@ -32,27 +32,31 @@ QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation,
 
 void ProcessTableModel::update(std::vector<process::Process> processes) {
     const auto diff = process::diffRows(m_processes, processes);
-    const auto first = [](const process::RowRange& range) {
-        return static_cast<long>(range.first);
-    };
-    const auto end = [](const process::RowRange& range) {
-        return static_cast<long>(range.last) + 1;
+    const auto at = [](const process::RowRange& range, std::size_t offset = 0) {
+        return static_cast<long>(range.first + offset);
     };
     for (const auto& range : diff.removed) {
         beginRemoveRows({}, static_cast<int>(range.first), static_cast<int>(range.last));
-        m_processes.erase(m_processes.begin() + first(range), m_processes.begin() + end(range));
+        m_processes.erase(m_processes.begin() + at(range),
+                          m_processes.begin() + at(range, range.last - range.first + 1));
         endRemoveRows();
     }
     for (const auto& range : diff.inserted) {
         beginInsertRows({}, static_cast<int>(range.first), static_cast<int>(range.last));
-        m_processes.insert(m_processes.begin() + first(range),
-                           std::make_move_iterator(processes.begin() + first(range)),
-                           std::make_move_iterator(processes.begin() + end(range)));
+        std::vector<std::unique_ptr<process::Process>> arrivals;
+        arrivals.reserve(range.last - range.first + 1);
+        for (std::size_t row = range.first; row <= range.last; ++row) {
+            arrivals.push_back(std::make_unique<process::Process>(std::move(processes[row])));
+        }
+        m_processes.insert(m_processes.begin() + at(range),
+                           std::make_move_iterator(arrivals.begin()),
+                           std::make_move_iterator(arrivals.end()));
         endInsertRows();
     }
     for (const auto& range : diff.changed) {
-        std::move(processes.begin() + first(range), processes.begin() + end(range),
-                  m_processes.begin() + first(range));
+        for (std::size_t row = range.first; row <= range.last; ++row) {
+            *m_processes[row] = std::move(processes[row]);
+        }
     }
     // One signal over the span: the proxy re-sorts it in one pass, not once per run.
     if (!diff.changed.empty()) {
@@ -62,6 +66,15 @@ void ProcessTableModel::update(std::vector<process::Process> processes) {
     }
 }
 
+std::vector<process::Process> ProcessTableModel::processList() const {
+    std::vector<process::Process> list;
+    list.reserve(m_processes.size());
+    for (const auto& p : m_processes) {
+        list.push_back(*p);
+    }
+    return list;
+}
+
 const process::Process* ProcessTableModel::processOf(const QModelIndex& index) const {
     return index.isValid() && index.model() == this && !index.parent().isValid()
                ? processAt(index.row())
@@ -69,10 +82,10 @@ const process::Process* ProcessTableModel::processOf(const QModelIndex& index) c
 }
 
 QModelIndex ProcessTableModel::indexOfKey(const process::ProcessKey& key) const {
-    const auto found = std::lower_bound(
-        m_processes.begin(), m_processes.end(), key,
-        [](const process::Process& p, const process::ProcessKey& k) { return p.key < k; });
-    if (found == m_processes.end() || found->key != key) {
+    const auto found =
+        std::lower_bound(m_processes.begin(), m_processes.end(), key,
+                         [](const auto& p, const process::ProcessKey& k) { return p->key < k; });
+    if (found == m_processes.end() || (*found)->key != key) {
         return {};
     }
     return index(static_cast<int>(found - m_processes.begin()), 0);
@@ -80,7 +93,8 @@ QModelIndex ProcessTableModel::indexOfKey(const process::ProcessKey& key) const 
 
 std::size_t ProcessTableModel::countIf(
     const std::function<bool(const process::Process&)>& test) const {
-    return static_cast<std::size_t>(std::count_if(m_processes.begin(), m_processes.end(), test));
+    return static_cast<std::size_t>(std::count_if(m_processes.begin(), m_processes.end(),
+                                                  [&](const auto& p) { return test(*p); }));
 }
 
 void ProcessTableModel::setCpuScale(CpuScale scale, unsigned cores) {
@@ -96,7 +110,7 @@ const process::Process* ProcessTableModel::processAt(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= m_processes.size()) {
         return nullptr;
     }
-    return &m_processes[static_cast<std::size_t>(row)];
+    return m_processes[static_cast<std::size_t>(row)].get();
 }
 
 }  // namespace telvix::ui

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "process/process.h"
@@ -29,17 +30,17 @@ public:
     void update(std::vector<process::Process> processes) override;
     const process::Process* processOf(const QModelIndex& index) const override;
     QModelIndex indexOfKey(const process::ProcessKey& key) const override;
-    std::vector<process::Process> processList() const override { return m_processes; }
+    std::vector<process::Process> processList() const override;
     std::size_t processCount() const override { return m_processes.size(); }
     std::size_t countIf(const std::function<bool(const process::Process&)>& test) const override;
     void setCpuScale(CpuScale scale, unsigned cores) override;
 
     // The process in row, or null for a row outside the table.
     const process::Process* processAt(int row) const;
-    const std::vector<process::Process>& processes() const { return m_processes; }
 
 private:
-    std::vector<process::Process> m_processes;
+    // Each on its own, so that rows come and go without moving thousands of processes.
+    std::vector<std::unique_ptr<process::Process>> m_processes;
     CellContext m_context;
 };
 

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
-#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "common/ticker.h"
@@ -24,24 +24,21 @@ struct ProcessesTexts {
 constexpr auto kRefreshPeriod = std::chrono::seconds(1);
 constexpr const char* kProcRoot = "/proc";
 
-// The files the page's columns need, handed from the GUI thread to the collector's.
-class SharedExtras {
+// What the page shows, handed from the GUI thread to the collector's.
+class SharedFocus {
 public:
-    void set(process::ReadExtras extras) {
-        m_bits.store((extras.sharedMemory ? 1u : 0u) | (extras.diskIo ? 2u : 0u) |
-                         (extras.controlGroup ? 4u : 0u) | (extras.diskIoOfRunningOnly ? 8u : 0u),
-                     std::memory_order_relaxed);
+    void set(process::ReadFocus focus) {
+        const std::lock_guard lock(m_mutex);
+        m_focus = std::move(focus);
     }
-    process::ReadExtras get() const {
-        const unsigned bits = m_bits.load(std::memory_order_relaxed);
-        return {.sharedMemory = (bits & 1u) != 0,
-                .diskIo = (bits & 2u) != 0,
-                .controlGroup = (bits & 4u) != 0,
-                .diskIoOfRunningOnly = (bits & 8u) != 0};
+    process::ReadFocus get() const {
+        const std::lock_guard lock(m_mutex);
+        return m_focus;
     }
 
 private:
-    std::atomic<unsigned> m_bits{0};
+    mutable std::mutex m_mutex;
+    process::ReadFocus m_focus;
 };
 
 // Reads the processes at once and then every period, each list posted to the page; never
@@ -49,17 +46,17 @@ private:
 // tab keeps neither its entries nor its open files.
 SessionCollector processCollector(WindowContext& ctx, ProcessPage* page, QWidget* tab) {
     QPointer<ProcessPage> target(page);
-    auto extras = std::make_shared<SharedExtras>();
-    extras->set(page->extras());
-    QObject::connect(page, &ProcessPage::extrasChanged, page,
-                     [extras](process::ReadExtras wanted) { extras->set(wanted); });
+    auto focus = std::make_shared<SharedFocus>();
+    focus->set(page->focus());
+    QObject::connect(page, &ProcessPage::focusChanged, page,
+                     [focus](const process::ReadFocus& wanted) { focus->set(wanted); });
     common::Collector collector{
         kRefreshPeriod,
-        [&ctx, target, extras](std::stop_token stop, std::chrono::nanoseconds period) {
+        [&ctx, target, focus](std::stop_token stop, std::chrono::nanoseconds period) {
             process::ProcessReader reader(kProcRoot);
             common::Ticker ticker(period);
             do {
-                reader.setExtras(extras->get());
+                reader.setFocus(focus->get());
                 ctx.ui.dispatcher->post([target, processes = reader.read()]() mutable {
                     if (target) {
                         target->showProcesses(std::move(processes));

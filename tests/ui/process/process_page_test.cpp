@@ -26,6 +26,7 @@
 #include <string>
 
 #include "../gui_test_support.h"
+#include "proc_tree.h"
 #include "process/process_reader.h"
 #include "process_test_support.h"
 #include "ui/process/process_details_window.h"
@@ -420,8 +421,12 @@ TEST_F(ProcessPageTest, WhatNeedsMoreRightsIsAskedForAndHandedOnAfterAuthenticat
 TEST_F(ProcessPageTest, ChosenColumnsAndTheirOrderComeBack) {
     page.show();
     std::vector<process::ReadExtras> asked;
-    QObject::connect(&page, &ProcessPage::extrasChanged, &page,
-                     [&](process::ReadExtras extras) { asked.push_back(extras); });
+    QObject::connect(&page, &ProcessPage::focusChanged, &page,
+                     [&](const process::ReadFocus& focus) {
+                         if (asked.empty() || !(asked.back() == focus.shownProcesses)) {
+                             asked.push_back(focus.shownProcesses);
+                         }
+                     });
     menuAction("procColumnsMenu", QStringLiteral("Threads"))->trigger();
     menuAction("procColumnsMenu", QStringLiteral("Disk read"))->trigger();
     menuAction("procColumnsMenu", QStringLiteral("Unit"))->trigger();
@@ -451,6 +456,54 @@ TEST_F(ProcessPageTest, ChosenColumnsAndTheirOrderComeBack) {
     menuAction("procColumnsMenu", QStringLiteral("Restore Default Columns"))->trigger();
     EXPECT_EQ(page.state().columns, QString());
     EXPECT_EQ(page.extras(), process::ReadExtras{});
+}
+
+// A refresh reads the shown columns' files for the rows in view alone, but the sort column's for
+// every process: sorted by shared memory, rows that were never in view are in their place.
+TEST(ProcessPageFocus, RowsInViewAreReadWithTheShownColumnsAndEveryRowWithTheSortColumn) {
+    testApp();
+    process::ProcTree tree;
+    constexpr int kCount = 60;
+    for (pid_t pid = 100; pid < 100 + kCount; ++pid) {
+        tree.add({.pid = pid});
+        // The later the PID, the more shared memory.
+        tree.write(pid, "statm", "900 500 " + std::to_string(pid) + " 1 0 10 0\n");
+    }
+    ProcessPage page(tree.path());
+    page.restore({.columns = QStringLiteral("pid,name,shared")});
+    page.resize(500, 300);
+    page.show();
+    process::ProcessReader reader(tree.path());
+    const auto refresh = [&] {
+        reader.setFocus(page.focus());
+        page.showProcesses(reader.read());
+        QCoreApplication::processEvents();
+    };
+    refresh();
+    refresh();
+    const auto focus = page.focus();
+    EXPECT_TRUE(focus.shownProcesses.sharedMemory);
+    EXPECT_FALSE(focus.everyProcess.sharedMemory);
+    ASSERT_FALSE(focus.shown.empty());
+    EXPECT_LT(focus.shown.size(), static_cast<std::size_t>(kCount));
+    const QAbstractItemModel* model = page.view()->model();
+    const auto pidOfRow = [&](int row) { return model->index(row, ProcessColumn::Pid).data(); };
+    EXPECT_TRUE(std::binary_search(focus.shown.begin(), focus.shown.end(), pidOfRow(0).toInt()));
+
+    page.view()->sortByColumn(ProcessColumn::SharedMemory, Qt::DescendingOrder);
+    EXPECT_TRUE(page.focus().everyProcess.sharedMemory);
+    refresh();
+    ASSERT_EQ(model->rowCount(), kCount);
+    for (int row = 0; row < kCount; ++row) {
+        ASSERT_EQ(pidOfRow(row).toInt(), 100 + kCount - 1 - row) << row;
+    }
+
+    // Scrolled to the end, the last rows are in view.
+    page.view()->scrollToBottom();
+    QCoreApplication::processEvents();
+    const auto bottom = page.focus().shown;
+    ASSERT_FALSE(bottom.empty());
+    EXPECT_EQ(bottom.front(), 100);
 }
 
 TEST_F(ProcessPageTest, ButtonsThatLoseTheirProcessHandTheFocusToTheList) {

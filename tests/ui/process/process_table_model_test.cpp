@@ -86,7 +86,7 @@ TEST(ProcessTableModel, EveryRefreshIsAppliedInPlace) {
         SCOPED_TRACE(step.name);
         changes.inserted = changes.removed = changes.changed = 0;
         model.update(step.processes);
-        EXPECT_EQ(model.processes(), step.processes);
+        EXPECT_EQ(model.processList(), step.processes);
         EXPECT_EQ(changes.inserted, step.inserted);
         EXPECT_EQ(changes.removed, step.removed);
         EXPECT_EQ(changes.changed, step.changed);

@@ -123,12 +123,14 @@ private:
 struct Boxes {
     QStringList seen;
     QPointer<QMessageBox> last;
+    // Takes a key left unused with it: a box that never came is not waited for past the test.
+    QObject owner;
 
     void answer(std::vector<int> keys) {
         if (keys.empty()) {
             return;
         }
-        QTimer::singleShot(0, [this, keys] {
+        QTimer::singleShot(0, &owner, [this, keys] {
             waitUntil([this] {
                 return last.isNull() &&
                        qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;

@@ -88,6 +88,28 @@ std::optional<AnswerError> readEnvelope(std::string_view body, const DataReader&
     return std::nullopt;
 }
 
+// A series' or target's labels, all strings, of which the host is its job and instance.
+bool hostLabels(JsonCursor& json, HostKey& host) {
+    if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
+        return false;
+    }
+    while (const auto key = json.nextKey()) {
+        if (json.peek() != JsonCursor::Kind::String) {
+            return false;
+        }
+        auto value = json.string();
+        if (!value) {
+            return false;
+        }
+        if (*key == "job") {
+            host.job = std::move(*value);
+        } else if (*key == "instance") {
+            host.instance = std::move(*value);
+        }
+    }
+    return !json.failed();
+}
+
 // Reads an object, handing the value of its member `name` to readValue and skipping the others.
 bool readMember(JsonCursor& json, std::string_view name,
                 const std::function<bool(JsonCursor&)>& readValue) {
@@ -150,7 +172,7 @@ private:
         while (const auto key = json.nextKey()) {
             bool ok = true;
             if (*key == "metric") {
-                ok = labels(json, one.host);
+                ok = hostLabels(json, one.host);
             } else if (*key == "value") {
                 ok = point(json, one);
             } else if (*key == "values") {
@@ -171,27 +193,6 @@ private:
         }
         m_series.push_back(std::move(one));
         return true;
-    }
-
-    static bool labels(JsonCursor& json, HostKey& host) {
-        if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
-            return false;
-        }
-        while (const auto key = json.nextKey()) {
-            if (json.peek() != JsonCursor::Kind::String) {
-                return false;
-            }
-            auto value = json.string();
-            if (!value) {
-                return false;
-            }
-            if (*key == "job") {
-                host.job = std::move(*value);
-            } else if (*key == "instance") {
-                host.instance = std::move(*value);
-            }
-        }
-        return !json.failed();
     }
 
     // [time, "value"]
@@ -264,22 +265,7 @@ private:
         while (const auto key = json.nextKey()) {
             bool ok = true;
             if (*key == "labels") {
-                ok = json.peek() == JsonCursor::Kind::Object && json.beginObject();
-                while (ok) {
-                    const auto label = json.nextKey();
-                    if (!label) {
-                        break;
-                    }
-                    const auto value =
-                        json.peek() == JsonCursor::Kind::String ? json.string() : std::nullopt;
-                    ok = value.has_value();
-                    if (ok && *label == "job") {
-                        host.job = *value;
-                    } else if (ok && *label == "instance") {
-                        host.instance = *value;
-                    }
-                }
-                ok = ok && !json.failed();
+                ok = hostLabels(json, host);
             } else if (*key == "scrapeInterval" && json.peek() == JsonCursor::Kind::String) {
                 const auto text = json.string();
                 ok = text.has_value();

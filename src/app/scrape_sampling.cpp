@@ -7,7 +7,7 @@
 namespace telvix::app {
 
 ScrapeSampling::ScrapeSampling(monitor::Roots roots,
-                               std::unique_ptr<sensors::TemperatureSource> temperatures,
+                               std::unique_ptr<sensors::SensorSource> temperatures,
                                common::TickClock& clock)
     : m_clock(clock),
       m_sampler(std::move(roots), &m_slot),

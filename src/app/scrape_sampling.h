@@ -6,8 +6,8 @@
 
 #include "common/ticker.h"
 #include "monitor/sampler.h"
+#include "monitor/sensor_slot.h"
 #include "monitor/stats.h"
-#include "monitor/temperature_slot.h"
 #include "sensors/temperatures.h"
 
 namespace telvix::app {
@@ -23,7 +23,7 @@ public:
 
     // temperatures: none when the machine's sensors cannot be read. The sample times come
     // from clock.
-    ScrapeSampling(monitor::Roots roots, std::unique_ptr<sensors::TemperatureSource> temperatures,
+    ScrapeSampling(monitor::Roots roots, std::unique_ptr<sensors::SensorSource> temperatures,
                    common::TickClock& clock = common::steadyTickClock());
     ScrapeSampling(const ScrapeSampling&) = delete;
     ScrapeSampling& operator=(const ScrapeSampling&) = delete;
@@ -33,9 +33,9 @@ public:
 
 private:
     common::TickClock& m_clock;
-    monitor::TemperatureSlot m_slot;
+    monitor::SensorSlot m_slot;
     monitor::Sampler m_sampler;
-    std::unique_ptr<sensors::TemperatureSource> m_temperatures;
+    std::unique_ptr<sensors::SensorSource> m_temperatures;
     common::TickClock::time_point m_lastAt;
     std::shared_ptr<const monitor::Stats> m_last;
 };

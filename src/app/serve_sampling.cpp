@@ -7,7 +7,7 @@
 namespace telvix::app {
 
 ServeSampling::ServeSampling(monitor::Roots roots,
-                             std::unique_ptr<sensors::TemperatureSource> temperatures,
+                             std::unique_ptr<sensors::SensorSource> temperatures,
                              std::function<void(monitor::Stats)> onSample,
                              std::chrono::nanoseconds period)
     : m_sampler(std::move(roots), &m_slot),

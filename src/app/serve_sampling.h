@@ -6,8 +6,8 @@
 
 #include "common/collector.h"
 #include "monitor/sampler.h"
+#include "monitor/sensor_slot.h"
 #include "monitor/stats.h"
-#include "monitor/temperature_slot.h"
 #include "sensors/temperatures.h"
 
 namespace telvix::app {
@@ -21,16 +21,16 @@ public:
     static constexpr std::chrono::seconds kTemperaturePeriod{2};
 
     // temperatures: none when the machine's sensors cannot be read.
-    ServeSampling(monitor::Roots roots, std::unique_ptr<sensors::TemperatureSource> temperatures,
+    ServeSampling(monitor::Roots roots, std::unique_ptr<sensors::SensorSource> temperatures,
                   std::function<void(monitor::Stats)> onSample,
                   std::chrono::nanoseconds period = kSamplePeriod);
     ServeSampling(const ServeSampling&) = delete;
     ServeSampling& operator=(const ServeSampling&) = delete;
 
 private:
-    monitor::TemperatureSlot m_slot;
+    monitor::SensorSlot m_slot;
     monitor::Sampler m_sampler;
-    std::unique_ptr<sensors::TemperatureSource> m_temperatures;
+    std::unique_ptr<sensors::SensorSource> m_temperatures;
     std::function<void(monitor::Stats)> m_onSample;
     common::CollectorGroup m_threads;  // last: stopped before the members they use go
 };

@@ -37,7 +37,7 @@ std::optional<double> usedShare(std::uint64_t used, std::uint64_t total) {
 
 }  // namespace
 
-Sampler::Sampler(Roots roots, const TemperatureSlot* temperatures)
+Sampler::Sampler(Roots roots, const SensorSlot* temperatures)
     : m_proc(roots.proc),
       m_interfaces(roots.proc, roots.sys),
       m_disks(roots.proc, roots.sys),

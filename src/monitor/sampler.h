@@ -15,8 +15,8 @@
 #include "monitor/net_interfaces.h"
 #include "monitor/proc_reader.h"
 #include "monitor/sampling.h"
+#include "monitor/sensor_slot.h"
 #include "monitor/stats.h"
-#include "monitor/temperature_slot.h"
 
 namespace telvix::monitor {
 
@@ -29,7 +29,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // temperatures: where a collector of their own leaves them; none to sample without.
-    explicit Sampler(Roots roots = {}, const TemperatureSlot* temperatures = nullptr);
+    explicit Sampler(Roots roots = {}, const SensorSlot* temperatures = nullptr);
 
     // Readings that start the rates, so that the next sample measures only the time since.
     void baseline(Clock::time_point at);
@@ -43,7 +43,7 @@ private:
     InterfaceRates m_interfaceRates;
     DiskSampler m_disks;
     std::vector<std::unique_ptr<MetricReader>> m_readers;
-    const TemperatureSlot* m_temperatures;
+    const SensorSlot* m_temperatures;
 };
 
 // Called with each record on the sampling thread, in order; the next tick waits for it.

@@ -13,7 +13,7 @@
 #include "monitor/memory_detail.h"
 #include "monitor/net_interfaces.h"
 #include "monitor/registry.h"
-#include "monitor/temperature_slot.h"
+#include "monitor/sensor_slot.h"
 
 namespace telvix::monitor {
 

@@ -16,7 +16,7 @@ namespace telvix::sensors {
 // readings the sensors command shows). The library keeps one global state, so at most one source is
 // open in the process at a time (parts that read temperatures share it through SharedSource);
 // read() may be called from any one thread at a time.
-class LibsensorsSource final : public TemperatureSource {
+class LibsensorsSource final : public SensorSource {
 public:
     // The system's configuration (/etc/sensors3.conf and /etc/sensors.d) without a path.
     // Fails when another source is open or the library cannot start.

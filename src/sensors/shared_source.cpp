@@ -17,7 +17,7 @@ struct SharedSource::State {
     // last one goes opens only after the close is complete.
     mutable std::mutex mutex;
     int users = 0;
-    std::unique_ptr<TemperatureSource> source;
+    std::unique_ptr<SensorSource> source;
 
     std::mutex readMutex;  // guards the four below and every read of source
     std::optional<std::chrono::steady_clock::time_point> readAt;
@@ -26,7 +26,7 @@ struct SharedSource::State {
     std::vector<Measurement> lastMeasured;
 };
 
-class SharedSource::Handle final : public TemperatureSource {
+class SharedSource::Handle final : public SensorSource {
 public:
     explicit Handle(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
@@ -93,7 +93,7 @@ SharedSource::SharedSource(Opener open, std::chrono::nanoseconds reuse)
 
 SharedSource& SharedSource::system() {
     static SharedSource shared(
-        []() -> std::expected<std::unique_ptr<TemperatureSource>, common::Error> {
+        []() -> std::expected<std::unique_ptr<SensorSource>, common::Error> {
             auto source = LibsensorsSource::open();
             if (!source) {
                 return std::unexpected(source.error());
@@ -104,7 +104,7 @@ SharedSource& SharedSource::system() {
     return shared;
 }
 
-std::expected<std::unique_ptr<TemperatureSource>, common::Error> SharedSource::acquire() {
+std::expected<std::unique_ptr<SensorSource>, common::Error> SharedSource::acquire() {
     std::lock_guard lock(m_state->mutex);
     if (m_state->users == 0) {
         auto opened = m_state->open();

@@ -16,8 +16,7 @@ namespace telvix::sensors {
 // from any thread.
 class SharedSource {
 public:
-    using Opener =
-        std::function<std::expected<std::unique_ptr<TemperatureSource>, common::Error>()>;
+    using Opener = std::function<std::expected<std::unique_ptr<SensorSource>, common::Error>()>;
 
     // Readings younger than reuse, taken for any user, are handed to the others instead of
     // reading the chips again.
@@ -31,7 +30,7 @@ public:
     // A user's handle: it reads the shared source, one reader at a time, and lets go of it when
     // destroyed; it may outlive this object. Fails when the source cannot be opened (the next
     // acquire tries again).
-    std::expected<std::unique_ptr<TemperatureSource>, common::Error> acquire();
+    std::expected<std::unique_ptr<SensorSource>, common::Error> acquire();
 
     // How many users hold the source now.
     int users() const;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "monitor/temperature_slot.h"
+#include "monitor/sensor_slot.h"
 
 namespace telvix::sensors {
 
@@ -38,9 +38,9 @@ struct Measurement {
 // Where sensor readings come from: the machine's chips, or fixed readings in tests and
 // previews. A machine without sensors reads empty lists, not a failure. The temperatures and the
 // other inputs are read apart, each from its own files.
-class TemperatureSource {
+class SensorSource {
 public:
-    virtual ~TemperatureSource() = default;
+    virtual ~SensorSource() = default;
     virtual std::expected<std::vector<Temperature>, common::Error> read() = 0;
     // Fans, voltages, power and current; a source of temperatures alone has none.
     virtual std::expected<std::vector<Measurement>, common::Error> readMeasurements() { return {}; }

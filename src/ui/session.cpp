@@ -34,7 +34,7 @@ void deliver(WindowContext& ctx, const monitor::Stats& sample) {
 common::Collector sampler(WindowContext& ctx) {
     return {kSamplePeriod,
             [&ctx](std::stop_token stop, std::chrono::nanoseconds period) {
-                monitor::Sampler reader(ctx.roots, &ctx.temperatureSlot);
+                monitor::Sampler reader(ctx.roots, &ctx.sensorSlot);
                 monitor::Start(
                     stop, [&ctx](const monitor::Stats& sample) { deliver(ctx, sample); }, reader,
                     period);
@@ -47,11 +47,11 @@ common::Collector sampler(WindowContext& ctx) {
 // another input at the first look has none for the rest of the session: it is let go at once
 // and nothing more is read.
 common::Collector temperatures(HistoryState& history, sensors::SharedSource& shared,
-                               monitor::TemperatureSlot& slot) {
+                               monitor::SensorSlot& slot) {
     return common::freshEvery(
         kTemperaturePeriod,
         [&history, &shared, &slot] {
-            std::shared_ptr<sensors::TemperatureSource> source;
+            std::shared_ptr<sensors::SensorSource> source;
             if (auto opened = shared.acquire()) {
                 source = std::move(*opened);
             }
@@ -63,7 +63,7 @@ common::Collector temperatures(HistoryState& history, sensors::SharedSource& sha
                 const auto others = source->readMeasurements();
                 slot.store(
                     readings ? sensors::sampleReadings(*readings) : monitor::TemperatureList{},
-                    monitor::TemperatureSlot::Clock::now(),
+                    monitor::SensorSlot::Clock::now(),
                     others ? sensors::sampleReadings(*others) : monitor::SensorList{});
                 if (!looked && readings && others && others->empty() &&
                     std::none_of(readings->begin(), readings->end(),
@@ -157,7 +157,7 @@ void onStart(WindowContext& ctx) {
     session.perCoreRunning = ctx.shared.showPerCore();
     session.perCoreAfter = ctx.telemetry.generation();
     session.group.start(sampler(ctx));
-    session.group.start(temperatures(ctx.history, *ctx.temperatures, ctx.temperatureSlot));
+    session.group.start(temperatures(ctx.history, *ctx.sensorSource, ctx.sensorSlot));
     ctx.history.setMonitoring(true);
     session.pageGroups.clear();
     session.pageGroups.resize(session.collectors.size());

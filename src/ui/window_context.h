@@ -10,7 +10,7 @@
 
 #include "common/bounded_queue.h"
 #include "monitor/sampler.h"
-#include "monitor/temperature_slot.h"
+#include "monitor/sensor_slot.h"
 #include "scheduler/engine.h"
 #include "sensors/shared_source.h"
 #include "snapshot/snapshot.h"
@@ -87,17 +87,17 @@ struct WindowContext {
     Logging logging;
     HistoryState history;
     AlertWatch alerts;
-    // Where the Sensors tab and the history read temperatures; tests put a source of their own
+    // Where the Sensors tab and the history read the sensors; tests put a source of their own
     // before the first Start.
-    sensors::SharedSource* temperatures = &sensors::SharedSource::system();
+    sensors::SharedSource* sensorSource = &sensors::SharedSource::system();
     // Where the sampler reads the kernel's files; tests put fixture folders before the first
     // Start.
     monitor::Roots roots;
     // The bus Follow the desktop asks for the desktop's colour scheme; empty: the session bus.
     // Tests give the address of a bus of their own.
     QString desktopBusAddress;
-    // The temperatures the session's sensor collector leaves for the samples.
-    monitor::TemperatureSlot temperatureSlot;
+    // The readings the session's sensor collector leaves for the samples.
+    monitor::SensorSlot sensorSlot;
 };
 
 }  // namespace telvix::ui

@@ -34,7 +34,7 @@ void show(ProcRoot& root, std::uint64_t busy, std::uint64_t idle, std::uint64_t 
 }
 
 // Counts its reads, so a test sees when the sensors are read.
-class CountedTemperatures final : public sensors::TemperatureSource {
+class CountedTemperatures final : public sensors::SensorSource {
 public:
     explicit CountedTemperatures(std::atomic<int>& reads) : m_reads(reads) {}
     std::expected<std::vector<sensors::Temperature>, common::Error> read() override {

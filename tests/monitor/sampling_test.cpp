@@ -120,7 +120,7 @@ TEST(Sampler, OneReadingGivesTheTotalsAndTheTablesOverTheSameInterval) {
 }
 
 TEST(Sampler, MemoryDiskAndTemperatureTablesComeWithTheirTotals) {
-    TemperatureSlot slot;
+    SensorSlot slot;
     const auto t0 = Sampler::Clock::now();
     slot.store({{.chip = "acpitz-acpi-0", .label = "temp1", .celsius = 71, .cpu = false},
                 {.chip = "coretemp-isa-0000", .label = "Core 0", .celsius = 47.5, .cpu = true},
@@ -141,7 +141,7 @@ TEST(Sampler, MemoryDiskAndTemperatureTablesComeWithTheirTotals) {
     EXPECT_EQ(sample.devices->sensors.size(), 3u);
     EXPECT_EQ(sample.values[Metric::FastestFan], 1200);
     // A reading older than its lifetime has stopped and joins no sample.
-    const auto later = sampler.sample(t0 + TemperatureSlot::kLifetime + 1s, {});
+    const auto later = sampler.sample(t0 + SensorSlot::kLifetime + 1s, {});
     EXPECT_TRUE(later.devices->temperatures.empty());
     EXPECT_FALSE(later.values[Metric::Temperature]);
     EXPECT_TRUE(later.devices->sensors.empty());

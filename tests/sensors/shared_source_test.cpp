@@ -25,7 +25,7 @@ struct FakeLibrary {
     std::vector<Temperature> readings;
     std::vector<Measurement> measurements;
 
-    class Source final : public TemperatureSource {
+    class Source final : public SensorSource {
     public:
         explicit Source(FakeLibrary& library) : m_library(library) {}
         ~Source() override { m_library.open = false; }
@@ -43,7 +43,7 @@ struct FakeLibrary {
     };
 
     SharedSource::Opener opener() {
-        return [this]() -> std::expected<std::unique_ptr<TemperatureSource>, common::Error> {
+        return [this]() -> std::expected<std::unique_ptr<SensorSource>, common::Error> {
             if (open.exchange(true)) {
                 ++refusals;
                 return std::unexpected(common::Error{"already open"});
@@ -149,7 +149,7 @@ TEST(SharedSource, UsersComingAndGoingOnManyThreadsNeverOpenTwice) {
 TEST(SharedSource, SharesOneLibsensorsStateAndCleansItUpAfterTheLast) {
     const auto config = std::filesystem::path(TELVIX_FIXTURES) / "sensors" / "sensors3.conf";
     SharedSource shared(
-        [&config]() -> std::expected<std::unique_ptr<TemperatureSource>, common::Error> {
+        [&config]() -> std::expected<std::unique_ptr<SensorSource>, common::Error> {
             auto source = LibsensorsSource::open(config);
             if (!source) {
                 return std::unexpected(source.error());

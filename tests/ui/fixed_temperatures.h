@@ -17,7 +17,7 @@ public:
         : m_readings(std::move(readings)), m_measurements(std::move(measurements)) {}
 
     sensors::SharedSource shared{
-        [this]() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
+        [this]() -> std::expected<std::unique_ptr<sensors::SensorSource>, common::Error> {
             ++opens;
             return std::make_unique<Source>(*this);
         },
@@ -26,7 +26,7 @@ public:
     std::atomic<int> reads{0};
 
 private:
-    class Source final : public sensors::TemperatureSource {
+    class Source final : public sensors::SensorSource {
     public:
         explicit Source(FixedTemperatures& owner) : m_owner(owner) {}
         std::expected<std::vector<sensors::Temperature>, common::Error> read() override {
@@ -49,7 +49,7 @@ private:
 // A shared source that never opens, as on a machine where libsensors cannot start.
 inline sensors::SharedSource& failingTemperatures() {
     static sensors::SharedSource failing(
-        []() -> std::expected<std::unique_ptr<sensors::TemperatureSource>, common::Error> {
+        []() -> std::expected<std::unique_ptr<sensors::SensorSource>, common::Error> {
             return std::unexpected(common::Error{"libsensors: Can't access sysfs file"});
         },
         std::chrono::nanoseconds(0));

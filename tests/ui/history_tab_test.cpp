@@ -252,7 +252,7 @@ TEST_F(HistoryTabTest, SamplesCarryTheHottestCpuTemperatureOfTheSharedSource) {
         {"nvme-pci-0100", "Composite", 80.0, 81.85, 84.85, false},
     });
     BuiltWindow w;
-    w.ctx.temperatures = &source.shared;
+    w.ctx.sensorSource = &source.shared;
     w.widget->show();
     w.ctx.ui.tabs->setCurrentWidget(w.find<QWidget>("sensorsTab"));
     ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
@@ -274,7 +274,7 @@ TEST_F(HistoryTabTest, WithoutAProcessorReadingTheTemperatureStaysEmpty) {
     for (auto* source : {&none, &diskOnly, static_cast<FixedTemperatures*>(nullptr)}) {
         std::filesystem::remove_all(history::defaultHistoryFile().parent_path());
         BuiltWindow w;
-        w.ctx.temperatures = source ? &source->shared : &testing::failingTemperatures();
+        w.ctx.sensorSource = source ? &source->shared : &testing::failingTemperatures();
         ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
         w.find<QPushButton>("startBtn")->click();
         // Past the temperature's second period.

@@ -76,7 +76,7 @@ std::int64_t rowsWithTemperature(const std::filesystem::path& file) {
                   : 0;
 }
 
-class FixedSource final : public sensors::TemperatureSource {
+class FixedSource final : public sensors::SensorSource {
 public:
     std::expected<std::vector<sensors::Temperature>, common::Error> read() override {
         return kSensors;
@@ -99,7 +99,7 @@ TEST_F(OneSampleTest, TheWindowAndServeRecordTheSameRows) {
     {
         BuiltWindow w;
         w.ctx.roots = roots;
-        w.ctx.temperatures = &sensors.shared;
+        w.ctx.sensorSource = &sensors.shared;
         ASSERT_TRUE(waitUntil([&] { return w.ctx.history.recording(); }));
         w.find<QPushButton>("startBtn")->click();
         ASSERT_TRUE(waitUntil(

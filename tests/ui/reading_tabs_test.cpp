@@ -227,7 +227,7 @@ struct SensorsWindow {
     QWidget* page;
 
     explicit SensorsWindow(sensors::SharedSource& source) {
-        w.ctx.temperatures = &source;
+        w.ctx.sensorSource = &source;
         page = w.find<QWidget>("sensorsTab");
         w.widget->show();
         w.ctx.ui.tabs->setCurrentWidget(page);

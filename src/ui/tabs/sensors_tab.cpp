@@ -140,9 +140,9 @@ SessionCollector sensorCollector(WindowContext& ctx, std::shared_ptr<SensorsView
     return {common::freshEvery(
                 kSensorPeriod,
                 [&ctx, view] {
-                    std::shared_ptr<sensors::TemperatureSource> source;
+                    std::shared_ptr<sensors::SensorSource> source;
                     common::Error failure;
-                    if (auto opened = ctx.temperatures->acquire()) {
+                    if (auto opened = ctx.sensorSource->acquire()) {
                         source = std::move(*opened);
                     } else {
                         failure = opened.error();

@@ -1,4 +1,4 @@
-#include "monitor/temperature_slot.h"
+#include "monitor/sensor_slot.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,7 +25,7 @@ std::optional<double> fastestFan(const SensorList& readings) {
     return fastest;
 }
 
-void TemperatureSlot::store(TemperatureList temperatures, Clock::time_point at, SensorList others) {
+void SensorSlot::store(TemperatureList temperatures, Clock::time_point at, SensorList others) {
     auto shared = std::make_shared<const SensorSample>(
         SensorSample{std::move(temperatures), std::move(others)});
     std::lock_guard lock(m_mutex);
@@ -33,7 +33,7 @@ void TemperatureSlot::store(TemperatureList temperatures, Clock::time_point at, 
     m_at = at;
 }
 
-std::shared_ptr<const SensorSample> TemperatureSlot::load(Clock::time_point at) const {
+std::shared_ptr<const SensorSample> SensorSlot::load(Clock::time_point at) const {
     std::lock_guard lock(m_mutex);
     if (!m_readings || at - m_at > kLifetime) {
         return nullptr;

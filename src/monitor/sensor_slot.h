@@ -51,7 +51,7 @@ struct SensorSample {
 // The latest readings of a collector that reads the sensors on a slower period of its own,
 // for the samples taken meanwhile: a reading joins the samples of the next few seconds. Any
 // thread.
-class TemperatureSlot {
+class SensorSlot {
 public:
     using Clock = std::chrono::steady_clock;
     // Readings come every 2 s; one older than two of those periods has stopped.

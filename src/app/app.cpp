@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -66,6 +67,16 @@ void releaseStartupMessages(QtMessageHandler previous) {
     heldMessages.clear();
 }
 
+// Keeps the window's peak memory down at no cost in time: one heap for all its threads, and
+// every block of 128 KiB or more (the history's list of every process, images) mapped on its own
+// and given back when freed, where malloc would raise that bound to the largest block freed and
+// keep such blocks in each thread's heap.
+void keepHeapSmall() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
 // The process lists keep a file open per process, where a desktop starts programs with a soft
 // limit of 1,024 descriptors under a far higher hard one; nothing here uses select().
 void raiseOpenFileLimit() {
@@ -87,6 +98,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
+    keepHeapSmall();
     raiseOpenFileLimit();
     // The window's class on X11 whatever the program file is called.
     QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));

@@ -88,6 +88,42 @@ std::optional<AnswerError> readEnvelope(std::string_view body, const DataReader&
     return std::nullopt;
 }
 
+// A series' or target's labels, all strings, of which the host is its job and instance.
+bool hostLabels(JsonCursor& json, HostKey& host) {
+    if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
+        return false;
+    }
+    while (const auto key = json.nextKey()) {
+        if (json.peek() != JsonCursor::Kind::String) {
+            return false;
+        }
+        auto value = json.string();
+        if (!value) {
+            return false;
+        }
+        if (*key == "job") {
+            host.job = std::move(*value);
+        } else if (*key == "instance") {
+            host.instance = std::move(*value);
+        }
+    }
+    return !json.failed();
+}
+
+// Reads an object, handing the value of its member `name` to readValue and skipping the others.
+bool readMember(JsonCursor& json, std::string_view name,
+                const std::function<bool(JsonCursor&)>& readValue) {
+    if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
+        return false;
+    }
+    while (const auto key = json.nextKey()) {
+        if (!(*key == name ? readValue(json) : json.skip())) {
+            return false;
+        }
+    }
+    return !json.failed();
+}
+
 class QueryReader {
 public:
     QueryReader(const AnswerLimits& limits, bool& tooLarge)
@@ -96,19 +132,7 @@ public:
     std::vector<Series> take() { return std::move(m_series); }
 
     bool data(JsonCursor& json) {
-        if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
-            return false;
-        }
-        while (const auto key = json.nextKey()) {
-            if (*key == "result") {
-                if (!result(json)) {
-                    return false;
-                }
-            } else if (!json.skip()) {
-                return false;
-            }
-        }
-        return !json.failed();
+        return readMember(json, "result", [this](JsonCursor& value) { return result(value); });
     }
 
 private:
@@ -148,7 +172,7 @@ private:
         while (const auto key = json.nextKey()) {
             bool ok = true;
             if (*key == "metric") {
-                ok = labels(json, one.host);
+                ok = hostLabels(json, one.host);
             } else if (*key == "value") {
                 ok = point(json, one);
             } else if (*key == "values") {
@@ -169,27 +193,6 @@ private:
         }
         m_series.push_back(std::move(one));
         return true;
-    }
-
-    static bool labels(JsonCursor& json, HostKey& host) {
-        if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
-            return false;
-        }
-        while (const auto key = json.nextKey()) {
-            if (json.peek() != JsonCursor::Kind::String) {
-                return false;
-            }
-            auto value = json.string();
-            if (!value) {
-                return false;
-            }
-            if (*key == "job") {
-                host.job = std::move(*value);
-            } else if (*key == "instance") {
-                host.instance = std::move(*value);
-            }
-        }
-        return !json.failed();
     }
 
     // [time, "value"]
@@ -232,29 +235,23 @@ public:
     std::vector<TargetInterval> take() { return std::move(m_targets); }
 
     bool data(JsonCursor& json) {
-        if (json.peek() != JsonCursor::Kind::Object || !json.beginObject()) {
+        return readMember(json, "activeTargets",
+                          [this](JsonCursor& value) { return activeTargets(value); });
+    }
+
+private:
+    bool activeTargets(JsonCursor& json) {
+        if (json.peek() != JsonCursor::Kind::Array || !json.beginArray()) {
             return false;
         }
-        while (const auto key = json.nextKey()) {
-            if (*key != "activeTargets") {
-                if (!json.skip()) {
-                    return false;
-                }
-                continue;
-            }
-            if (json.peek() != JsonCursor::Kind::Array || !json.beginArray()) {
+        while (json.nextElement()) {
+            if (!target(json)) {
                 return false;
-            }
-            while (json.nextElement()) {
-                if (!target(json)) {
-                    return false;
-                }
             }
         }
         return !json.failed();
     }
 
-private:
     bool target(JsonCursor& json) {
         if (m_targets.size() == m_limits.series) {
             m_tooLarge = true;
@@ -268,22 +265,7 @@ private:
         while (const auto key = json.nextKey()) {
             bool ok = true;
             if (*key == "labels") {
-                ok = json.peek() == JsonCursor::Kind::Object && json.beginObject();
-                while (ok) {
-                    const auto label = json.nextKey();
-                    if (!label) {
-                        break;
-                    }
-                    const auto value =
-                        json.peek() == JsonCursor::Kind::String ? json.string() : std::nullopt;
-                    ok = value.has_value();
-                    if (ok && *label == "job") {
-                        host.job = *value;
-                    } else if (ok && *label == "instance") {
-                        host.instance = *value;
-                    }
-                }
-                ok = ok && !json.failed();
+                ok = hostLabels(json, host);
             } else if (*key == "scrapeInterval" && json.peek() == JsonCursor::Kind::String) {
                 const auto text = json.string();
                 ok = text.has_value();

@@ -38,6 +38,22 @@ std::string labelOf(const sensors_chip_name* chip, const sensors_feature* featur
     return feature->name;
 }
 
+// Hands each feature of each detected chip to visit, with the chip's printable name.
+template <typename Visit>
+void eachFeature(const Visit& visit) {
+    int chipIndex = 0;
+    while (const auto* chip = sensors_get_detected_chips(nullptr, &chipIndex)) {
+        std::array<char, 256> name{};
+        if (sensors_snprintf_chip_name(name.data(), name.size(), chip) < 0) {
+            continue;
+        }
+        int featureIndex = 0;
+        while (const auto* feature = sensors_get_features(chip, &featureIndex)) {
+            visit(chip, name.data(), feature);
+        }
+    }
+}
+
 // The subfeatures of a fan, voltage, power or current input: its reading, low and high mark.
 struct Kind {
     sensors_feature_type feature;
@@ -98,60 +114,45 @@ LibsensorsSource::~LibsensorsSource() {
 std::expected<std::vector<Temperature>, common::Error> LibsensorsSource::read() {
     std::lock_guard lock(libraryMutex);
     std::vector<Temperature> temperatures;
-    int chipIndex = 0;
-    while (const auto* chip = sensors_get_detected_chips(nullptr, &chipIndex)) {
-        std::array<char, 256> name{};
-        if (sensors_snprintf_chip_name(name.data(), name.size(), chip) < 0) {
-            continue;
-        }
-        int featureIndex = 0;
-        while (const auto* feature = sensors_get_features(chip, &featureIndex)) {
+    eachFeature(
+        [&](const sensors_chip_name* chip, const char* name, const sensors_feature* feature) {
             if (feature->type != SENSORS_FEATURE_TEMP) {
-                continue;
+                return;
             }
             Temperature t;
-            t.chip = name.data();
+            t.chip = name;
             t.label = labelOf(chip, feature);
             t.current = value(chip, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
             t.high = value(chip, feature, SENSORS_SUBFEATURE_TEMP_MAX);
             t.critical = value(chip, feature, SENSORS_SUBFEATURE_TEMP_CRIT);
             t.cpu = isCpuChip(chip->prefix);
             temperatures.push_back(std::move(t));
-        }
-    }
+        });
     return temperatures;
 }
 
 std::expected<std::vector<Measurement>, common::Error> LibsensorsSource::readMeasurements() {
     std::lock_guard lock(libraryMutex);
     std::vector<Measurement> measurements;
-    int chipIndex = 0;
-    while (const auto* chip = sensors_get_detected_chips(nullptr, &chipIndex)) {
-        std::array<char, 256> name{};
-        if (sensors_snprintf_chip_name(name.data(), name.size(), chip) < 0) {
-            continue;
+    eachFeature([&](const sensors_chip_name* chip, const char* name,
+                    const sensors_feature* feature) {
+        const auto kind = std::find_if(kKinds.begin(), kKinds.end(),
+                                       [&](const Kind& k) { return k.feature == feature->type; });
+        if (kind == kKinds.end()) {
+            return;
         }
-        int featureIndex = 0;
-        while (const auto* feature = sensors_get_features(chip, &featureIndex)) {
-            const auto kind = std::find_if(kKinds.begin(), kKinds.end(), [&](const Kind& k) {
-                return k.feature == feature->type;
-            });
-            if (kind == kKinds.end()) {
-                continue;
-            }
-            Measurement m;
-            m.chip = name.data();
-            m.label = labelOf(chip, feature);
-            m.kind = kind->kind;
-            m.current = value(chip, feature, kind->input);
-            if (!m.current) {
-                m.current = value(chip, feature, kind->otherInput);
-            }
-            m.min = value(chip, feature, kind->min);
-            m.max = value(chip, feature, kind->max);
-            measurements.push_back(std::move(m));
+        Measurement m;
+        m.chip = name;
+        m.label = labelOf(chip, feature);
+        m.kind = kind->kind;
+        m.current = value(chip, feature, kind->input);
+        if (!m.current) {
+            m.current = value(chip, feature, kind->otherInput);
         }
-    }
+        m.min = value(chip, feature, kind->min);
+        m.max = value(chip, feature, kind->max);
+        measurements.push_back(std::move(m));
+    });
     return measurements;
 }
 

@@ -11,14 +11,15 @@
 #include <memory>
 #include <vector>
 
+#include "app_font.h"
 #include "built_window.h"
 #include "monitor/batteries.h"
-#include "theme/sith_theme.h"
 #include "ui/dashboard.h"
 
 namespace telvix::ui {
 namespace {
 
+using testing::AppFont;
 using testing::BuiltWindow;
 
 // A sample of the batteries of a power_supply fixture ("discharging", "charging", "ac_only").
@@ -59,22 +60,6 @@ TEST(BatteryView, TextsOfEachFixture) {
     }
     EXPECT_TRUE(batteryBadgeForms({}).isEmpty());
 }
-
-// The application's font while it lives.
-class AppFont {
-public:
-    explicit AppFont(int pixels) : m_previous(QApplication::font()) {
-        QFont font = theme::SithTheme().Font({});
-        font.setPixelSize(pixels);
-        QApplication::setFont(font);
-    }
-    ~AppFont() { QApplication::setFont(m_previous); }
-    AppFont(const AppFont&) = delete;
-    AppFont& operator=(const AppFont&) = delete;
-
-private:
-    const QFont m_previous;
-};
 
 struct Shown : BuiltWindow {
     Shown() {

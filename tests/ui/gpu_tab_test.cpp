@@ -31,6 +31,16 @@ int gpuTabIndex(QTabWidget* tabs) {
     return -1;
 }
 
+// A window on the fixture machine, shown on its GPU tab.
+struct OnGpuTab : BuiltWindow {
+    OnGpuTab() {
+        ctx.roots = {kMachine / "proc", kMachine / "sys", kMachine / "share"};
+        widget->show();
+        auto* tabs = find<QTabWidget>("tabs");
+        tabs->setCurrentIndex(gpuTabIndex(tabs));
+    }
+};
+
 monitor::Stats sampleWithGpus() {
     monitor::Stats sample = sampleOf(10, 20, 0, 0);
     auto devices = std::make_shared<monitor::Devices>();
@@ -74,11 +84,7 @@ TEST(GpuTab, ItsTitleShowsOnlyWhereAGpuIs) {
 }
 
 TEST(GpuTab, ShowsEachGpusValuesAndWhyOneIsMissing) {
-    BuiltWindow w;
-    w.ctx.roots = {kMachine / "proc", kMachine / "sys", kMachine / "share"};
-    w.widget->show();
-    auto* tabs = w.find<QTabWidget>("tabs");
-    tabs->setCurrentIndex(gpuTabIndex(tabs));
+    OnGpuTab w;
     w.ctx.telemetry.record(sampleWithGpus());
     w.widget->findChild<Dashboard*>()->frame();
     QCoreApplication::processEvents();  // the new panels show as the layout takes them
@@ -103,11 +109,7 @@ TEST(GpuTab, ShowsEachGpusValuesAndWhyOneIsMissing) {
 
 // The session's sampler reads the cards and, while the tab shows, its collector the processes.
 TEST(GpuTab, ASessionFillsThePanelsAndTheProcessTable) {
-    BuiltWindow w;
-    w.ctx.roots = {kMachine / "proc", kMachine / "sys", kMachine / "share"};
-    w.widget->show();
-    auto* tabs = w.find<QTabWidget>("tabs");
-    tabs->setCurrentIndex(gpuTabIndex(tabs));
+    OnGpuTab w;
     w.find<QPushButton>("startBtn")->click();
     auto* table = w.find<ReadingTable>("gpuProcessTable");
     ASSERT_TRUE(testing::waitUntil([&] {

@@ -12,8 +12,8 @@
 #include <QScrollArea>
 #include <QTabWidget>
 
+#include "app_font.h"
 #include "built_window.h"
-#include "theme/sith_theme.h"
 #include "ui/session.h"
 #include "ui/widgets/fraction_bar.h"
 #include "ui/widgets/graph_slot.h"
@@ -22,6 +22,7 @@
 namespace telvix::ui {
 namespace {
 
+using testing::AppFont;
 using testing::BuiltWindow;
 
 QString q(const char* utf8) {
@@ -61,31 +62,11 @@ TEST(MainWindow, HeaderReadsLeftToRight) {
     EXPECT_EQ(widgetIndex, static_cast<int>(std::size(expected)));
 }
 
-// The application's font while it lives.
-class AppFont {
-public:
-    explicit AppFont(const QFont& font) : m_previous(QApplication::font()) {
-        QApplication::setFont(font);
-    }
-    ~AppFont() { QApplication::setFont(m_previous); }
-    AppFont(const AppFont&) = delete;
-    AppFont& operator=(const AppFont&) = delete;
-
-private:
-    const QFont m_previous;
-};
-
-QFont themeFont(int pixels) {
-    QFont font = theme::SithTheme().Font({});
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // At sizes where a text's advance falls a pixel short of the width its label asks for.
 TEST(MainWindow, TheHeaderStaysPutWhateverTheState) {
     for (const int pixels : {10, 11, 12, 14}) {
         SCOPED_TRACE(pixels);
-        const AppFont font(themeFont(pixels));
+        const AppFont font(pixels);
         BuiltWindow w;
         w.widget->show();
         auto* header = w.find<QWidget>("header");
@@ -226,7 +207,7 @@ void expectUsableAt640By480() {
 TEST(MainWindow, ShrinksTo640By480WithEveryTabUsable) {
     for (const int pixels : {14, 16}) {
         SCOPED_TRACE(pixels);
-        const AppFont font(themeFont(pixels));
+        const AppFont font(pixels);
         expectUsableAt640By480();
     }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "common/units.h"
 #include "fleet/host_table.h"
@@ -55,6 +56,25 @@ public:
 private:
     std::chrono::steady_clock::time_point m_end = std::chrono::steady_clock::now() + kDeadline;
 };
+
+// Asks for the hosts' up series, then for each measure of the table; stops at the first problem.
+template <typename Answers, typename Ask>
+std::optional<fleet::Problem> askTable(const fleet::HostSelection& hosts, Answers& answers,
+                                       const Ask& ask) {
+    auto up = ask(fleet::upQuery(hosts));
+    if (!up) {
+        return up.error();
+    }
+    answers.up = std::move(*up);
+    for (std::size_t m = 0; m < fleet::kMeasureCount; ++m) {
+        auto measure = ask(fleet::measureQuery(fleet::kTableMeasures[m], hosts, kRateWindow));
+        if (!measure) {
+            return measure.error();
+        }
+        answers.measures[m] = std::move(*measure);
+    }
+    return std::nullopt;
+}
 
 QString urlProblemText(fleet::UrlProblem problem) {
     switch (problem) {
@@ -369,23 +389,12 @@ void FleetPage::askCurrent() {
         const Deadline deadline;
         fleet::CurrentAnswers answers;
         answers.at = nowSeconds();
-        const auto ask = [&](const std::string& promql, std::vector<fleet::Series>& into) {
-            auto answer = server.query(promql, answers.at, deadline.left(), stop);
-            if (!answer) {
-                post(generation, [this, problem = answer.error()] { showProblem(problem); });
-                return false;
-            }
-            into = std::move(*answer);
-            return true;
-        };
-        if (!ask(fleet::upQuery(hosts), answers.up)) {
+        const auto problem = askTable(hosts, answers, [&](const std::string& promql) {
+            return server.query(promql, answers.at, deadline.left(), stop);
+        });
+        if (problem) {
+            post(generation, [this, problem = *problem] { showProblem(problem); });
             return;
-        }
-        for (std::size_t m = 0; m < fleet::kMeasureCount; ++m) {
-            if (!ask(fleet::measureQuery(fleet::kTableMeasures[m], hosts, kRateWindow),
-                     answers.measures[m])) {
-                return;
-            }
         }
         post(generation, [this, answers = std::move(answers)] {
             m_model->setCurrent(answers);
@@ -412,24 +421,13 @@ void FleetPage::askLastHour() {
         answers.to = std::floor(nowSeconds() / step) * step;
         answers.from = answers.to - 3600;
         answers.step = kHourStep;
-        const auto ask = [&](const std::string& promql, std::vector<fleet::Series>& into) {
-            auto answer = server.queryRange(promql, answers.from, answers.to, kHourStep,
-                                            deadline.left(), stop);
-            if (!answer) {
-                post(generation, [this, problem = answer.error()] { showProblem(problem); });
-                return false;
-            }
-            into = std::move(*answer);
-            return true;
-        };
-        if (!ask(fleet::upQuery(hosts), answers.up)) {
+        const auto problem = askTable(hosts, answers, [&](const std::string& promql) {
+            return server.queryRange(promql, answers.from, answers.to, kHourStep, deadline.left(),
+                                     stop);
+        });
+        if (problem) {
+            post(generation, [this, problem = *problem] { showProblem(problem); });
             return;
-        }
-        for (std::size_t m = 0; m < fleet::kMeasureCount; ++m) {
-            if (!ask(fleet::measureQuery(fleet::kTableMeasures[m], hosts, kRateWindow),
-                     answers.measures[m])) {
-                return;
-            }
         }
         post(generation, [this, answers = std::move(answers)] { m_model->setLastHour(answers); });
     });

@@ -107,9 +107,20 @@ bool ProcessReader::readWhole(const File& file, std::size_t limit) {
     }
 }
 
-// A held file of a process that ended fails to read, or reads nothing.
+// A held file of a process that ended fails to read, or reads nothing. The kernel writes a
+// file of one short line (schedstat) whole in the first read, so a read that stops short of the
+// buffer has it all, without a second read to see the end.
 bool ProcessReader::readHeld(const File& file) {
-    return readWhole(file) && !m_buffer.empty();
+    m_buffer.resize(std::max<std::size_t>(4096, m_buffer.size()));
+    ssize_t n = 0;
+    do {
+        n = ::pread(file.get(), m_buffer.data(), m_buffer.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0 && static_cast<std::size_t>(n) < m_buffer.size()) {
+        m_buffer.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+    return n > 0 && readWhole(file) && !m_buffer.empty();
 }
 
 ProcessReader::File ProcessReader::openFile(int folder, const char* name) const {

@@ -391,7 +391,14 @@ ProcessPage::ProcessPage(std::filesystem::path root, QWidget* parent)
     updateActions();
 }
 
-ProcessPage::~ProcessPage() = default;
+// The children go in QWidget's destructor, when this is no longer a page; what they signal then
+// must not reach it.
+ProcessPage::~ProcessPage() {
+    for (const QObject* sender : std::initializer_list<const QObject*>{
+             m_view, m_view->header(), m_view->verticalScrollBar(), m_proxy}) {
+        disconnect(sender, nullptr, this, nullptr);
+    }
+}
 
 const ProcessSource& ProcessPage::model() const {
     return m_proxy->source();

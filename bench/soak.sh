@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Soak run: starts Telvix on a private X server, ticks "Show Per-Core CPU" in Settings, presses
-# Start, then starts logging with a 1 s interval, and leaves it running. Every SAMPLE_SECONDS
-# (default 60) it records the process's resident memory, threads and open file descriptors; at the
-# end it prints a summary (growth per snapshot counted from the first period on, after start-up)
-# and keeps a screenshot whose header shows the exact snapshot count.
+# Soak run: starts Telvix on a private X server with "Show Per-Core CPU" on and the Logging tab
+# shown (through its settings file), presses Start, then starts logging with a 1 s interval, and
+# leaves it running. Every SAMPLE_SECONDS (default 60) it records the process's resident memory,
+# threads and open file descriptors; at the end it prints a summary (growth per snapshot counted
+# from the first period on, after start-up) and keeps a screenshot whose header shows the exact
+# snapshot count.
 #
 # Usage: bench/soak.sh [seconds]   (default 3600)
 # The program is build/release/src/telvix (PROGRAM overrides it), built with the release preset
@@ -20,13 +21,13 @@ workdir=$(mktemp -d /tmp/telvix-soak.XXXXXX)
 # shellcheck source=bench/xvfb_app.sh
 source bench/xvfb_app.sh
 xvfb_app_program "$program" "${PROGRAM:-}"
+# Set through the settings file: the tab bar scrolls at the window's width, so clicks on the
+# later tabs would land on whatever has scrolled there.
+mkdir -p "$workdir/config/telvix"
+printf '[window]\ntab=loggingTab\n\n[cpu]\nshowPerCore=true\n' >"$workdir/config/telvix/telvix.conf"
 xvfb_app_start "$program" 140
 
-click "$POS_TAB_SETTINGS"
-click_changing "$POS_SETTINGS_PER_CORE" "$AREA_SETTINGS_PER_CORE" "Show Per-Core CPU"
 press_start
-
-click "$POS_TAB_LOGGING"
 click "$POS_INTERVAL_ENTRY"
 xdotool key --window "$window" ctrl+a
 xdotool type --window "$window" 1

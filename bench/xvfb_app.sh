@@ -6,18 +6,6 @@
 # Window-relative positions in the 820x860 window with Debian's default fonts.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 readonly POS_START_BTN="421 36"
-readonly POS_TAB_LOGGING="117 82"
-readonly POS_TAB_CPU="175 82"
-readonly POS_TAB_PROCESSES="240 82"
-readonly POS_TAB_MEMORY="319 82"
-readonly POS_TAB_NETWORK="394 82"
-readonly POS_TAB_DISKS="458 82"
-readonly POS_TAB_SENSORS="521 82"
-readonly POS_TAB_HISTORY="678 82"
-readonly POS_TAB_SETTINGS="747 82"
-readonly POS_CPU_PER_CORE="27 327"
-readonly POS_SETTINGS_PER_CORE="27 290"
-readonly AREA_SETTINGS_PER_CORE="14x14+20+283"
 readonly POS_INTERVAL_ENTRY="400 227"
 readonly POS_START_LOGGING="78 343"
 readonly AREA_LOGGING_STATUS="120x16+20+160"

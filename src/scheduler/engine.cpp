@@ -140,6 +140,11 @@ std::stop_source Engine::stopNoWait(std::string note) {
     return m_task.get_stop_source();
 }
 
+void Engine::Note(std::string note) {
+    std::lock_guard lock(m_mu);
+    emitLocked({kEventStatus, wallNow(), m_status, std::move(note)});
+}
+
 void Engine::emit(Event event) {
     std::lock_guard lock(m_mu);
     emitLocked(std::move(event));

@@ -35,6 +35,9 @@ public:
     void Stop();
     scheduler::Status Status() const;
     common::BoundedQueue<Event>& Events();
+    // From inside the job: a status event with note, in the one queue, so it stands after the
+    // tick that started the job and before the event that ends it.
+    void Note(std::string note);
 
 private:
     void run(std::stop_token stop, Config cfg);

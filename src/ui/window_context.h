@@ -65,14 +65,13 @@ struct SnapshotStore {
     std::shared_ptr<const snapshot::ProfileMap> cachedProfile;
 };
 
-// Snapshot logging. The job writes uiNotes, so the engine is declared after it: destroying the
-// engine stops its job before the queue goes.
+// Snapshot logging. The job's notes go through the engine's own events, so they keep their
+// place between the tick that started the job and the event that ends it.
 struct Logging {
-    common::BoundedQueue<std::string> uiNotes{256};
     // Stop Logging's lines, which the pump logs after the engine's events queued before them.
     common::BoundedQueue<std::string> clickLines{256};
     std::unique_ptr<scheduler::Engine> sched;
-    std::jthread schedEventPump;  // reads the three queues; ends on its stop token
+    std::jthread schedEventPump;  // reads both queues; ends on its stop token
 };
 
 // Everything Build creates once and the handlers share. Owned by the main window, destroyed

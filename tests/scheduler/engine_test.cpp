@@ -9,6 +9,7 @@
 #include <latch>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -300,6 +301,32 @@ TEST(Engine, AFailedJobIsReportedAndTheRunGoesOn) {
     EXPECT_FALSE(failed.LastRun.isZero());
     EXPECT_EQ(events[4].Status.Count, 2);
     EXPECT_EQ(events[4].Status.LastError, "");
+}
+
+TEST(Engine, AJobsNotesStandBetweenItsTickAndItsEnd) {
+    Engine* self = nullptr;
+    std::atomic<int> calls{0};
+    Engine engine([&](std::stop_token) -> Result {
+        self->Note("note " + std::to_string(++calls));
+        return std::nullopt;
+    });
+    self = &engine;
+    EventLog log(engine);
+    ASSERT_EQ(engine.Start(interval(30ms)), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return engine.Status().Count >= 2; }));
+    engine.Stop();
+
+    log.drain();
+    const std::vector<Kind> kinds = log.kinds();
+    ASSERT_GE(kinds.size(), 7u);
+    EXPECT_EQ(std::vector<Kind>(kinds.begin(), kinds.begin() + 7),
+              (std::vector<Kind>{kStarted,
+                                 kTick,
+                                 {kEventStatus, "note 1"},
+                                 kJobDone,
+                                 kTick,
+                                 {kEventStatus, "note 2"},
+                                 kJobDone}));
 }
 
 TEST(Engine, ASlowJobLeavesAtMostOnePendingTick) {

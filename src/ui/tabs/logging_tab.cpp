@@ -114,9 +114,9 @@ void appendToLog(QPlainTextEdit* log, const QString& added) {
 // neither the capture nor the note may wait for it.
 std::optional<common::Error> logSnapshotJob(WindowContext& ctx) {
     const bool stored = buildAndStoreSnapshot(ctx);
-    ctx.logging.uiNotes.tryPush((stored ? LoggingTexts::tr("Snapshot Captured")
-                                        : LoggingTexts::tr("snapshot skipped (no telemetry yet)"))
-                                    .toStdString());
+    ctx.logging.sched->Note((stored ? LoggingTexts::tr("Snapshot Captured")
+                                    : LoggingTexts::tr("snapshot skipped (no telemetry yet)"))
+                                .toStdString());
     return std::nullopt;
 }
 
@@ -132,7 +132,6 @@ void postToLog(WindowContext& ctx, QLabel* label, std::optional<QString> status,
 
 void runEventPump(std::stop_token stop, WindowContext& ctx, QLabel* label, common::Doorbell& bell) {
     auto& events = ctx.logging.sched->Events();
-    auto& notes = ctx.logging.uiNotes;
     const auto serveEvent = [&] {
         auto event = events.tryPop();
         if (event) {
@@ -144,13 +143,6 @@ void runEventPump(std::stop_token stop, WindowContext& ctx, QLabel* label, commo
         }
         return event.has_value();
     };
-    const auto serveNote = [&] {
-        auto note = notes.tryPop();
-        if (note) {
-            postToLog(ctx, label, std::nullopt, logLine(common::Timestamp::now(), *note));
-        }
-        return note.has_value();
-    };
     while (!stop.stop_requested()) {
         // Read before looking at the queues, so a push after the look still wakes the wait.
         const std::uint64_t seen = bell.generation();
@@ -158,13 +150,12 @@ void runEventPump(std::stop_token stop, WindowContext& ctx, QLabel* label, commo
         if (auto line = ctx.logging.clickLines.tryPop()) {
             // Everything the engine and its job queued before the click, its "Stopped" among
             // them, is logged before the click's own line.
-            while (serveEvent() || serveNote()) {
+            while (serveEvent()) {
             }
             postToLog(ctx, label, std::nullopt, std::move(*line));
             served = true;
         }
         served = serveEvent() || served;
-        served = serveNote() || served;
         if (!served && !bell.waitPast(seen, stop)) {
             return;
         }
@@ -260,7 +251,6 @@ Tab loggingTab(WindowContext& ctx) {
         [&ctx](std::stop_token) { return logSnapshotJob(ctx); });
     auto bell = std::make_shared<common::Doorbell>();
     logging.sched->Events().setDoorbell(bell);
-    logging.uiNotes.setDoorbell(bell);
     logging.clickLines.setDoorbell(bell);
     QObject::connect(&ctx.shared, &SharedSettings::logAppended, tab.log,
                      [log = tab.log](const QString& line) { appendToLog(log, line); });

@@ -260,6 +260,9 @@ std::optional<double> JsonCursor::number() {
     const char* begin = m_text.data() + start;
     const char* end = m_text.data() + m_pos;
     const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error == std::errc::result_out_of_range && stop == end) {
+        return std::nullopt;  // JSON still, only no double: the answer's shape is what fails
+    }
     if (error != std::errc() || stop != end) {
         fail();
         return std::nullopt;

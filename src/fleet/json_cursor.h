@@ -33,8 +33,8 @@ public:
     bool nextElement();
 
     std::optional<std::string> string();  // decoded to UTF-8
-    std::optional<double> number();
-    bool skip();  // any one value, however nested (up to kMaxDepth)
+    std::optional<double> number();       // none, the cursor still sound, for one beyond a double
+    bool skip();                          // any one value, however nested (up to kMaxDepth)
     // Whether only white space is left after the value read.
     bool atEnd();
 

@@ -95,6 +95,8 @@ TEST(PrometheusAnswer, MalformedAnswersAreToldApart) {
         {"a point of three",
          R"({"status":"success","data":{"result":[{"metric":{},"value":[1,"2","3"]}]}})",
          AnswerFault::NotPrometheus},
+        {"a time beyond a double", R"({"status":"success","data":{"result":[35340001e0942,"1"]}})",
+         AnswerFault::NotPrometheus},
         {"a label that is no string",
          R"({"status":"success","data":{"result":[{"metric":{"job":1},"value":[1,"2"]}]}})",
          AnswerFault::NotPrometheus},

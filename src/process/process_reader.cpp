@@ -45,6 +45,12 @@ std::chrono::system_clock::duration sinceBoot(std::uint64_t ticks, long ticksPer
     return std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds + fraction);
 }
 
+// Trying a PID that is gone costs about what listing a folder of /proc does, a thread's (whose
+// status tells it from a process) some ten times that: up to this many tries, or one for so many
+// processes known, cost less than listing /proc whole.
+constexpr std::size_t kLeastTries = 64;
+constexpr std::size_t kProcessesPerTry = 16;
+
 struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
@@ -369,6 +375,70 @@ void ProcessReader::rereadOrphans(const std::vector<pid_t>& ended) {
     }
 }
 
+// Whether the PIDs /proc/loadavg names are those of the folders under the root: a /proc of the
+// namespace this process lives in names it "self".
+bool ProcessReader::handsOutPidsInTurn() {
+    if (!m_pidsInTurn) {
+        char link[16];
+        const ssize_t length = ::readlinkat(m_folder, "self", link, sizeof link);
+        pid_t pid = 0;
+        m_pidsInTurn = length > 0 &&
+                       std::from_chars(link, link + length, pid).ptr == link + length &&
+                       pid == ::getpid();
+    }
+    return *m_pidsInTurn;
+}
+
+std::optional<pid_t> ProcessReader::readLastPid() {
+    if (!m_loadavg) {
+        m_loadavg = openFile(m_folder, "loadavg");
+    }
+    return m_loadavg && readHeld(m_loadavg) ? parseLastPid(m_buffer) : std::nullopt;
+}
+
+// The PIDs of the last refresh's processes and of those started since, the PIDs after lastPid
+// up to nowLastPid but threads of other processes, into m_pids, ascending. An ended process is
+// left to its held file to tell. False when it cannot tell for want of a descriptor.
+bool ProcessReader::listStartedSince(pid_t lastPid, pid_t nowLastPid) {
+    m_pids.clear();
+    for (const Entry& entry : m_entries) {
+        m_pids.push_back(entry.process.key.pid);
+    }
+    const auto known = static_cast<std::ptrdiff_t>(m_pids.size());
+    char path[32];
+    for (pid_t pid = lastPid + 1; pid <= nowLastPid; ++pid) {
+        if (std::binary_search(m_pids.begin(), m_pids.begin() + known, pid)) {
+            continue;
+        }
+        const auto pidEnd = std::to_chars(path, path + 16, pid).ptr;
+        std::copy_n("/status", 8, pidEnd);
+        const File file = openFile(m_folder, path);
+        if (!file && (errno == EMFILE || errno == ENFILE)) {
+            return false;
+        }
+        if (file && readWhole(file) && parseThreadGroup(m_buffer) == pid) {
+            m_pids.push_back(pid);
+        }
+    }
+    std::inplace_merge(m_pids.begin(), m_pids.begin() + known, m_pids.end());
+    return true;
+}
+
+// The PIDs of the processes now into m_pids, ascending.
+void ProcessReader::listProcesses(DIR* folder) {
+    const auto nowLastPid = handsOutPidsInTurn() ? readLastPid() : std::nullopt;
+    const auto lastPid = std::exchange(m_lastPid, nowLastPid);
+    const std::size_t tries = std::max(kLeastTries, m_entries.size() / kProcessesPerTry);
+    const bool fewStarted = lastPid && nowLastPid && *nowLastPid >= *lastPid &&
+                            static_cast<std::size_t>(*nowLastPid - *lastPid) <= tries;
+    if (fewStarted && m_refreshes - m_listedAt < kListingPeriod &&
+        listStartedSince(*lastPid, *nowLastPid)) {
+        return;
+    }
+    listPids(folder, m_pids);
+    m_listedAt = m_refreshes;
+}
+
 std::vector<Process> ProcessReader::read() {
     return read(Clock::now());
 }
@@ -379,19 +449,20 @@ std::vector<Process> ProcessReader::read(Clock::time_point now) {
         m_entries.clear();
         m_held = 0;
         m_lastRead.reset();
+        m_lastPid.reset();
         return {};
     }
     m_folder = ::dirfd(folder.get());
     if (!m_bootTime && readFile(m_folder, "stat")) {
         m_bootTime = parseBootTime(m_buffer);
     }
-    listPids(folder.get(), m_pids);
+    ++m_refreshes;
+    listProcesses(folder.get());
 
     const auto previousRead = std::exchange(m_lastRead, now);
     m_now = now;
     m_elapsedSeconds =
         previousRead ? std::chrono::duration<double>(now - *previousRead).count() : 0;
-    ++m_refreshes;
 
     std::vector<Entry> entries;
     entries.reserve(m_pids.size());

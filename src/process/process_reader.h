@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +94,11 @@ public:
     static constexpr std::uint64_t kDetailPeriod = 8;
     // Longer command lines (class paths run to megabytes) are cut there and end in "…".
     static constexpr std::size_t kCommandLineLimit = 4096;
+    // PIDs are handed out in turn, so a refresh finds the processes started since the last one
+    // among the PIDs handed out since, without listing /proc whole; it lists /proc whole at
+    // least every this many refreshes (for a PID someone chose, or one of another namespace),
+    // and when more PIDs were handed out than listing it would cost to try.
+    static constexpr std::uint64_t kListingPeriod = 8;
 
 private:
     using File = common::UniqueFd;
@@ -136,6 +143,10 @@ private:
     bool readDetails(char* path, char* pidEnd, Entry& entry);
     void readExtras(const Visit& visit, char* path, char* pidEnd, bool detailsDue, Entry& entry);
     void rereadOrphans(const std::vector<pid_t>& ended);
+    void listProcesses(DIR* folder);
+    bool handsOutPidsInTurn();
+    std::optional<pid_t> readLastPid();
+    bool listStartedSince(pid_t lastPid, pid_t nowLastPid);
 
     const std::filesystem::path m_root;
     UserNames m_users;
@@ -153,9 +164,15 @@ private:
     std::size_t m_heldLimit;
     // During a refresh: files open, of the last refresh's entries too (they close as it ends).
     std::size_t m_open = 0;
-    std::vector<pid_t> m_pids;   // kept to reuse its storage
-    std::vector<pid_t> m_ended;  // likewise
-    std::string m_buffer;        // likewise
+    // Of /proc/loadavg, held; the last PID it named; whether its PIDs are those of the folders
+    // under the root (the same PID namespace), once known.
+    File m_loadavg;
+    std::optional<pid_t> m_lastPid;
+    std::optional<bool> m_pidsInTurn;
+    std::uint64_t m_listedAt = 0;  // the refresh that last listed the root whole
+    std::vector<pid_t> m_pids;     // kept to reuse its storage
+    std::vector<pid_t> m_ended;    // likewise
+    std::string m_buffer;          // likewise
 };
 
 }  // namespace telvix::process

@@ -1,10 +1,14 @@
 #include "process/process_reader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "proc_tree.h"
 
@@ -415,6 +419,100 @@ TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
     holding.limitHeldFiles(5);
     holding.read(kT0 + 10s);
     EXPECT_EQ(holding.heldFiles(), 5u);
+}
+
+// PIDs are handed out in turn: the processes started since the last refresh hold PIDs handed
+// out since; a thread of another process is reached by its ID too, unlisted.
+TEST(ProcessReader, FindsTheProcessesStartedSinceAmongThePidsHandedOutSince) {
+    ProcTree tree;
+    tree.addMany(10, 1000);
+    tree.setLastPid(1009);
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    ASSERT_EQ(reader.read(kT0).size(), 10u);
+
+    // 1010 started and ended; 1011 is a thread of 1000; 1012 and 1013 started, 1013 the last
+    // PID handed out; 1005 ended.
+    tree.addThread(1011, {.pid = 1000, .comm = "worker-0"});
+    tree.add({.pid = 1012, .comm = "new"});
+    tree.add({.pid = 1013, .comm = "newest"});
+    tree.setLastPid(1013);
+    tree.end(1005);
+    tree.remove(1005);
+    auto processes = reader.read(kT0 + 1s);
+    EXPECT_EQ(pids(processes), (std::vector<pid_t>{1000, 1001, 1002, 1003, 1004, 1006, 1007, 1008,
+                                                   1009, 1012, 1013}));
+    ASSERT_NE(find(processes, 1013), nullptr);
+    EXPECT_EQ(find(processes, 1013)->name, "newest");
+
+    // One started with a PID of its choosing shows within a few refreshes all the same.
+    tree.remove(1011);
+    tree.add({.pid = 700, .comm = "restored"});
+    for (std::uint64_t refresh = 2; refresh <= ProcessReader::kListingPeriod + 1; ++refresh) {
+        processes = reader.read(kT0 + refresh * 1s);
+    }
+    EXPECT_NE(find(processes, 700), nullptr);
+    EXPECT_EQ(processes.size(), 12u);
+}
+
+// Where the PIDs handed out cannot tell (they wrapped round, too many were handed out to try
+// each, or they are another namespace's), the refresh lists the root whole.
+TEST(ProcessReader, ListsEveryProcessWhereThePidsHandedOutCannotTell) {
+    struct Case {
+        const char* name;
+        pid_t newPid;
+        pid_t lastPid;
+        bool sameNamespace;
+    };
+    const Case cases[] = {
+        {"wrapped round", 301, 302, true},
+        {"too many handed out", 6000, 11000, true},
+        {"another namespace's", 400, 1009, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcTree tree;
+        tree.addMany(10, 1000);
+        tree.setLastPid(1009);
+        if (!c.sameNamespace) {
+            std::filesystem::remove(tree.path() / "self");
+            std::filesystem::create_directory_symlink("1", tree.path() / "self");
+        }
+        ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+        ASSERT_EQ(reader.read(kT0).size(), 10u);
+        tree.add({.pid = c.newPid, .comm = "new"});
+        tree.setLastPid(c.lastPid);
+        EXPECT_NE(find(reader.read(kT0 + 1s), c.newPid), nullptr);
+    }
+}
+
+// On the real /proc: a child started after a refresh shows in the next, a thread does not,
+// and the child is left out once it ended.
+TEST(ProcessReader, FollowsAChildOfItsOwnOnTheRealProc) {
+    ProcessReader reader;
+    reader.read();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    std::promise<pid_t> started;
+    std::promise<void> stop;
+    std::thread thread([&] {
+        started.set_value(static_cast<pid_t>(::gettid()));
+        stop.get_future().wait();
+    });
+    const pid_t threadId = started.get_future().get();
+    const auto withChild = reader.read();
+    stop.set_value();
+    thread.join();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const auto* const found = find(withChild, child);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->parentPid, ::getpid());
+    EXPECT_EQ(find(withChild, threadId), nullptr);
+    EXPECT_EQ(find(reader.read(), child), nullptr);
 }
 
 TEST(ProcessReader, ReadsTheRealProc) {

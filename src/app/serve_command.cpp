@@ -1,3 +1,5 @@
+#include "app/serve_command.h"
+
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <mutex>
 #include <optional>
 
-#include "app/headless_commands.h"
 #include "app/metrics_server.h"
 #include "app/scrape_sampling.h"
 #include "app/serve_sampling.h"

@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QIcon>
@@ -10,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +19,7 @@
 #include "app/window_settings.h"
 #include "app/window_signals.h"
 #include "common/app_info.h"
+#include "process/open_file_limit.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/quit_flow.h"
@@ -91,20 +90,6 @@ QIcon windowIcon() {
     return icon;
 }
 
-// The process lists keep a file open per process, where a desktop starts programs with a soft
-// limit of 1,024 descriptors under a far higher hard one; nothing here uses select().
-void raiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return;
-    }
-    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 16);
-    if (limit.rlim_cur < wanted) {
-        limit.rlim_cur = wanted;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 }  // namespace
 
 int Run(int& argc, char** argv, const WindowOptions& options) {
@@ -113,7 +98,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
         return 1;
     }
     keepHeapSmall();
-    raiseOpenFileLimit();
+    process::raiseOpenFileLimit();
     // The window's class on X11 whatever the program file is called.
     QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);

@@ -22,6 +22,7 @@
 #include "history/recorder.h"
 #include "history/sample_row.h"
 #include "history/top_sampler.h"
+#include "process/open_file_limit.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
@@ -163,6 +164,7 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     const auto recorder = recordHistory ? historyRecorder(settings) : nullptr;
     std::optional<history::TopCollector> topCollector;
     if (recorder) {
+        process::raiseOpenFileLimit();
         history::TopCollectorOptions options;
         options.recordOthersCommandLines = settings.recordOthersCommandLines;
         options.onMinute = [&recorder](history::TopMinute minute) {

@@ -1,14 +1,12 @@
 #include "app/app.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "app/window_settings.h"
 #include "app/window_signals.h"
 #include "common/app_info.h"
+#include "common/open_file_limit.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/quit_flow.h"
@@ -77,20 +76,6 @@ void keepHeapSmall() {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
-// The process lists keep a file open per process, where a desktop starts programs with a soft
-// limit of 1,024 descriptors under a far higher hard one; nothing here uses select().
-void raiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return;
-    }
-    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 16);
-    if (limit.rlim_cur < wanted) {
-        limit.rlim_cur = wanted;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 }  // namespace
 
 int Run(int& argc, char** argv, const WindowOptions& options) {
@@ -99,7 +84,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
         return 1;
     }
     keepHeapSmall();
-    raiseOpenFileLimit();
+    common::raiseOpenFileLimit();
     // The window's class on X11 whatever the program file is called.
     QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);

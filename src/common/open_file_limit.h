@@ -6,10 +6,10 @@
 
 namespace telvix::common {
 
-// The process lists hold a file open per process, where a desktop starts programs with a soft
-// limit of 1,024 descriptors under a far higher hard one. Raises the soft limit to the hard one
-// (at most 65,536); the first call keeps the limit as it was, for the programs this one starts.
-// Call before starting threads.
+// The process readers hold a file open per process, where a desktop or a service manager starts
+// programs with a soft limit of 1,024 descriptors under a far higher hard one. Raises the soft
+// limit to the hard one (at most 65,536); the first call keeps the limit as it was, for the
+// programs this one starts. Call before starting threads.
 void raiseOpenFileLimit();
 
 // The limit of open files to start another program with: the one this process had before it

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -76,6 +78,18 @@ void keepHeapSmall() {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
+// Read by the built-in PNG reader: left to guess the format, Qt would load every image plugin
+// first to ask whether it reads PNG.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 64, 128}) {
+        QImageReader reader(QStringLiteral(":/icons/telvix-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
 }  // namespace
 
 int Run(int& argc, char** argv, const WindowOptions& options) {
@@ -91,7 +105,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
     QApplication app(argc, argv);
     releaseStartupMessages(previous);
     ui::installTranslations(app);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvix.svg")));
+    QApplication::setWindowIcon(windowIcon());
     // Lets Wayland match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppId));
     theme::applyTheme(app);

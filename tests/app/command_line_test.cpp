@@ -668,9 +668,9 @@ QByteArray mappedFiles(qint64 pid) {
     return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
 
-// Only serve speaks HTTP, and the fleet loads libcurl when it first asks: the window, which
-// serves nothing, carries neither library's pages.
-TEST(CommandLine, TheWindowMapsNoNetworkLibraryAndServeDoes) {
+// Only serve speaks HTTP, the fleet loads libcurl when it first asks, and the window's icon is
+// made of pixmaps: the window carries none of those libraries' pages.
+TEST(CommandLine, TheWindowMapsNoLibraryItDoesNotUseAndServeMapsTheNetwork) {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = headlessEnvironment();
@@ -695,6 +695,7 @@ TEST(CommandLine, TheWindowMapsNoNetworkLibraryAndServeDoes) {
     EXPECT_TRUE(windowMaps.contains("/libQt6Widgets.so"));
     EXPECT_FALSE(windowMaps.contains("/libQt6Network.so"));
     EXPECT_FALSE(windowMaps.contains("/libcurl.so"));
+    EXPECT_FALSE(windowMaps.contains("/libqsvgicon.so"));
     EXPECT_TRUE(terminate(window));
 
     QProcess serve;

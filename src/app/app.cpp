@@ -19,7 +19,7 @@
 #include "app/window_settings.h"
 #include "app/window_signals.h"
 #include "common/app_info.h"
-#include "process/open_file_limit.h"
+#include "common/open_file_limit.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/quit_flow.h"
@@ -98,7 +98,7 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
         return 1;
     }
     keepHeapSmall();
-    process::raiseOpenFileLimit();
+    common::raiseOpenFileLimit();
     // The window's class on X11 whatever the program file is called.
     QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);

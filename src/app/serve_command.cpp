@@ -18,11 +18,11 @@
 #include "app/serve_sampling.h"
 #include "app/server_access.h"
 #include "app/settings.h"
+#include "common/open_file_limit.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
 #include "history/sample_row.h"
 #include "history/top_sampler.h"
-#include "process/open_file_limit.h"
 #include "sensors/libsensors_source.h"
 
 namespace telvix::app {
@@ -164,7 +164,7 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     const auto recorder = recordHistory ? historyRecorder(settings) : nullptr;
     std::optional<history::TopCollector> topCollector;
     if (recorder) {
-        process::raiseOpenFileLimit();
+        common::raiseOpenFileLimit();
         history::TopCollectorOptions options;
         options.recordOthersCommandLines = settings.recordOthersCommandLines;
         options.onMinute = [&recorder](history::TopMinute minute) {

@@ -129,8 +129,12 @@ bool ProcessReader::readHeld(const File& file) {
     return n > 0 && readWhole(file) && !m_buffer.empty();
 }
 
-ProcessReader::File ProcessReader::openFile(int folder, const char* name) const {
-    return File(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+ProcessReader::File ProcessReader::openFile(int folder, const char* name) {
+    File file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file && (errno == EMFILE || errno == ENFILE)) {
+        m_shortOfFiles = true;
+    }
+    return file;
 }
 
 // A process that has ended fails the open (ENOENT) or the read.
@@ -304,6 +308,7 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
                                                          char* pidEnd) {
     Entry entry;
     Entry* previous = visit.previous;
+    m_shortOfFiles = false;
     // The main thread's run time first: a held schedstat names the process it was opened for,
     // and one opened now, before stat, that process or one that ended before stat was opened.
     bool sameProcess = false;
@@ -331,7 +336,7 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
     } else if (const auto read = readStat(visit, path, pidEnd, entry)) {
         change = *read;
     } else {
-        return std::nullopt;
+        return keptForWantOfFiles(visit, entry) ? std::optional(std::move(entry)) : std::nullopt;
     }
     const bool known = change.known;
     // What a process did not run to change stays as it was.
@@ -340,7 +345,13 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
         (visit.periodDue && (!entry.runTime || previous->runTimeAtDetails != entry.runTime));
     if (detailsDue) {
         if (!readDetails(path, pidEnd, entry)) {
-            return std::nullopt;
+            // A process seen before keeps the details it had until they can be read.
+            if (!known || !m_shortOfFiles) {
+                m_listAgain = m_listAgain || m_shortOfFiles;
+                return std::nullopt;
+            }
+            m_listAgain = true;
+            entry.runTimeAtDetails = previous->runTimeAtDetails;
         }
     } else {
         entry.runTimeAtDetails = previous->runTimeAtDetails;
@@ -349,6 +360,32 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
     own.previous = known ? previous : nullptr;
     readExtras(own, path, pidEnd, detailsDue, entry);
     return entry;
+}
+
+// A process seen before whose files could not be opened for want of descriptors keeps its last
+// row rather than looking ended; the next refresh lists /proc whole, for the processes it could
+// not read at all.
+bool ProcessReader::keptForWantOfFiles(const Visit& visit, Entry& entry) {
+    Entry* previous = visit.previous;
+    if (!m_shortOfFiles) {
+        return false;
+    }
+    m_listAgain = true;
+    if (previous == nullptr) {
+        return false;
+    }
+    entry.process = std::move(previous->process);
+    entry.process.cpuPercent = 0;
+    entry.cpuTicks = previous->cpuTicks;
+    // What it ran meanwhile shows once its files can be read.
+    entry.runTime = previous->runTime;
+    entry.runTimeAtDetails = previous->runTimeAtDetails;
+    entry.comm = std::move(previous->comm);
+    entry.io = previous->io;
+    entry.ioReadAt = previous->ioReadAt;
+    entry.ioRead = previous->ioRead;
+    entry.controlGroupRead = previous->controlGroupRead;
+    return true;
 }
 
 // A process whose parent ended has a new parent, which only its stat tells, though it may not
@@ -431,8 +468,8 @@ void ProcessReader::listProcesses(DIR* folder) {
     const std::size_t tries = std::max(kLeastTries, m_entries.size() / kProcessesPerTry);
     const bool fewStarted = lastPid && nowLastPid && *nowLastPid >= *lastPid &&
                             static_cast<std::size_t>(*nowLastPid - *lastPid) <= tries;
-    if (fewStarted && m_refreshes - m_listedAt < kListingPeriod &&
-        listStartedSince(*lastPid, *nowLastPid)) {
+    if (fewStarted && !std::exchange(m_listAgain, false) &&
+        m_refreshes - m_listedAt < kListingPeriod && listStartedSince(*lastPid, *nowLastPid)) {
         return;
     }
     listPids(folder, m_pids);
@@ -445,6 +482,18 @@ std::vector<Process> ProcessReader::read() {
 
 std::vector<Process> ProcessReader::read(Clock::time_point now) {
     const std::unique_ptr<DIR, FolderCloser> folder(::opendir(m_root.c_str()));
+    if (!folder && (errno == EMFILE || errno == ENFILE) && m_lastRead) {
+        // Out of descriptors: the list as it was, the CPU shares of the next refresh covering
+        // this one's interval too.
+        m_listAgain = true;
+        std::vector<Process> processes;
+        processes.reserve(m_entries.size());
+        for (const Entry& entry : m_entries) {
+            processes.push_back(entry.process);
+            processes.back().cpuPercent = 0;
+        }
+        return processes;
+    }
     if (!folder) {
         m_entries.clear();
         m_held = 0;

@@ -142,12 +142,13 @@ private:
     bool readWhole(const File& file, std::size_t limit = kNoLimit);
     bool readHeld(const File& file);
     bool readFile(int folder, const char* name, std::size_t limit = kNoLimit);
-    File openFile(int folder, const char* name) const;
+    File openFile(int folder, const char* name);
     void keep(File file, File& into, bool fresh);
     std::optional<Entry> visit(const Visit& visit, char* path, char* pidEnd);
     std::optional<Change> readStat(const Visit& visit, char* path, char* pidEnd, Entry& entry);
     bool readDetails(char* path, char* pidEnd, Entry& entry);
     void readExtras(const Visit& visit, char* path, char* pidEnd, bool detailsDue, Entry& entry);
+    bool keptForWantOfFiles(const Visit& visit, Entry& entry);
     void rereadOrphans(const std::vector<pid_t>& ended);
     void listProcesses(DIR* folder);
     bool handsOutPidsInTurn();
@@ -177,9 +178,13 @@ private:
     std::optional<pid_t> m_lastPid;
     std::optional<bool> m_pidsInTurn;
     std::uint64_t m_listedAt = 0;  // the refresh that last listed the root whole
-    std::vector<pid_t> m_pids;     // kept to reuse its storage
-    std::vector<pid_t> m_ended;    // likewise
-    std::string m_buffer;          // likewise
+    // An open failed for want of descriptors: during one process's reading; in this refresh,
+    // so that the next lists the root whole.
+    bool m_shortOfFiles = false;
+    bool m_listAgain = false;
+    std::vector<pid_t> m_pids;   // kept to reuse its storage
+    std::vector<pid_t> m_ended;  // likewise
+    std::string m_buffer;        // likewise
 };
 
 }  // namespace telvix::process

@@ -1,7 +1,9 @@
 #include "process/process_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "common/unique_fd.h"
 #include "proc_tree.h"
 
 namespace telvix::process {
@@ -508,6 +511,60 @@ TEST(ProcessReader, ListsEveryProcessWhereThePidsHandedOutCannotTell) {
         tree.setLastPid(c.lastPid);
         EXPECT_NE(find(reader.read(kT0 + 1s), c.newPid), nullptr);
     }
+}
+
+// Descriptors taken by everything else this program opened, until one is left or none.
+class DescriptorsTaken {
+public:
+    explicit DescriptorsTaken(int left) {
+        ::getrlimit(RLIMIT_NOFILE, &m_given);
+        rlimit low = m_given;
+        low.rlim_cur = std::min<rlim_t>(m_given.rlim_cur, 512);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            m_taken.emplace_back(fd);
+        }
+        m_taken.resize(m_taken.size() - static_cast<std::size_t>(left));
+    }
+    ~DescriptorsTaken() {
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_given);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    rlimit m_given{};
+    std::vector<common::UniqueFd> m_taken;
+};
+
+// Out of descriptors, a refresh keeps the processes it knows rather than saying they ended;
+// once there are some again it finds those that started meanwhile.
+TEST(ProcessReader, KeepsTheRowsItKnowsWhileOutOfDescriptors) {
+    ProcTree tree;
+    tree.addMany(30, 1000);
+    tree.setLastPid(1029);
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    reader.limitHeldFiles(10);
+    const auto before = reader.read(kT0);
+    ASSERT_EQ(before.size(), 30u);
+
+    tree.add({.pid = 1030, .comm = "meanwhile"});
+    tree.setLastPid(1030);
+    for (const int left : {0, 1}) {
+        SCOPED_TRACE(left);
+        tree.add({.pid = 1001, .utime = 500u + static_cast<unsigned>(left)});
+        const DescriptorsTaken taken(left);
+        const auto during = reader.read(kT0 + (left + 1) * 1s);
+        EXPECT_EQ(pids(during), pids(before));
+        ASSERT_NE(find(during, 1001), nullptr);
+        EXPECT_EQ(find(during, 1001)->commandLine, find(before, 1001)->commandLine);
+    }
+    const auto after = reader.read(kT0 + 3s);
+    EXPECT_EQ(after.size(), 31u);
+    ASSERT_NE(find(after, 1030), nullptr);
+    EXPECT_EQ(find(after, 1030)->name, "meanwhile");
+    EXPECT_GT(find(after, 1001)->cpuPercent, 0);
 }
 
 // On the real /proc: a child started after a refresh shows in the next, a thread does not,

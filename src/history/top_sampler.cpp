@@ -16,6 +16,7 @@ TopSampler::TopSampler(std::filesystem::path procRoot, uid_t self, process::Kern
                         .diskIo = true,
                         .controlGroup = false,
                         .diskIoOfRunningOnly = true});
+    m_reader.setDetailPeriod(kDetailPeriod);
 }
 
 std::uint64_t TopSampler::ticksOf(double seconds) const {

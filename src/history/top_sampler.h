@@ -36,6 +36,11 @@ public:
     // Returns the minutes it closes.
     std::vector<TopMinute> collect(const common::Timestamp& at, TopPasses::Pass pass);
 
+    // Of a process that did not run, the history keeps nothing that changes (CPU time, peak
+    // memory, disk bytes): its stat is read again, and after it ran its status and command
+    // line, only every this-many readings.
+    static constexpr std::uint64_t kDetailPeriod = 30;
+
 private:
     process::ProcessReader m_reader;
     TopAggregator m_minutes;

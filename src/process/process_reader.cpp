@@ -536,7 +536,7 @@ std::vector<Process> ProcessReader::read(Clock::time_point now) {
         visit.shown = shown != m_focus.shown.end() && *shown == pid;
         visit.extras =
             visit.shown ? m_focus.everyProcess | m_focus.shownProcesses : m_focus.everyProcess;
-        visit.periodDue = (m_refreshes + static_cast<std::uint64_t>(pid)) % kDetailPeriod == 0;
+        visit.periodDue = (m_refreshes + static_cast<std::uint64_t>(pid)) % m_detailPeriod == 0;
         const auto pidEnd = std::to_chars(path, path + 16, pid).ptr;
         const auto before =
             visit.previous != nullptr ? std::optional(visit.previous->process.key) : std::nullopt;

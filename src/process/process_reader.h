@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +93,11 @@ public:
     // changes (an exec), and otherwise on every this-many-th refresh, staggered by PID: they
     // rarely change, and reading them costs more than its stat.
     static constexpr std::uint64_t kDetailPeriod = 8;
+    // That period, in refreshes; at least 1. A reader whose rows need less of what a process
+    // changes while it sleeps reads less with a longer one.
+    void setDetailPeriod(std::uint64_t refreshes) {
+        m_detailPeriod = std::max<std::uint64_t>(1, refreshes);
+    }
     // Longer command lines (class paths run to megabytes) are cut there and end in "…".
     static constexpr std::size_t kCommandLineLimit = 4096;
     // PIDs are handed out in turn, so a refresh finds the processes started since the last one
@@ -161,6 +167,7 @@ private:
     double m_elapsedSeconds = 0;
     int m_folder = -1;  // the root's, during a refresh
     std::uint64_t m_refreshes = 0;
+    std::uint64_t m_detailPeriod = kDetailPeriod;
     std::size_t m_held = 0;  // files the entries hold
     std::size_t m_heldLimit;
     // During a refresh: files open, of the last refresh's entries too (they close as it ends).

@@ -334,6 +334,31 @@ TEST(ProcessReader, WhatChangesWhileAProcessSleepsShowsInViewAtOnceAndElseSoon) 
     EXPECT_DOUBLE_EQ(processes[2].cpuPercent, 0);
 }
 
+// The refresh counts from 1, and the sleeper's PID staggers its turn: (refresh + 50) % period.
+TEST(ProcessReader, ASleeperIsReadAgainOnceInItsDetailPeriod) {
+    const struct {
+        std::uint64_t period;
+        std::uint64_t seenAt;
+    } cases[] = {{ProcessReader::kDetailPeriod, 6}, {30, 10}, {1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        ProcTree tree;
+        const FakeProcess sleeper{.pid = 50};
+        tree.add(sleeper);
+        ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+        reader.setDetailPeriod(c.period);
+        reader.read(kT0);
+        auto reniced = sleeper;
+        reniced.nice = 5;
+        tree.write(50, "stat", statLine(reniced));
+        for (std::uint64_t refresh = 2; refresh <= c.seenAt; ++refresh) {
+            const auto processes = reader.read(kT0 + refresh * 1s);
+            ASSERT_EQ(processes.size(), 1u);
+            EXPECT_EQ(processes[0].nice, refresh == c.seenAt ? 5 : 0) << refresh;
+        }
+    }
+}
+
 // A held file of a process that ended reads nothing, even after its PID is reused.
 TEST(ProcessReader, AnEndedProcessIsLeftOutAndItsPidsNextProcessReadAfresh) {
     ProcTree tree;

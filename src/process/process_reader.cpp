@@ -145,11 +145,11 @@ bool ProcessReader::readFile(int folder, const char* name, std::size_t limit) {
 
 // Keeps file open in an entry while the limit allows; fresh is a file opened in this refresh,
 // else one handed on from the last refresh's entry.
-void ProcessReader::keep(File file, File& into, bool fresh) {
+void ProcessReader::keep(File file, File& into, bool fresh, std::size_t limit) {
     if (!file) {
         return;
     }
-    if (fresh ? m_open < m_heldLimit && m_held < m_heldLimit : m_held < m_heldLimit) {
+    if (fresh ? m_open < limit && m_held < limit : m_held < limit) {
         into = std::move(file);
         m_open += fresh ? 1 : 0;
         ++m_held;
@@ -183,16 +183,36 @@ bool ProcessReader::readDetails(char* path, char* pidEnd, Entry& entry) {
     return true;
 }
 
+// The stat of previous's process through the file it holds, which then passes to entry; none
+// when that process ended, as a held file of an ended process fails to read even when its PID
+// is reused, or when the file names another process start (a test's tree rewrites in place).
+std::optional<StatFields> ProcessReader::readHeldStat(Entry* previous, Entry& entry) {
+    if (previous == nullptr || !previous->stat || !readHeld(previous->stat)) {
+        return std::nullopt;
+    }
+    auto stat = parseStat(m_buffer);
+    if (!stat || stat->startTicks != previous->process.key.startTicks) {
+        return std::nullopt;
+    }
+    keep(std::move(previous->stat), entry.stat, false, m_heldLimit / 2);
+    return stat;
+}
+
 // Reads the process's stat into entry, which takes over the row of the last refresh when it is
 // the same process. Nothing for a process that ended.
 std::optional<ProcessReader::Change> ProcessReader::readStat(const Visit& visit, char* path,
                                                              char* pidEnd, Entry& entry) {
     Entry* previous = visit.previous;
     std::copy_n("/stat", 6, pidEnd);
-    if (!readFile(m_folder, path)) {
-        return std::nullopt;
+    auto stat = readHeldStat(previous, entry);
+    if (!stat) {
+        File file = openFile(m_folder, path);
+        if (!file || !readWhole(file)) {
+            return std::nullopt;
+        }
+        stat = parseStat(m_buffer);
+        keep(std::move(file), entry.stat, true, m_heldLimit / 2);
     }
-    auto stat = parseStat(m_buffer);
     if (!stat || stat->pid != visit.pid) {
         return std::nullopt;
     }
@@ -314,14 +334,14 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
     bool sameProcess = false;
     if (previous != nullptr && previous->schedstat && readHeld(previous->schedstat)) {
         entry.runTime = parseRunTime(m_buffer);
-        keep(std::move(previous->schedstat), entry.schedstat, false);
+        keep(std::move(previous->schedstat), entry.schedstat, false, m_heldLimit);
         sameProcess = true;
     } else {
         std::copy_n("/schedstat", 11, pidEnd);
         File file = openFile(m_folder, path);
         if (file && readWhole(file)) {
             entry.runTime = parseRunTime(m_buffer);
-            keep(std::move(file), entry.schedstat, true);
+            keep(std::move(file), entry.schedstat, true, m_heldLimit);
         }
     }
     // Its other threads run unseen by the main thread's figures.
@@ -333,6 +353,7 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
         entry.process.cpuPercent = 0;
         entry.cpuTicks = previous->cpuTicks;
         entry.comm = std::move(previous->comm);
+        keep(std::move(previous->stat), entry.stat, false, m_heldLimit / 2);
     } else if (const auto read = readStat(visit, path, pidEnd, entry)) {
         change = *read;
     } else {

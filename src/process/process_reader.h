@@ -58,7 +58,7 @@ struct ReadFocus {
 // than the list shows.
 //
 // Between refreshes it keeps one entry per process it listed (the row, its CPU time, and its
-// open schedstat file while descriptors allow), so its memory and descriptors follow
+// open schedstat and stat files while descriptors allow), so its memory and descriptors follow
 // the number of processes, not the number of refreshes. Most processes sleep: one whose main
 // thread did not run since the last refresh (schedstat, a third of the cost of stat) keeps its
 // row, but for those in view, those with more threads, the children of a parent that ended, and
@@ -122,6 +122,9 @@ private:
         bool ioRead = false;  // tried, perhaps in vain
         bool controlGroupRead = false;
         File schedstat;
+        // Held while half the limit is free: schedstat comes first, read of every process on
+        // every refresh, stat only of those that ran.
+        File stat;
     };
 
     // What one refresh knows of one process while reading it.
@@ -143,7 +146,8 @@ private:
     bool readHeld(const File& file);
     bool readFile(int folder, const char* name, std::size_t limit = kNoLimit);
     File openFile(int folder, const char* name);
-    void keep(File file, File& into, bool fresh);
+    void keep(File file, File& into, bool fresh, std::size_t limit);
+    std::optional<StatFields> readHeldStat(Entry* previous, Entry& entry);
     std::optional<Entry> visit(const Visit& visit, char* path, char* pidEnd);
     std::optional<Change> readStat(const Visit& visit, char* path, char* pidEnd, Entry& entry);
     bool readDetails(char* path, char* pidEnd, Entry& entry);

@@ -437,7 +437,9 @@ TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
         const auto now = kT0 + refresh * 1s;
         EXPECT_EQ(holding.read(now), opening.read(now));
         EXPECT_LE(holding.heldFiles(), 20u);
-        EXPECT_GE(holding.heldFiles(), 19u);
+        // Less the schedstat and stat of the process that ended and of the one replaced under
+        // PID 100 since, which close only as the refresh ends.
+        EXPECT_GE(holding.heldFiles(), 17u);
         EXPECT_EQ(opening.heldFiles(), 0u);
         // Rewritten in place, as the kernel's files change under an open descriptor.
         tree.add({.pid = 100, .utime = 100u * static_cast<unsigned>(refresh + 1)});
@@ -447,6 +449,12 @@ TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
     holding.limitHeldFiles(5);
     holding.read(kT0 + 10s);
     EXPECT_EQ(holding.heldFiles(), 5u);
+    // With room enough, schedstat and stat of every process.
+    ProcessReader roomy(tree.path(), fixedUsers(), kUnits);
+    roomy.limitHeldFiles(1000);
+    EXPECT_EQ(roomy.heldFiles(), 0u);
+    const std::size_t listed = roomy.read(kT0).size();
+    EXPECT_EQ(roomy.heldFiles(), listed * 2);
 }
 
 // PIDs are handed out in turn: the processes started since the last refresh hold PIDs handed

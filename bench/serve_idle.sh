@@ -6,6 +6,9 @@
 # CPU share of one core (the scrapes included), wake-ups (voluntary context switches) per
 # second, and the ratios to node-exporter. The scraper's own cost is not counted.
 #
+# BEFORE=path/to/another/telvix adds a row "history-before": that program's serve recording
+# history, in the same minutes, for a comparison of two builds.
+#
 # Usage: bench/serve_idle.sh [path/to/telvix]   (default build/release/src/telvix)
 # Needs prometheus-node-exporter (`scripts/install-deps.sh --peers`).
 set -euo pipefail
@@ -24,6 +27,15 @@ names=(history no-history node-exporter)
 start_serve || fail "serve did not start"
 pid_of[history]=$server
 url_of[history]=http://127.0.0.1:$port/metrics
+if [ -n "${BEFORE:-}" ]; then
+  program_after=$program
+  program=$BEFORE
+  start_serve || fail "the serve of $BEFORE did not start"
+  program=$program_after
+  pid_of[history-before]=$server
+  url_of[history-before]=http://127.0.0.1:$port/metrics
+  names=(history history-before no-history node-exporter)
+fi
 start_serve --no-history || fail "serve --no-history did not start"
 pid_of[no-history]=$server
 url_of[no-history]=http://127.0.0.1:$port/metrics

@@ -21,9 +21,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so the linked-library scan cannot see them: the window-system plugins and
-# the SVG icon engine.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# Loaded at run time, so the linked-library scan cannot see them: the window-system plugins, the
+# SVG icon engine and libcurl for the fleet.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libcurl4")
 # Without pkexec and polkitd the privileged rows and actions say that no password can be asked
 # for; without Qt's own catalogues the standard buttons and file dialogs stay in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, polkitd, qt6-translations-l10n")

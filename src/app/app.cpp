@@ -1,14 +1,14 @@
 #include "app/app.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "app/window_settings.h"
 #include "app/window_signals.h"
 #include "common/app_info.h"
+#include "common/open_file_limit.h"
 #include "theme/sith_theme.h"
 #include "ui/build.h"
 #include "ui/quit_flow.h"
@@ -77,18 +78,16 @@ void keepHeapSmall() {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
-// The process lists keep a file open per process, where a desktop starts programs with a soft
-// limit of 1,024 descriptors under a far higher hard one; nothing here uses select().
-void raiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return;
+// Read by the built-in PNG reader: left to guess the format, Qt would load every image plugin
+// first to ask whether it reads PNG.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 64, 128}) {
+        QImageReader reader(QStringLiteral(":/icons/telvix-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
-    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 16);
-    if (limit.rlim_cur < wanted) {
-        limit.rlim_cur = wanted;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    return icon;
 }
 
 }  // namespace
@@ -99,14 +98,14 @@ int Run(int& argc, char** argv, const WindowOptions& options) {
         return 1;
     }
     keepHeapSmall();
-    raiseOpenFileLimit();
+    common::raiseOpenFileLimit();
     // The window's class on X11 whatever the program file is called.
     QCoreApplication::setApplicationName(QString::fromUtf8(AppProgram));
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     QApplication app(argc, argv);
     releaseStartupMessages(previous);
     ui::installTranslations(app);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvix.svg")));
+    QApplication::setWindowIcon(windowIcon());
     // Lets Wayland match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppId));
     theme::applyTheme(app);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHostAddress>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -28,12 +27,5 @@ struct SnapshotSources {
 // path (the file system's bytes, as given), or to standard output without one.
 int snapshotCommand(SnapshotFormat format, const std::optional<std::string>& path,
                     const SnapshotSources& sources = {});
-
-// Serves the metrics endpoint on address:port until SIGINT or SIGTERM, with TLS and passwords
-// when a web configuration file is named. While it records the history (recordHistory, unless
-// switched off in the settings) it samples twice a second; otherwise only when scraped. argc and
-// argv are the program's, for the application object.
-int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 port,
-                 const std::optional<QString>& webConfig, bool recordHistory);
 
 }  // namespace telvix::app

@@ -1,3 +1,5 @@
+#include "app/serve_command.h"
+
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -11,12 +13,12 @@
 #include <mutex>
 #include <optional>
 
-#include "app/headless_commands.h"
 #include "app/metrics_server.h"
 #include "app/scrape_sampling.h"
 #include "app/serve_sampling.h"
 #include "app/server_access.h"
 #include "app/settings.h"
+#include "common/open_file_limit.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
 #include "history/sample_row.h"
@@ -162,6 +164,7 @@ int serveCommand(int& argc, char** argv, const QHostAddress& address, quint16 po
     const auto recorder = recordHistory ? historyRecorder(settings) : nullptr;
     std::optional<history::TopCollector> topCollector;
     if (recorder) {
+        common::raiseOpenFileLimit();
         history::TopCollectorOptions options;
         options.recordOthersCommandLines = settings.recordOthersCommandLines;
         options.onMinute = [&recorder](history::TopMinute minute) {

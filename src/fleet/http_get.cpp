@@ -1,12 +1,10 @@
 #include "fleet/http_get.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 #include "common/app_info.h"
+#include "fleet/curl_library.h"
 
 namespace telvix::fleet {
 namespace {
@@ -60,54 +58,57 @@ FetchFault faultOf(CURLcode code, const Transfer& transfer) {
 
 }  // namespace
 
-HttpClient::HttpClient() {
-    // Process-wide set-up that libcurl wants done once, before any other thread uses it.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_curl = curl_easy_init();
+HttpClient::HttpClient() : m_curl(nullptr) {
+    if (const CurlLibrary& curl = curlLibrary(); curl.failure.empty()) {
+        m_curl = curl.easyInit();
+    }
 }
 
 HttpClient::~HttpClient() {
-    curl_easy_cleanup(m_curl);
+    if (m_curl) {
+        curlLibrary().easyCleanup(m_curl);
+    }
 }
 
 std::expected<HttpAnswer, FetchError> HttpClient::get(const std::string& url,
                                                       std::chrono::milliseconds timeout,
                                                       std::stop_token stop, std::size_t maxBytes) {
+    const CurlLibrary& curl = curlLibrary();
     if (!m_curl) {
-        return std::unexpected(FetchError{FetchFault::Failed, "libcurl could not start"});
+        const std::string detail = curl.failure.empty() ? "libcurl could not start" : curl.failure;
+        return std::unexpected(FetchError{FetchFault::Failed, detail});
     }
     Transfer transfer;
     transfer.maxBytes = maxBytes;
     transfer.stop = std::move(stop);
     std::array<char, CURL_ERROR_SIZE> error{};
     const long ms = std::max<long>(1, static_cast<long>(timeout.count()));
-    curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, ms);
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, ms);
-    curl_easy_setopt(m_curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easySetopt(m_curl, CURLOPT_URL, url.c_str());
+    curl.easySetopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(m_curl, CURLOPT_HTTPGET, 1L);
+    curl.easySetopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(m_curl, CURLOPT_TIMEOUT_MS, ms);
+    curl.easySetopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    curl.easySetopt(m_curl, CURLOPT_ACCEPT_ENCODING, "");
     const std::string agent = std::string("telvix/") + AppVersion;
-    curl_easy_setopt(m_curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, write);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, error.data());
-    const CURLcode code = curl_easy_perform(m_curl);
+    curl.easySetopt(m_curl, CURLOPT_USERAGENT, agent.c_str());
+    curl.easySetopt(m_curl, CURLOPT_WRITEFUNCTION, write);
+    curl.easySetopt(m_curl, CURLOPT_WRITEDATA, &transfer);
+    curl.easySetopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(m_curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl.easySetopt(m_curl, CURLOPT_XFERINFODATA, &transfer);
+    curl.easySetopt(m_curl, CURLOPT_ERRORBUFFER, error.data());
+    const CURLcode code = curl.easyPerform(m_curl);
     // The transfer's buffers die with this call; no later one may reach them.
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, nullptr);
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl.easySetopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    curl.easySetopt(m_curl, CURLOPT_XFERINFODATA, nullptr);
+    curl.easySetopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
     if (code != CURLE_OK) {
-        std::string detail = error[0] ? error.data() : curl_easy_strerror(code);
+        std::string detail = error[0] ? error.data() : curl.easyStrerror(code);
         return std::unexpected(FetchError{faultOf(code, transfer), std::move(detail)});
     }
     HttpAnswer answer;
-    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl.easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &answer.status);
     answer.body = std::move(transfer.body);
     return answer;
 }

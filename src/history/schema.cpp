@@ -167,10 +167,11 @@ sql::Result<SchemaState> migrate(sql::Database& db) {
 
 sql::Result<void> configureWriter(sql::Database& db) {
     // auto_vacuum only takes effect in a file without tables, so it goes first; it lets
-    // pruning hand pages back.
-    for (const char* pragma :
-         {"PRAGMA auto_vacuum = INCREMENTAL", "PRAGMA journal_mode = WAL",
-          "PRAGMA synchronous = NORMAL", "PRAGMA journal_size_limit = 4194304"}) {
+    // pruning hand pages back. The writer touches a few pages a second, but the check at
+    // opening reads every page: a small cache keeps a month of history out of the heap.
+    for (const char* pragma : {"PRAGMA auto_vacuum = INCREMENTAL", "PRAGMA journal_mode = WAL",
+                               "PRAGMA synchronous = NORMAL", "PRAGMA journal_size_limit = 4194304",
+                               "PRAGMA cache_size = -256"}) {
         if (auto set = db.exec(pragma); !set) {
             return set;
         }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "monitor/kernel_file.h"
+#include "monitor/proc_parse.h"
+
 namespace telvix::history {
 
 TopSampler::TopSampler(std::filesystem::path procRoot, uid_t self, process::KernelUnits units)
@@ -13,6 +16,7 @@ TopSampler::TopSampler(std::filesystem::path procRoot, uid_t self, process::Kern
                         .diskIo = true,
                         .controlGroup = false,
                         .diskIoOfRunningOnly = true});
+    m_reader.setDetailPeriod(kDetailPeriod);
 }
 
 std::uint64_t TopSampler::ticksOf(double seconds) const {
@@ -40,6 +44,22 @@ std::optional<TopMinute> TopSampler::collect(const common::Timestamp& at) {
     return m_minutes.add(at, std::move(usage));
 }
 
+std::vector<TopMinute> TopSampler::collect(const common::Timestamp& at, TopPasses::Pass pass) {
+    std::vector<TopMinute> closed;
+    if (pass == TopPasses::Pass::Wait) {
+        return closed;
+    }
+    if (auto minute = collect(at)) {
+        closed.push_back(std::move(*minute));
+    }
+    if (pass == TopPasses::Pass::TakeAndClose) {
+        if (auto minute = finish()) {
+            closed.push_back(std::move(*minute));
+        }
+    }
+    return closed;
+}
+
 TopCollector::TopCollector(TopCollectorOptions options)
     : m_options(std::move(options)), m_recordOthers(m_options.recordOthersCommandLines) {
     m_thread = std::jthread([this](std::stop_token stop) { loop(stop); });
@@ -55,7 +75,15 @@ void TopCollector::setRecordOthersCommandLines(bool on) {
 }
 
 void TopCollector::loop(std::stop_token stop) {
-    TopSampler sampler(m_options.procRoot);
+    const auto units = process::KernelUnits::system();
+    TopSampler sampler(m_options.procRoot, ::geteuid(), units);
+    TopPasses passes(m_options.period, m_options.idleBusy, units.ticksPerSecond);
+    monitor::KernelFile stat(m_options.procRoot / "stat");
+    const auto machineBusy = [&stat]() -> std::optional<std::uint64_t> {
+        const auto text = stat.read();
+        const auto times = text ? monitor::parseCpuTotal(*text) : std::nullopt;
+        return times ? std::optional(times->busy) : std::nullopt;
+    };
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         {
@@ -66,8 +94,9 @@ void TopCollector::loop(std::stop_token stop) {
             }
             sampler.setRecordOthersCommandLines(m_recordOthers);
         }
-        if (auto minute = sampler.collect(m_options.clock())) {
-            m_options.onMinute(std::move(*minute));
+        const common::Timestamp at = m_options.clock();
+        for (TopMinute& minute : sampler.collect(at, passes.at(at.time, machineBusy()))) {
+            m_options.onMinute(std::move(minute));
         }
         next += m_options.period;
         if (const auto now = std::chrono::steady_clock::now(); next <= now) {

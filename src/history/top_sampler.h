@@ -11,9 +11,11 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "common/timestamp.h"
 #include "history/top_minute.h"
+#include "history/top_passes.h"
 #include "process/process_reader.h"
 
 namespace telvix::history {
@@ -30,6 +32,14 @@ public:
     std::optional<TopMinute> collect(const common::Timestamp& at);
     // The minute in progress, closed now.
     std::optional<TopMinute> finish() { return m_minutes.finish(); }
+    // A due reading as TopPasses says: none, one, or one that closes its minute at once.
+    // Returns the minutes it closes.
+    std::vector<TopMinute> collect(const common::Timestamp& at, TopPasses::Pass pass);
+
+    // Of a process that did not run, the history keeps nothing that changes (CPU time, peak
+    // memory, disk bytes): its stat is read again, and after it ran its status and command
+    // line, only every this-many readings.
+    static constexpr std::uint64_t kDetailPeriod = 30;
 
 private:
     process::ProcessReader m_reader;
@@ -46,6 +56,9 @@ struct TopCollectorOptions {
     std::filesystem::path procRoot = "/proc";
     // Reading 1,000 processes takes 5 to 7 ms; every 10 s that is under a thousandth of a core.
     std::chrono::milliseconds period{10000};
+    // A reading waits while the machine was busy for less than this since the last one, summed
+    // over its CPUs: at rest, one reading a minute.
+    std::chrono::milliseconds idleBusy{500};
     bool recordOthersCommandLines = false;
     std::function<common::Timestamp()> clock = common::Timestamp::now;
     // Called on the collector's thread with every finished minute, and with the minute in
@@ -53,7 +66,8 @@ struct TopCollectorOptions {
     std::function<void(TopMinute)> onMinute;
 };
 
-// Runs a TopSampler on its own thread at a fixed period, from construction to destruction.
+// Runs a TopSampler on its own thread at a fixed period (fewer readings while the machine
+// rests, as TopPasses says), from construction to destruction.
 class TopCollector {
 public:
     explicit TopCollector(TopCollectorOptions options);

@@ -101,9 +101,9 @@ std::optional<std::string> DiskReader::lookUp(const std::string& name) const {
 }
 
 std::expected<std::vector<Disk>, common::Error> DiskReader::read() {
-    const auto text = readKernelFile(m_diskstats);
+    const auto text = m_diskstats.read();
     if (!text) {
-        return std::unexpected(common::Error{m_diskstats.string() + ": cannot be read"});
+        return std::unexpected(common::Error{m_diskstats.path().string() + ": cannot be read"});
     }
     auto counters = parseDiskstats(*text);
     if (!counters) {

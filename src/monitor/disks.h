@@ -12,6 +12,7 @@
 
 #include "common/error.h"
 #include "monitor/counter_rates.h"
+#include "monitor/kernel_file.h"
 
 namespace telvix::monitor {
 
@@ -49,7 +50,7 @@ public:
 private:
     std::optional<std::string> lookUp(const std::string& name) const;
 
-    const std::filesystem::path m_diskstats;
+    KernelFile m_diskstats;
     const std::filesystem::path m_sysBlock;
     std::map<std::string, std::optional<std::string>, std::less<>> m_known;  // name -> model
 };

@@ -1,6 +1,8 @@
 #include "monitor/kernel_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,28 +11,67 @@
 
 namespace telvix::monitor {
 
-std::optional<std::string> readKernelFile(const std::filesystem::path& path) {
-    const common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        return std::nullopt;
-    }
+namespace {
+
+common::UniqueFd openForReading(const std::filesystem::path& path) {
+    return common::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+// Reads on from where the file stands to its end: a held file is read with pread from its
+// start, a fresh one with read, which a pipe needs.
+std::optional<std::string> readToEnd(const common::UniqueFd& fd, bool fromStart) {
     std::string text;
     char chunk[4096];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t n =
+            fromStart ? ::pread(fd.get(), chunk, sizeof chunk, static_cast<off_t>(text.size()))
+                      : ::read(fd.get(), chunk, sizeof chunk);
         if (n > 0) {
             text.append(chunk, static_cast<std::size_t>(n));
         } else if (n == 0) {
-            break;
+            return text;
         } else if (errno != EINTR) {
             return std::nullopt;
         }
+    }
+}
+
+bool ofTheKernel(const common::UniqueFd& fd) {
+    struct statfs where {};
+    return ::fstatfs(fd.get(), &where) == 0 &&
+           (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC);
+}
+
+}  // namespace
+
+std::optional<std::string> readKernelFile(const std::filesystem::path& path) {
+    const common::UniqueFd fd = openForReading(path);
+    return fd ? readToEnd(fd, false) : std::nullopt;
+}
+
+std::optional<std::string> KernelFile::read() {
+    if (m_held) {
+        if (auto text = readToEnd(m_held, true)) {
+            return text;
+        }
+        m_held.reset();
+    }
+    common::UniqueFd fd = openForReading(m_path);
+    if (!fd) {
+        return std::nullopt;
+    }
+    auto text = readToEnd(fd, false);
+    if (text && ofTheKernel(fd)) {
+        m_held = std::move(fd);
     }
     return text;
 }
 
 std::string readSysValue(const std::filesystem::path& path) {
-    auto text = readKernelFile(path).value_or(std::string{});
+    return trimmedValue(readKernelFile(path).value_or(std::string{}));
+}
+
+std::string trimmedValue(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) {
         text.pop_back();
     }

@@ -10,25 +10,35 @@ NetInterfaceReader::NetInterfaceReader(std::filesystem::path procRoot,
                                        std::filesystem::path sysRoot)
     : m_netDev(std::move(procRoot) / "net/dev"), m_sysNet(std::move(sysRoot) / "class/net") {}
 
-std::expected<std::vector<NetInterface>, common::Error> NetInterfaceReader::read() const {
-    const auto text = readKernelFile(m_netDev);
+std::expected<std::vector<NetInterface>, common::Error> NetInterfaceReader::read() {
+    const auto text = m_netDev.read();
     if (!text) {
-        return std::unexpected(common::Error{m_netDev.string() + ": cannot be read"});
+        return std::unexpected(common::Error{m_netDev.path().string() + ": cannot be read"});
     }
     auto counters = parseNetInterfaces(*text);
     if (!counters) {
-        return std::unexpected(common::Error{m_netDev.string() + ": malformed"});
+        return std::unexpected(common::Error{m_netDev.path().string() + ": malformed"});
     }
+    // The files of interfaces gone since are closed.
+    std::map<std::string, KernelFile, std::less<>> states;
     std::vector<NetInterface> interfaces;
     interfaces.reserve(counters->size());
     for (auto& c : *counters) {
         // A name comes from the kernel's file, but is joined to a path: keep it one component.
         const bool safeName =
             c.name != "." && c.name != ".." && c.name.find('/') == std::string::npos;
-        auto state = safeName ? readSysValue(m_sysNet / c.name / "operstate") : std::string{};
+        std::string state;
+        if (safeName) {
+            auto held = m_states.extract(c.name);
+            KernelFile file =
+                held ? std::move(held.mapped()) : KernelFile(m_sysNet / c.name / "operstate");
+            state = trimmedValue(file.read().value_or(std::string{}));
+            states.emplace(c.name, std::move(file));
+        }
         const bool local = isLoopback(c.name);
         interfaces.push_back(NetInterface{std::move(c), std::move(state), local});
     }
+    m_states = std::move(states);
     return interfaces;
 }
 

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/error.h"
 #include "monitor/counter_rates.h"
+#include "monitor/kernel_file.h"
 #include "monitor/proc_parse.h"
 
 namespace telvix::monitor {
@@ -21,17 +23,18 @@ struct NetInterface {
 };
 
 // Reads /proc/net/dev and each interface's operstate under a /proc and a /sys root, in the
-// kernel's order. Any thread may call.
+// kernel's order. Holds the files of the interfaces of its last reading. Used by one thread.
 class NetInterfaceReader {
 public:
     explicit NetInterfaceReader(std::filesystem::path procRoot = "/proc",
                                 std::filesystem::path sysRoot = "/sys");
 
-    std::expected<std::vector<NetInterface>, common::Error> read() const;
+    std::expected<std::vector<NetInterface>, common::Error> read();
 
 private:
-    const std::filesystem::path m_netDev;
+    KernelFile m_netDev;
     const std::filesystem::path m_sysNet;
+    std::map<std::string, KernelFile, std::less<>> m_states;  // operstate by interface
 };
 
 struct InterfaceActivity {

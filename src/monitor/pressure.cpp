@@ -77,8 +77,15 @@ std::optional<Pressure> parsePressure(std::string_view text) {
     return pressure;
 }
 
-PressureReader::PressureReader(std::filesystem::path procRoot)
-    : m_folder(std::move(procRoot) / "pressure") {}
+PressureReader::PressureReader(std::filesystem::path procRoot) {
+    std::string_view resource;
+    for (const PressureMetrics& metrics : kPressureMetrics) {
+        if (metrics.resource != resource) {
+            resource = metrics.resource;
+            m_files.emplace_back(procRoot / "pressure" / std::string(resource));
+        }
+    }
+}
 
 void PressureReader::baseline(Clock::time_point at) {
     MetricValues ignored;
@@ -93,11 +100,12 @@ void PressureReader::readValues(MetricValues& values, Clock::time_point at) {
     const double seconds = std::chrono::duration<double>(at - m_lastAt).count();
     std::optional<Pressure> file;
     std::string_view fileResource;
+    auto next = m_files.begin();
     for (std::size_t i = 0; i < kPressureMetrics.size(); ++i) {
         const PressureMetrics& metrics = kPressureMetrics[i];
         if (metrics.resource != fileResource) {
             fileResource = metrics.resource;
-            const auto text = readKernelFile(m_folder / std::string(fileResource));
+            const auto text = (next++)->read();
             file = text ? parsePressure(*text) : std::nullopt;
         }
         const std::optional<PressureLine> line = !file                    ? std::nullopt

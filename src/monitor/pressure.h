@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "monitor/kernel_file.h"
 #include "monitor/metric_reader.h"
 
 namespace telvix::monitor {
@@ -45,7 +47,8 @@ private:
     // whose headers the fuzz build's compiler cannot read).
     void readValues(MetricValues& values, Clock::time_point at);
 
-    std::filesystem::path m_folder;
+    // Of each resource in the order of kPressureMetrics.
+    std::vector<KernelFile> m_files;
     std::array<std::optional<std::uint64_t>, kPressureMetrics.size()> m_lastUs{};
     Clock::time_point m_lastAt;
 };

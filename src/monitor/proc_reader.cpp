@@ -11,8 +11,9 @@ std::optional<std::string> ProcReader::read(std::string_view relative) const {
     return readKernelFile(m_root / relative);
 }
 
-ProcReader::ProcReader(std::filesystem::path root) : m_root(std::move(root)) {
-    if (const auto stat = read("stat")) {
+ProcReader::ProcReader(std::filesystem::path root)
+    : m_root(std::move(root)), m_stat(m_root / "stat") {
+    if (const auto stat = m_stat.read()) {
         m_lastTotal = parseCpuTotal(*stat);
         m_lastPerCpu = parsePerCpu(*stat);
     }
@@ -21,7 +22,7 @@ ProcReader::ProcReader(std::filesystem::path root) : m_root(std::move(root)) {
 CpuPercents ProcReader::cpuPercents() {
     // Read under the lock too, so readings replace one another in the order they were taken.
     std::lock_guard lock(m_mutex);
-    const auto stat = read("stat");
+    const auto stat = m_stat.read();
     if (!stat) {
         return {};
     }

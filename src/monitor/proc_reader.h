@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "monitor/kernel_file.h"
 #include "monitor/readings.h"
 
 namespace telvix::monitor {
@@ -42,6 +43,7 @@ private:
     const std::filesystem::path m_root;
 
     std::mutex m_mutex;
+    KernelFile m_stat;                                  // guarded by m_mutex
     std::optional<CpuTimes> m_lastTotal;                // guarded by m_mutex
     std::optional<std::vector<CpuTimes>> m_lastPerCpu;  // guarded by m_mutex
 };

@@ -39,6 +39,7 @@ std::optional<double> usedShare(std::uint64_t used, std::uint64_t total) {
 
 Sampler::Sampler(Roots roots, const SensorSlot* temperatures)
     : m_proc(roots.proc),
+      m_meminfo(roots.proc / "meminfo"),
       m_interfaces(roots.proc, roots.sys),
       m_disks(roots.proc, roots.sys),
       m_readers(metricReaders(roots)),
@@ -69,7 +70,7 @@ Stats Sampler::sample(Clock::time_point at, const common::Timestamp& ts) {
     auto cpu = m_proc.cpuPercents();
     values[Metric::Cpu] = cpu.machine;
 
-    if (const auto meminfo = m_proc.read("meminfo")) {
+    if (const auto meminfo = m_meminfo.read()) {
         values[Metric::Ram] = parseMemoryUsedPercent(*meminfo);
         if (const auto detail = parseMemoryDetail(*meminfo)) {
             devices->memory = *detail;

@@ -38,6 +38,7 @@ public:
 
 private:
     ProcReader m_proc;
+    KernelFile m_meminfo;
     NetInterfaceReader m_interfaces;
     NetRates m_netRates;
     InterfaceRates m_interfaceRates;

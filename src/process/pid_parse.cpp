@@ -220,6 +220,35 @@ std::optional<uid_t> parseEffectiveUid(std::string_view status) {
     return std::nullopt;
 }
 
+std::optional<pid_t> parseThreadGroup(std::string_view status) {
+    while (!status.empty()) {
+        auto line = nextLine(status);
+        if (nextToken(line) != "Tgid:") {
+            continue;
+        }
+        const auto group = toNumber<pid_t>(nextToken(line));
+        if (!group || *group <= 0 || !nextToken(line).empty()) {
+            return std::nullopt;
+        }
+        return group;
+    }
+    return std::nullopt;
+}
+
+// Three load averages, running/all tasks, the last PID.
+std::optional<pid_t> parseLastPid(std::string_view loadavg) {
+    std::array<std::string_view, 5> fields;
+    for (auto& field : fields) {
+        field = nextToken(loadavg);
+    }
+    const auto pid = toNumber<pid_t>(fields[4]);
+    if (!pid || *pid < 0 || fields[3].find('/') == std::string_view::npos ||
+        !nextToken(loadavg).empty()) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
 // /proc/stat: "btime 1766390000", seconds since the epoch at boot.
 std::optional<std::chrono::system_clock::time_point> parseBootTime(std::string_view stat) {
     while (!stat.empty()) {

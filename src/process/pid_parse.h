@@ -71,6 +71,14 @@ std::string terminalName(int device);
 // The effective UID from the "Uid:" line of /proc/<pid>/status.
 std::optional<uid_t> parseEffectiveUid(std::string_view status);
 
+// The thread group (the process) from the "Tgid:" line of /proc/<pid>/status: a thread's ID
+// other than the group's opens a folder of its own under /proc too, unlisted.
+std::optional<pid_t> parseThreadGroup(std::string_view status);
+
+// The PID handed out last in this PID namespace, the last figure of /proc/loadavg
+// ("0.52 0.58 0.59 2/467 12345").
+std::optional<pid_t> parseLastPid(std::string_view loadavg);
+
 // The boot time from the "btime" line of /proc/stat.
 std::optional<std::chrono::system_clock::time_point> parseBootTime(std::string_view stat);
 

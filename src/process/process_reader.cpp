@@ -45,6 +45,12 @@ std::chrono::system_clock::duration sinceBoot(std::uint64_t ticks, long ticksPer
     return std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds + fraction);
 }
 
+// Trying a PID that is gone costs about what listing a folder of /proc does, a thread's (whose
+// status tells it from a process) some ten times that: up to this many tries, or one for so many
+// processes known, cost less than listing /proc whole.
+constexpr std::size_t kLeastTries = 64;
+constexpr std::size_t kProcessesPerTry = 16;
+
 struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
@@ -123,8 +129,12 @@ bool ProcessReader::readHeld(const File& file) {
     return n > 0 && readWhole(file) && !m_buffer.empty();
 }
 
-ProcessReader::File ProcessReader::openFile(int folder, const char* name) const {
-    return File(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+ProcessReader::File ProcessReader::openFile(int folder, const char* name) {
+    File file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file && (errno == EMFILE || errno == ENFILE)) {
+        m_shortOfFiles = true;
+    }
+    return file;
 }
 
 // A process that has ended fails the open (ENOENT) or the read.
@@ -298,6 +308,7 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
                                                          char* pidEnd) {
     Entry entry;
     Entry* previous = visit.previous;
+    m_shortOfFiles = false;
     // The main thread's run time first: a held schedstat names the process it was opened for,
     // and one opened now, before stat, that process or one that ended before stat was opened.
     bool sameProcess = false;
@@ -325,7 +336,7 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
     } else if (const auto read = readStat(visit, path, pidEnd, entry)) {
         change = *read;
     } else {
-        return std::nullopt;
+        return keptForWantOfFiles(visit, entry) ? std::optional(std::move(entry)) : std::nullopt;
     }
     const bool known = change.known;
     // What a process did not run to change stays as it was.
@@ -334,7 +345,13 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
         (visit.periodDue && (!entry.runTime || previous->runTimeAtDetails != entry.runTime));
     if (detailsDue) {
         if (!readDetails(path, pidEnd, entry)) {
-            return std::nullopt;
+            // A process seen before keeps the details it had until they can be read.
+            if (!known || !m_shortOfFiles) {
+                m_listAgain = m_listAgain || m_shortOfFiles;
+                return std::nullopt;
+            }
+            m_listAgain = true;
+            entry.runTimeAtDetails = previous->runTimeAtDetails;
         }
     } else {
         entry.runTimeAtDetails = previous->runTimeAtDetails;
@@ -343,6 +360,32 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
     own.previous = known ? previous : nullptr;
     readExtras(own, path, pidEnd, detailsDue, entry);
     return entry;
+}
+
+// A process seen before whose files could not be opened for want of descriptors keeps its last
+// row rather than looking ended; the next refresh lists /proc whole, for the processes it could
+// not read at all.
+bool ProcessReader::keptForWantOfFiles(const Visit& visit, Entry& entry) {
+    Entry* previous = visit.previous;
+    if (!m_shortOfFiles) {
+        return false;
+    }
+    m_listAgain = true;
+    if (previous == nullptr) {
+        return false;
+    }
+    entry.process = std::move(previous->process);
+    entry.process.cpuPercent = 0;
+    entry.cpuTicks = previous->cpuTicks;
+    // What it ran meanwhile shows once its files can be read.
+    entry.runTime = previous->runTime;
+    entry.runTimeAtDetails = previous->runTimeAtDetails;
+    entry.comm = std::move(previous->comm);
+    entry.io = previous->io;
+    entry.ioReadAt = previous->ioReadAt;
+    entry.ioRead = previous->ioRead;
+    entry.controlGroupRead = previous->controlGroupRead;
+    return true;
 }
 
 // A process whose parent ended has a new parent, which only its stat tells, though it may not
@@ -369,29 +412,106 @@ void ProcessReader::rereadOrphans(const std::vector<pid_t>& ended) {
     }
 }
 
+// Whether the PIDs /proc/loadavg names are those of the folders under the root: a /proc of the
+// namespace this process lives in names it "self".
+bool ProcessReader::handsOutPidsInTurn() {
+    if (!m_pidsInTurn) {
+        char link[16];
+        const ssize_t length = ::readlinkat(m_folder, "self", link, sizeof link);
+        pid_t pid = 0;
+        m_pidsInTurn = length > 0 &&
+                       std::from_chars(link, link + length, pid).ptr == link + length &&
+                       pid == ::getpid();
+    }
+    return *m_pidsInTurn;
+}
+
+std::optional<pid_t> ProcessReader::readLastPid() {
+    if (!m_loadavg) {
+        m_loadavg = openFile(m_folder, "loadavg");
+    }
+    return m_loadavg && readHeld(m_loadavg) ? parseLastPid(m_buffer) : std::nullopt;
+}
+
+// The PIDs of the last refresh's processes and of those started since, the PIDs after lastPid
+// up to nowLastPid but threads of other processes, into m_pids, ascending. An ended process is
+// left to its held file to tell. False when it cannot tell for want of a descriptor.
+bool ProcessReader::listStartedSince(pid_t lastPid, pid_t nowLastPid) {
+    m_pids.clear();
+    for (const Entry& entry : m_entries) {
+        m_pids.push_back(entry.process.key.pid);
+    }
+    const auto known = static_cast<std::ptrdiff_t>(m_pids.size());
+    char path[32];
+    for (pid_t pid = lastPid + 1; pid <= nowLastPid; ++pid) {
+        if (std::binary_search(m_pids.begin(), m_pids.begin() + known, pid)) {
+            continue;
+        }
+        const auto pidEnd = std::to_chars(path, path + 16, pid).ptr;
+        std::copy_n("/status", 8, pidEnd);
+        const File file = openFile(m_folder, path);
+        if (!file && (errno == EMFILE || errno == ENFILE)) {
+            return false;
+        }
+        if (file && readWhole(file) && parseThreadGroup(m_buffer) == pid) {
+            m_pids.push_back(pid);
+        }
+    }
+    std::inplace_merge(m_pids.begin(), m_pids.begin() + known, m_pids.end());
+    return true;
+}
+
+// The PIDs of the processes now into m_pids, ascending.
+void ProcessReader::listProcesses(DIR* folder) {
+    const auto nowLastPid = handsOutPidsInTurn() ? readLastPid() : std::nullopt;
+    const auto lastPid = std::exchange(m_lastPid, nowLastPid);
+    const std::size_t tries = std::max(kLeastTries, m_entries.size() / kProcessesPerTry);
+    const bool fewStarted = lastPid && nowLastPid && *nowLastPid >= *lastPid &&
+                            static_cast<std::size_t>(*nowLastPid - *lastPid) <= tries;
+    if (fewStarted && !std::exchange(m_listAgain, false) &&
+        m_refreshes - m_listedAt < kListingPeriod && listStartedSince(*lastPid, *nowLastPid)) {
+        return;
+    }
+    listPids(folder, m_pids);
+    m_listedAt = m_refreshes;
+}
+
 std::vector<Process> ProcessReader::read() {
     return read(Clock::now());
 }
 
 std::vector<Process> ProcessReader::read(Clock::time_point now) {
     const std::unique_ptr<DIR, FolderCloser> folder(::opendir(m_root.c_str()));
+    if (!folder && (errno == EMFILE || errno == ENFILE) && m_lastRead) {
+        // Out of descriptors: the list as it was, the CPU shares of the next refresh covering
+        // this one's interval too.
+        m_listAgain = true;
+        std::vector<Process> processes;
+        processes.reserve(m_entries.size());
+        for (const Entry& entry : m_entries) {
+            processes.push_back(entry.process);
+            processes.back().cpuPercent = 0;
+        }
+        return processes;
+    }
     if (!folder) {
         m_entries.clear();
         m_held = 0;
         m_lastRead.reset();
+        m_lastPid.reset();
         return {};
     }
     m_folder = ::dirfd(folder.get());
     if (!m_bootTime && readFile(m_folder, "stat")) {
         m_bootTime = parseBootTime(m_buffer);
     }
-    listPids(folder.get(), m_pids);
+    ++m_refreshes;
+    listProcesses(folder.get());
 
     const auto previousRead = std::exchange(m_lastRead, now);
     m_now = now;
     m_elapsedSeconds =
         previousRead ? std::chrono::duration<double>(now - *previousRead).count() : 0;
-    ++m_refreshes;
 
     std::vector<Entry> entries;
     entries.reserve(m_pids.size());
@@ -416,7 +536,7 @@ std::vector<Process> ProcessReader::read(Clock::time_point now) {
         visit.shown = shown != m_focus.shown.end() && *shown == pid;
         visit.extras =
             visit.shown ? m_focus.everyProcess | m_focus.shownProcesses : m_focus.everyProcess;
-        visit.periodDue = (m_refreshes + static_cast<std::uint64_t>(pid)) % kDetailPeriod == 0;
+        visit.periodDue = (m_refreshes + static_cast<std::uint64_t>(pid)) % m_detailPeriod == 0;
         const auto pidEnd = std::to_chars(path, path + 16, pid).ptr;
         const auto before =
             visit.previous != nullptr ? std::optional(visit.previous->process.key) : std::nullopt;

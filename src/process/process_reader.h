@@ -1,5 +1,8 @@
 #pragma once
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -90,8 +93,18 @@ public:
     // changes (an exec), and otherwise on every this-many-th refresh, staggered by PID: they
     // rarely change, and reading them costs more than its stat.
     static constexpr std::uint64_t kDetailPeriod = 8;
+    // That period, in refreshes; at least 1. A reader whose rows need less of what a process
+    // changes while it sleeps reads less with a longer one.
+    void setDetailPeriod(std::uint64_t refreshes) {
+        m_detailPeriod = std::max<std::uint64_t>(1, refreshes);
+    }
     // Longer command lines (class paths run to megabytes) are cut there and end in "…".
     static constexpr std::size_t kCommandLineLimit = 4096;
+    // PIDs are handed out in turn, so a refresh finds the processes started since the last one
+    // among the PIDs handed out since, without listing /proc whole; it lists /proc whole at
+    // least every this many refreshes (for a PID someone chose, or one of another namespace),
+    // and when more PIDs were handed out than listing it would cost to try.
+    static constexpr std::uint64_t kListingPeriod = 8;
 
 private:
     using File = common::UniqueFd;
@@ -129,13 +142,18 @@ private:
     bool readWhole(const File& file, std::size_t limit = kNoLimit);
     bool readHeld(const File& file);
     bool readFile(int folder, const char* name, std::size_t limit = kNoLimit);
-    File openFile(int folder, const char* name) const;
+    File openFile(int folder, const char* name);
     void keep(File file, File& into, bool fresh);
     std::optional<Entry> visit(const Visit& visit, char* path, char* pidEnd);
     std::optional<Change> readStat(const Visit& visit, char* path, char* pidEnd, Entry& entry);
     bool readDetails(char* path, char* pidEnd, Entry& entry);
     void readExtras(const Visit& visit, char* path, char* pidEnd, bool detailsDue, Entry& entry);
+    bool keptForWantOfFiles(const Visit& visit, Entry& entry);
     void rereadOrphans(const std::vector<pid_t>& ended);
+    void listProcesses(DIR* folder);
+    bool handsOutPidsInTurn();
+    std::optional<pid_t> readLastPid();
+    bool listStartedSince(pid_t lastPid, pid_t nowLastPid);
 
     const std::filesystem::path m_root;
     UserNames m_users;
@@ -149,10 +167,21 @@ private:
     double m_elapsedSeconds = 0;
     int m_folder = -1;  // the root's, during a refresh
     std::uint64_t m_refreshes = 0;
+    std::uint64_t m_detailPeriod = kDetailPeriod;
     std::size_t m_held = 0;  // files the entries hold
     std::size_t m_heldLimit;
     // During a refresh: files open, of the last refresh's entries too (they close as it ends).
     std::size_t m_open = 0;
+    // Of /proc/loadavg, held; the last PID it named; whether its PIDs are those of the folders
+    // under the root (the same PID namespace), once known.
+    File m_loadavg;
+    std::optional<pid_t> m_lastPid;
+    std::optional<bool> m_pidsInTurn;
+    std::uint64_t m_listedAt = 0;  // the refresh that last listed the root whole
+    // An open failed for want of descriptors: during one process's reading; in this refresh,
+    // so that the next lists the root whole.
+    bool m_shortOfFiles = false;
+    bool m_listAgain = false;
     std::vector<pid_t> m_pids;   // kept to reuse its storage
     std::vector<pid_t> m_ended;  // likewise
     std::string m_buffer;        // likewise

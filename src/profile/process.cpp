@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,11 +15,13 @@
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/open_file_limit.h"
 #include "common/unique_fd.h"
 #include "profile/run_processes.h"
 #include "profile/tool_path.h"
@@ -79,52 +81,6 @@ std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
     return pointers;
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&m_actions);
-        posix_spawnattr_init(&m_attr);
-    }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&m_attr);
-        posix_spawn_file_actions_destroy(&m_actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    int prepare(int outFd, int errFd) {
-        int rc =
-            posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        rc = rc ? rc : posix_spawn_file_actions_adddup2(&m_actions, outFd, STDOUT_FILENO);
-        rc = rc ? rc : posix_spawn_file_actions_adddup2(&m_actions, errFd, STDERR_FILENO);
-        // Descriptors someone opened without close-on-exec stay ours too.
-        rc = rc ? rc : posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
-        // Our own signal mask and ignored signals (SIGPIPE, say) are no business of the tool.
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        rc = rc ? rc : posix_spawnattr_setsigmask(&m_attr, &none);
-        rc = rc ? rc : posix_spawnattr_setsigdefault(&m_attr, &all);
-        rc = rc ? rc : posix_spawnattr_setpgroup(&m_attr, 0);
-        rc = rc ? rc
-                : posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                        POSIX_SPAWN_SETSIGDEF);
-        return rc;
-    }
-
-    int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argv) const {
-        std::vector<char*> cargv = pointersTo(argv);
-        const std::vector<std::string> environment = toolEnvironment();
-        std::vector<char*> cenv = pointersTo(environment);
-        return posix_spawn(&pid, program.c_str(), &m_actions, &m_attr, cargv.data(), cenv.data());
-    }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attr;
-};
-
 // Leaves the child a zombie, so its pid (which is the group id) cannot be reused before the
 // group is killed.
 bool hasExited(pid_t pid) {
@@ -138,6 +94,118 @@ int reap(pid_t pid) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+// What the child does between vfork and exec, all made ready beforehand: it runs in our memory
+// while we wait for it, so it makes system calls only.
+struct ChildPlan {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* environment = nullptr;
+    int outFd = -1;
+    int errFd = -1;
+    std::optional<rlimit> openFiles;
+    int reportFd = -1;  // close-on-exec: why it did not start, or end of file once it did
+};
+
+// Standard input from /dev/null, output and error into the pipes, nothing else open: descriptors
+// someone opened without close-on-exec stay ours too.
+bool redirectStreams(const ChildPlan& plan) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || (in != STDIN_FILENO && (::dup2(in, STDIN_FILENO) < 0 || ::close(in) != 0))) {
+        return false;
+    }
+    for (const auto& [from, to] :
+         {std::pair{plan.outFd, STDOUT_FILENO}, std::pair{plan.errFd, STDERR_FILENO}}) {
+        // A descriptor duplicated onto itself would keep its close-on-exec.
+        if (from == to ? ::fcntl(to, F_SETFD, 0) != 0 : ::dup2(from, to) < 0) {
+            return false;
+        }
+    }
+    // All but the report, which closes as the tool starts.
+    const auto report = static_cast<unsigned>(plan.reportFd);
+    if ((report == STDERR_FILENO + 1 || ::close_range(STDERR_FILENO + 1, report - 1, 0) == 0) &&
+        ::close_range(report + 1, ~0U, 0) == 0) {
+        return true;
+    }
+    rlimit limit{};
+    if (errno != ENOSYS || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    for (rlim_t fd = STDERR_FILENO + 1; fd < limit.rlim_cur; ++fd) {
+        if (fd != report) {
+            ::close(static_cast<int>(fd));
+        }
+    }
+    return true;
+}
+
+// Every signal at its default and none blocked (our own mask and ignored signals, SIGPIPE say,
+// are no business of the tool), a process group of its own, and the open file limit this program
+// was started with rather than the raised one.
+[[noreturn]] void becomeTool(const ChildPlan& plan) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+        ::sigaction(number, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    if (::setpgid(0, 0) == 0 && redirectStreams(plan) &&
+        (!plan.openFiles || ::setrlimit(RLIMIT_NOFILE, &*plan.openFiles) == 0) &&
+        ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0) {
+        ::execve(plan.program, plan.argv, plan.environment);
+    }
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write(plan.reportFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Starts program with argv and the tools' environment, its output and error into outFd and
+// errFd; 0 and the child's pid, or the errno that kept it from starting.
+int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argv, int outFd,
+          int errFd) {
+    const std::vector<char*> cargv = pointersTo(argv);
+    const std::vector<std::string> environment = toolEnvironment();
+    const std::vector<char*> cenv = pointersTo(environment);
+    Pipe report;
+    if (!openPipe(report)) {
+        return errno;
+    }
+    const ChildPlan plan{.program = program.c_str(),
+                         .argv = cargv.data(),
+                         .environment = cenv.data(),
+                         .outFd = outFd,
+                         .errFd = errFd,
+                         .openFiles = common::startedProgramsOpenFileLimit(),
+                         .reportFd = report.write.get()};
+    // No handler of ours may run in the child, which shares our memory until it execs.
+    sigset_t all;
+    sigset_t ours;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &ours);
+    const pid_t child = ::vfork();
+    if (child == 0) {
+        becomeTool(plan);
+    }
+    // The child's failed calls wrote our errno.
+    const int forkError = child < 0 ? errno : 0;
+    ::pthread_sigmask(SIG_SETMASK, &ours, nullptr);
+    if (child < 0) {
+        return forkError;
+    }
+    report.write.reset();
+    int error = 0;
+    ssize_t n = 0;
+    do {
+        n = ::read(report.read.get(), &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    if (n == sizeof error) {
+        reap(child);
+        return error;
+    }
+    pid = child;
+    return 0;
 }
 
 void killGroupAndReap(pid_t pid, int& status) {
@@ -244,16 +312,14 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv,
     ProcessOutcome result;
     Pipe outPipe;
     Pipe errPipe;
-    SpawnSetup setup;
     int rc = 0;
     if (!openPipe(outPipe) || !openPipe(errPipe)) {
         rc = errno;
     }
-    rc = rc ? rc : setup.prepare(outPipe.write.get(), errPipe.write.get());
     const auto program = findProgram(argv.front(), folders);
     rc = rc ? rc : (program ? 0 : program.error());
     pid_t pid = -1;
-    rc = rc ? rc : setup.spawn(pid, *program, argv);
+    rc = rc ? rc : spawn(pid, *program, argv, outPipe.write.get(), errPipe.write.get());
     outPipe.write.reset();
     errPipe.write.reset();
     if (rc != 0) {

@@ -662,4 +662,46 @@ TEST(CommandLine, TheWindowEndsOnAStopSignalAsQuitDoes) {
     }
 }
 
+// The libraries the program has mapped, one line of /proc/PID/maps each.
+QByteArray mappedFiles(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// Only serve speaks HTTP, the fleet loads libcurl when it first asks, and the window's icon is
+// made of pixmaps: the window carries none of those libraries' pages.
+TEST(CommandLine, TheWindowMapsNoLibraryItDoesNotUseAndServeMapsTheNetwork) {
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    const std::filesystem::path file =
+        home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
+
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.start(QStringLiteral(TELVIX_PROGRAM), {QStringLiteral("--start")});
+    ASSERT_TRUE(window.waitForStarted());
+    // Built, shown and recording.
+    for (int i = 0; i < 600 && !std::filesystem::exists(file.string() + "-wal"); ++i) {
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file.string() + "-wal"))
+        << window.readAllStandardError().data();
+    const QByteArray windowMaps = mappedFiles(window.processId());
+    EXPECT_TRUE(windowMaps.contains("/libQt6Widgets.so"));
+    EXPECT_FALSE(windowMaps.contains("/libQt6Network.so"));
+    EXPECT_FALSE(windowMaps.contains("/libcurl.so"));
+    EXPECT_FALSE(windowMaps.contains("/libqsvgicon.so"));
+    EXPECT_TRUE(terminate(window));
+
+    QProcess serve;
+    ASSERT_NE(startServe(serve, headlessEnvironment(), {QStringLiteral("--no-history")}), 0);
+    EXPECT_TRUE(mappedFiles(serve.processId()).contains("/libQt6Network.so"));
+    EXPECT_TRUE(terminate(serve));
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <vector>
@@ -83,6 +84,29 @@ TEST_F(HistoryFileTest, ANewFileIsCreatedWithTheCurrentSchema) {
     EXPECT_EQ(opened->db.queryInt("PRAGMA user_version"), kSchemaVersion);
     EXPECT_EQ(opened->db.queryText("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(opened->db.queryInt("PRAGMA auto_vacuum"), 2);  // incremental
+}
+
+// The check at opening reads every page; a month of history must not stay in the heap after it.
+TEST_F(HistoryFileTest, CheckingALargeFileKeepsFewOfItsPagesInMemory) {
+    {
+        Writer writer = openWriter();
+        std::vector<SampleRow> samples;
+        for (int i = 0; i < 100000; ++i) {
+            samples.push_back(sample(kMinute0 + seconds(i), i % 100, i));
+        }
+        ASSERT_TRUE(writer.write(samples, {}));
+        ASSERT_TRUE(writer.database().exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        releaseLock();
+    }
+    ASSERT_GT(fs::file_size(file()), 4u << 20);
+    auto opened = openForWriting(file(), system_clock::now());
+    ASSERT_TRUE(opened) << opened.error().message;
+    int used = 0;
+    int highest = 0;
+    ASSERT_EQ(
+        sqlite3_db_status(opened->db.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0),
+        SQLITE_OK);
+    EXPECT_LE(used, 512 * 1024);
 }
 
 // A file of the first layout, with a sample and a minute, reads on after the columns of later

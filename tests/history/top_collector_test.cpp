@@ -35,6 +35,8 @@ TEST(TopCollector, HandsOverMinutesWithOtherUsersCommandLinesOnlyOnceAllowed) {
         TopCollectorOptions options;
         options.procRoot = tree.path();
         options.period = milliseconds(1);
+        // The fixture's machine rests: every reading is taken all the same.
+        options.idleBusy = milliseconds(0);
         options.clock = [&] {
             std::lock_guard lock(mutex);
             others(static_cast<std::uint64_t>(readings) * 100);

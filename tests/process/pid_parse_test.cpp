@@ -195,6 +195,39 @@ TEST(ParseEffectiveUid, TakesTheSecondFigureOfTheUidLine) {
     }
 }
 
+TEST(ParseThreadGroup, ReadsTheTgidLine) {
+    struct Case {
+        const char* name;
+        const char* status;
+        std::optional<pid_t> expected;
+    };
+    const Case cases[] = {
+        {"a thread", "Name:\tworker\nUmask:\t0022\nState:\tS\nTgid:\t812\nNgid:\t0\nPid:\t815\n",
+         812},
+        {"look-alike key before it", "NTgid:\t4\nTgid:\t9\n", 9},
+        {"no Tgid line", "Name:\tx\nPid:\t5\n", std::nullopt},
+        {"not a number", "Tgid:\tx\n", std::nullopt},
+        {"zero", "Tgid:\t0\n", std::nullopt},
+        {"more than one figure", "Tgid:\t5 6\n", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseThreadGroup(c.status), c.expected);
+    }
+}
+
+TEST(ParseLastPid, IsTheLastFigureOfTheLoadLine) {
+    EXPECT_EQ(parseLastPid("0.52 0.58 0.59 2/467 12345\n"), 12345);
+    EXPECT_EQ(parseLastPid("0.00 0.00 0.00 1/1 0\n"), 0);
+    for (const char* bad :
+         {"", "0.52 0.58 0.59 2/467\n", "0.52 0.58 0.59 2/467 x\n", "0.52 0.58 0.59 2 467\n",
+          "0.52 0.58 0.59 2/467 12 13\n", "0.52 0.58 0.59 2/467 -4\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parseLastPid(bad));
+    }
+}
+
 TEST(ParseBootTime, ReadsTheBtimeLine) {
     using std::chrono::seconds;
     using std::chrono::system_clock;

@@ -1,5 +1,7 @@
 #include "proc_tree.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -39,14 +41,21 @@ ProcTree::~ProcTree() {
     std::filesystem::remove_all(m_root, ignored);
 }
 
+namespace {
+
+std::string statusText(const FakeProcess& p, pid_t pid) {
+    const auto uid = std::to_string(p.uid);
+    return "Name:\t" + p.comm.substr(0, p.comm.find('\n')) + "\nUmask:\t0022\nState:\t" + p.state +
+           "\nTgid:\t" + std::to_string(p.pid) + "\nPid:\t" + std::to_string(pid) + "\nUid:\t" +
+           uid + "\t" + uid + "\t" + uid + "\t" + uid + "\nGid:\t100\t100\t100\t100\n" +
+           "Threads:\t" + std::to_string(p.threads) + "\n";
+}
+
+}  // namespace
+
 void ProcTree::add(const FakeProcess& p) {
     write(p.pid, "stat", statLine(p));
-    const auto uid = std::to_string(p.uid);
-    write(p.pid, "status",
-          "Name:\t" + p.comm.substr(0, p.comm.find('\n')) + "\nUmask:\t0022\nState:\t" + p.state +
-              "\nTgid:\t" + std::to_string(p.pid) + "\nPid:\t" + std::to_string(p.pid) +
-              "\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid +
-              "\nGid:\t100\t100\t100\t100\n" + "Threads:\t" + std::to_string(p.threads) + "\n");
+    write(p.pid, "status", statusText(p, p.pid));
     write(p.pid, "cmdline", p.cmdline);
     // The main thread's run time in nanoseconds moves with the CPU time, and a reused PID's
     // differs from its predecessor's even at equal times.
@@ -92,6 +101,24 @@ void ProcTree::end(pid_t pid) {
 
 void ProcTree::remove(pid_t pid) {
     std::filesystem::remove_all(m_root / std::to_string(pid));
+}
+
+void ProcTree::setLastPid(pid_t lastPid) {
+    if (!std::filesystem::is_symlink(m_root / "self")) {
+        std::filesystem::remove(m_root / "self");
+        std::filesystem::create_directory_symlink(std::to_string(::getpid()), m_root / "self");
+    }
+    std::ofstream(m_root / "loadavg", std::ios::trunc)
+        << "0.50 0.40 0.30 2/300 " << lastPid << "\n";
+}
+
+void ProcTree::addThread(pid_t thread, const FakeProcess& process) {
+    FakeProcess own = process;
+    own.pid = thread;
+    write(thread, "stat", statLine(own));
+    write(thread, "status", statusText(process, thread));
+    write(thread, "schedstat", "1000 0 1\n");
+    write(thread, "cmdline", process.cmdline);
 }
 
 }  // namespace telvix::process

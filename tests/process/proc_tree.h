@@ -58,6 +58,11 @@ public:
     // folder stays, as between reading /proc and reading the process's files.
     void end(pid_t pid);
     void remove(pid_t pid);
+    // Names the PIDs as handed out in turn, as /proc does: loadavg with lastPid as the last one
+    // handed out, and "self" this process.
+    void setLastPid(pid_t lastPid);
+    // A thread of process, reached by its own ID as under /proc.
+    void addThread(pid_t thread, const FakeProcess& process);
 
 private:
     std::filesystem::path m_root;

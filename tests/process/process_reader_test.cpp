@@ -1,11 +1,18 @@
 #include "process/process_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <thread>
 
+#include "common/unique_fd.h"
 #include "proc_tree.h"
 
 namespace telvix::process {
@@ -327,6 +334,31 @@ TEST(ProcessReader, WhatChangesWhileAProcessSleepsShowsInViewAtOnceAndElseSoon) 
     EXPECT_DOUBLE_EQ(processes[2].cpuPercent, 0);
 }
 
+// The refresh counts from 1, and the sleeper's PID staggers its turn: (refresh + 50) % period.
+TEST(ProcessReader, ASleeperIsReadAgainOnceInItsDetailPeriod) {
+    const struct {
+        std::uint64_t period;
+        std::uint64_t seenAt;
+    } cases[] = {{ProcessReader::kDetailPeriod, 6}, {30, 10}, {1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        ProcTree tree;
+        const FakeProcess sleeper{.pid = 50};
+        tree.add(sleeper);
+        ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+        reader.setDetailPeriod(c.period);
+        reader.read(kT0);
+        auto reniced = sleeper;
+        reniced.nice = 5;
+        tree.write(50, "stat", statLine(reniced));
+        for (std::uint64_t refresh = 2; refresh <= c.seenAt; ++refresh) {
+            const auto processes = reader.read(kT0 + refresh * 1s);
+            ASSERT_EQ(processes.size(), 1u);
+            EXPECT_EQ(processes[0].nice, refresh == c.seenAt ? 5 : 0) << refresh;
+        }
+    }
+}
+
 // A held file of a process that ended reads nothing, even after its PID is reused.
 TEST(ProcessReader, AnEndedProcessIsLeftOutAndItsPidsNextProcessReadAfresh) {
     ProcTree tree;
@@ -415,6 +447,154 @@ TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
     holding.limitHeldFiles(5);
     holding.read(kT0 + 10s);
     EXPECT_EQ(holding.heldFiles(), 5u);
+}
+
+// PIDs are handed out in turn: the processes started since the last refresh hold PIDs handed
+// out since; a thread of another process is reached by its ID too, unlisted.
+TEST(ProcessReader, FindsTheProcessesStartedSinceAmongThePidsHandedOutSince) {
+    ProcTree tree;
+    tree.addMany(10, 1000);
+    tree.setLastPid(1009);
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    ASSERT_EQ(reader.read(kT0).size(), 10u);
+
+    // 1010 started and ended; 1011 is a thread of 1000; 1012 and 1013 started, 1013 the last
+    // PID handed out; 1005 ended.
+    tree.addThread(1011, {.pid = 1000, .comm = "worker-0"});
+    tree.add({.pid = 1012, .comm = "new"});
+    tree.add({.pid = 1013, .comm = "newest"});
+    tree.setLastPid(1013);
+    tree.end(1005);
+    tree.remove(1005);
+    auto processes = reader.read(kT0 + 1s);
+    EXPECT_EQ(pids(processes), (std::vector<pid_t>{1000, 1001, 1002, 1003, 1004, 1006, 1007, 1008,
+                                                   1009, 1012, 1013}));
+    ASSERT_NE(find(processes, 1013), nullptr);
+    EXPECT_EQ(find(processes, 1013)->name, "newest");
+
+    // One started with a PID of its choosing shows within a few refreshes all the same.
+    tree.remove(1011);
+    tree.add({.pid = 700, .comm = "restored"});
+    for (std::uint64_t refresh = 2; refresh <= ProcessReader::kListingPeriod + 1; ++refresh) {
+        processes = reader.read(kT0 + refresh * 1s);
+    }
+    EXPECT_NE(find(processes, 700), nullptr);
+    EXPECT_EQ(processes.size(), 12u);
+}
+
+// Where the PIDs handed out cannot tell (they wrapped round, too many were handed out to try
+// each, or they are another namespace's), the refresh lists the root whole.
+TEST(ProcessReader, ListsEveryProcessWhereThePidsHandedOutCannotTell) {
+    struct Case {
+        const char* name;
+        pid_t newPid;
+        pid_t lastPid;
+        bool sameNamespace;
+    };
+    const Case cases[] = {
+        {"wrapped round", 301, 302, true},
+        {"too many handed out", 6000, 11000, true},
+        {"another namespace's", 400, 1009, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcTree tree;
+        tree.addMany(10, 1000);
+        tree.setLastPid(1009);
+        if (!c.sameNamespace) {
+            std::filesystem::remove(tree.path() / "self");
+            std::filesystem::create_directory_symlink("1", tree.path() / "self");
+        }
+        ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+        ASSERT_EQ(reader.read(kT0).size(), 10u);
+        tree.add({.pid = c.newPid, .comm = "new"});
+        tree.setLastPid(c.lastPid);
+        EXPECT_NE(find(reader.read(kT0 + 1s), c.newPid), nullptr);
+    }
+}
+
+// Descriptors taken by everything else this program opened, until one is left or none.
+class DescriptorsTaken {
+public:
+    explicit DescriptorsTaken(int left) {
+        ::getrlimit(RLIMIT_NOFILE, &m_given);
+        rlimit low = m_given;
+        low.rlim_cur = std::min<rlim_t>(m_given.rlim_cur, 512);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            m_taken.emplace_back(fd);
+        }
+        m_taken.resize(m_taken.size() - static_cast<std::size_t>(left));
+    }
+    ~DescriptorsTaken() {
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_given);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    rlimit m_given{};
+    std::vector<common::UniqueFd> m_taken;
+};
+
+// Out of descriptors, a refresh keeps the processes it knows rather than saying they ended;
+// once there are some again it finds those that started meanwhile.
+TEST(ProcessReader, KeepsTheRowsItKnowsWhileOutOfDescriptors) {
+    ProcTree tree;
+    tree.addMany(30, 1000);
+    tree.setLastPid(1029);
+    ProcessReader reader(tree.path(), fixedUsers(), kUnits);
+    reader.limitHeldFiles(10);
+    const auto before = reader.read(kT0);
+    ASSERT_EQ(before.size(), 30u);
+
+    tree.add({.pid = 1030, .comm = "meanwhile"});
+    tree.setLastPid(1030);
+    for (const int left : {0, 1}) {
+        SCOPED_TRACE(left);
+        tree.add({.pid = 1001, .utime = 500u + static_cast<unsigned>(left)});
+        const DescriptorsTaken taken(left);
+        const auto during = reader.read(kT0 + (left + 1) * 1s);
+        EXPECT_EQ(pids(during), pids(before));
+        ASSERT_NE(find(during, 1001), nullptr);
+        EXPECT_EQ(find(during, 1001)->commandLine, find(before, 1001)->commandLine);
+    }
+    const auto after = reader.read(kT0 + 3s);
+    EXPECT_EQ(after.size(), 31u);
+    ASSERT_NE(find(after, 1030), nullptr);
+    EXPECT_EQ(find(after, 1030)->name, "meanwhile");
+    EXPECT_GT(find(after, 1001)->cpuPercent, 0);
+}
+
+// On the real /proc: a child started after a refresh shows in the next, a thread does not,
+// and the child is left out once it ended.
+TEST(ProcessReader, FollowsAChildOfItsOwnOnTheRealProc) {
+    ProcessReader reader;
+    reader.read();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    std::promise<pid_t> started;
+    std::promise<void> stop;
+    std::thread thread([&] {
+        started.set_value(static_cast<pid_t>(::gettid()));
+        stop.get_future().wait();
+    });
+    const pid_t threadId = started.get_future().get();
+    const auto withChild = reader.read();
+    stop.set_value();
+    thread.join();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const auto* const found = find(withChild, child);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->parentPid, ::getpid());
+    EXPECT_EQ(find(withChild, threadId), nullptr);
+    EXPECT_EQ(find(reader.read(), child), nullptr);
 }
 
 TEST(ProcessReader, ReadsTheRealProc) {

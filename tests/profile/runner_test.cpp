@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/open_file_limit.h"
 #include "common/unique_fd.h"
 #include "script_folder.h"
 
@@ -107,6 +109,11 @@ TEST_F(RunnerTest, ProgramsThatCannotStart) {
               "x: ERROR: cannot start \"" + file("missing") + "\": not found in the search path");
     EXPECT_EQ(runner.tryRun("x", "plain", {}),
               "x: ERROR: cannot start \"plain\": Permission denied");
+    // Found and allowed to run, but no program the kernel knows how to start.
+    std::ofstream(file("garbled")) << "neither a script nor a program\n";
+    ASSERT_EQ(::chmod(file("garbled").c_str(), 0755), 0);
+    EXPECT_EQ(runner.tryRun("x", "garbled", {}),
+              "x: ERROR: cannot start \"garbled\": Exec format error");
 }
 
 TEST_F(RunnerTest, ChildGetsOnlyTheStandardStreams) {
@@ -115,6 +122,26 @@ TEST_F(RunnerTest, ChildGetsOnlyTheStandardStreams) {
     // ls holds one descriptor of its own, on the directory it lists.
     EXPECT_EQ(makeRunner(false).tryRun("ls", "ls", {"/proc/self/fd"}), "0\n1\n2\n3");
     ::close(leaked);
+}
+
+// The window raises its own limit of open files for its process lists; the tools it starts get
+// the one it was given.
+TEST_F(RunnerTest, ToolsStartWithTheOpenFileLimitThisProgramWasGiven) {
+    rlimit given{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &given), 0);
+    if (given.rlim_max <= 256) {
+        GTEST_SKIP() << "the hard limit of open files leaves no room to raise the soft one";
+    }
+    rlimit low = given;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    common::raiseOpenFileLimit();
+    rlimit raised{};
+    ::getrlimit(RLIMIT_NOFILE, &raised);
+    const std::string shown = makeRunner(false).tryRun("limit", "sh", {"-c", "ulimit -Sn"});
+    ::setrlimit(RLIMIT_NOFILE, &given);
+    EXPECT_GT(raised.rlim_cur, 256u);
+    EXPECT_EQ(shown, "256");
 }
 
 // The tools' texts and numbers are the profile's data: the same whatever the user's language.

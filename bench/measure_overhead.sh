@@ -7,14 +7,18 @@
 #   telvix-settings the same, then the Settings tab shown (no animated widget visible)
 #   empty-timer     an empty program of ours that only runs a 33 ms QTimer
 #   repaint-timer   the same program repainting its whole window on every tick
+#   strip-timer     the same program moving the edge of a bar by a few pixels on every tick,
+#                   repainting only what changed: the least an animation at that rate costs
 #   btop            btop in xterm; its display share is xterm plus the X server
 #   gnome-sysmon    GNOME System Monitor on its Resources tab
 # After the warm-up (the two-minute histories fill) every program and its display server are
 # measured over the same span: CPU share of one core, wake-ups (voluntary context switches) per
-# second per thread, and peak resident memory (VmHWM); then each total against both floors and
+# second per thread, and peak resident memory (VmHWM); then each total against the floors and
 # both peers.
 #
-# Usage: bench/measure_overhead.sh [path/to/telvix]
+# Usage: bench/measure_overhead.sh [path/to/telvix [path/to/another/telvix]]
+# A second program runs beside the first as telvix-compare, on the same tab, for an A/B of two
+# builds within one run.
 # Default program: build/release/src/telvix, built with the release preset when missing, as are
 # build/release/bench/ui/telvix_empty_timer and build/release/bench/load/telvix_moving_load.
 # FILL_SECONDS (default 125) and MEASURE_SECONDS (default 60) change the two phases;
@@ -37,6 +41,7 @@ moving_load=${MOVING_LOAD:-0}
 load_seed=${LOAD_SEED:-1}
 next_display=${FIRST_DISPLAY:-90}
 program=${1:-build/release/src/telvix}
+compared=${2:-}
 empty=build/release/bench/ui/telvix_empty_timer
 load=build/release/bench/load/telvix_moving_load
 processes=${PROCESSES:-0}
@@ -53,6 +58,7 @@ done
 [[ "$moving_load" =~ ^[0-9]+$ ]] || fail "MOVING_LOAD must be a number of workers"
 [[ "$processes" =~ ^[0-9]+$ ]] || fail "PROCESSES must be a number of processes"
 xvfb_app_program "$program" "${1:-}"
+[ -z "$compared" ] || [ -x "$compared" ] || fail "no program at $compared"
 if [ ! -x "$empty" ] || [ ! -x "$load" ] || [ ! -x "$crowd" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release --target telvix_empty_timer telvix_moving_load telvix_process_crowd
@@ -146,6 +152,12 @@ telvix_on telvix "$main_tab"
 launch telvix "$program" --start
 monitoring telvix
 
+if [ -n "$compared" ]; then
+  telvix_on telvix-compare "$main_tab"
+  launch telvix-compare "$compared" --start
+  monitoring telvix-compare
+fi
+
 telvix_on telvix-settings Settings
 launch telvix-settings "$program" --start
 monitoring telvix-settings
@@ -168,6 +180,7 @@ xprop -id "$window" WM_STATE | grep -q 'window state: Iconic' || fail "telvix-mi
 
 launch empty-timer "$empty"
 launch repaint-timer "$empty" --repaint
+launch strip-timer "$empty" --strip
 
 # btop is measured as the program, xterm with the X server as its display.
 launch btop xterm -geometry 120x40 -e btop
@@ -252,7 +265,7 @@ for name in "${names[@]}"; do
       100 * (a + d) / hz / s, w / s, k / 1024 }')
 done
 
-# Each total (own + display) against both floors and both peers.
+# Each total (own + display) against the three floors and both peers.
 ratio() { awk -v a="${total_of[$1]}" -v b="${total_of[$2]}" 'BEGIN { printf " %8s", (b > 0 ? sprintf("%.2f", a / b) : "n/a") }'; }
 printf '\nOver %.0f s with %s (load average %s), shares of one core:\n' \
   "$seconds" "$load_text" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -260,11 +273,11 @@ awk 'NR > 1 { step += ($1 > last ? $1 - last : last - $1) } { sum += $1; last = 
     if (NR == 1 || $1 < low) low = $1; if (NR == 1 || $1 > high) high = $1 }
   END { if (NR > 1) printf "The machine was busy %.0f-%.0f %% (mean %.0f %%); its load moved %.1f points a half second on average.\n",
     low, high, sum / NR, step / (NR - 1) }' "$workdir/busy"
-printf '%-16s %7s %8s %7s %9s %8s %8s %8s %8s %8s\n' program own display total wakeups/s "peak MiB" \
-  /empty /repaint /btop /gnome
+printf '%-16s %7s %8s %7s %9s %8s %8s %8s %8s %8s %8s\n' program own display total wakeups/s "peak MiB" \
+  /empty /repaint /strip /btop /gnome
 for name in "${names[@]}"; do
   printf '%s' "${row_of[$name]}"
-  for floor in empty-timer repaint-timer btop gnome-sysmon; do ratio "$name" "$floor"; done
+  for floor in empty-timer repaint-timer strip-timer btop gnome-sysmon; do ratio "$name" "$floor"; done
   printf '\n'
 done
 

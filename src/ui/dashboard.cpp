@@ -76,6 +76,12 @@ void Dashboard::wake() {
     }
 }
 
+void Dashboard::takeSample() {
+    if (!m_timer.isActive() || m_timer.isSingleShot()) {
+        wake();
+    }
+}
+
 bool Dashboard::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Show:

@@ -76,6 +76,9 @@ public:
 
     // Runs the loop if something it draws can change on screen. GUI thread.
     void wake();
+    // A new sample in the telemetry: drawn at once, or by the next frame while the loop runs
+    // frame after frame, so that it adds no paint of its own between two frames. GUI thread.
+    void takeSample();
     // Whether a frame is due.
     bool running() const { return m_timer.isActive(); }
     // The frame of now: eases by the frames since the last one (none within the same frame).

@@ -27,7 +27,7 @@ void deliver(WindowContext& ctx, const monitor::Stats& sample) {
     for (const alerts::Alert& alert : ctx.alerts.observe(sample)) {
         raiseAlert(ctx, alert);
     }
-    ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->wake(); });
+    ctx.ui.dispatcher->post([&ctx] { ctx.ui.dashboard->takeSample(); });
 }
 
 // Samples every period and delivers each sample.

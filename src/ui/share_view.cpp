@@ -7,10 +7,11 @@ namespace telvix::ui {
 
 ShareView::ShareView(FractionBar* bar, GraphSlot* graph, monitor::Series series,
                      const EasedValue* eased)
-    : m_bar(bar), m_graph(graph), m_series(series), m_eased(eased) {}
+    : m_bar(bar), m_graph(graph), m_series(series), m_eased(eased) {
+    m_bar->setPaintedAtOnce(true);
+}
 
 int ShareView::operator()(const TelemetryFrame& telemetry) {
-    m_bar->setFraction(m_eased->value / 100);
     if (telemetry.generationOf(m_series) != m_drawnGeneration || !m_graph->drawnAtItsSize()) {
         m_drawnGeneration = telemetry.generationOf(m_series);
         const auto& history = telemetry.of(m_series);
@@ -20,6 +21,8 @@ int ShareView::operator()(const TelemetryFrame& telemetry) {
             m_graph->setDrawing(m_drawing, m_values);
         }
     }
+    // Last, so that its painting at once takes the graph's new drawing along.
+    m_bar->setFraction(m_eased->value / 100);
     return framesUntil(*m_eased, [this](double share) { return !m_bar->shows(share / 100); });
 }
 

@@ -302,6 +302,26 @@ TEST(Dashboard, StopsOnceNothingItDrawsMovesAndWakesForANewSample) {
     EXPECT_TRUE(w.dashboard().running());
 }
 
+// A frame due within the rhythm draws a new sample anyway: one drawn at once as well would cost
+// a second paint between two frames.
+TEST(Dashboard, ANewSampleIsDrawnAtOnceUnlessTheLoopRunsFrameAfterFrame) {
+    OnTab w("CPU");
+    w.stepByHand();
+    const auto* graph = w.find<GraphSlot>("cpuGraphBox");
+    const auto segments = [&] { return graph->drawing().segments.size(); };
+    setTargets(w.ctx, 10, 0, 0, 0);
+    setTargets(w.ctx, 100, 0, 0, 0);
+    w.dashboard().takeSample();  // the loop rested
+    EXPECT_EQ(segments(), 1u);
+    w.step();
+    ASSERT_TRUE(w.dashboard().running());
+    setTargets(w.ctx, 40, 0, 0, 0);
+    w.dashboard().takeSample();
+    EXPECT_EQ(segments(), 1u);
+    w.step();
+    EXPECT_EQ(segments(), 2u);
+}
+
 TEST(Dashboard, OnlyVisibleGraphsAreDrawnOnceTwoValuesAreHeld) {
     OnTab w("CPU");
     setTargets(w.ctx, 10, 20, 3, 900);

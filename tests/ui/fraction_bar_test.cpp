@@ -55,9 +55,13 @@ struct ScrolledBar {
         window.resize(520, 320);
     }
 
+    // A bar painted at once needs no frame after a new value.
     void apply(const Step& step) {
         if (const auto* value = std::get_if<Value>(&step)) {
             bar->setFraction(value->fraction);
+            if (paintedAtOnce) {
+                return;
+            }
         } else if (const auto* size = std::get_if<AreaSize>(&step)) {
             area->resize(size->width, size->height);
         } else {
@@ -73,6 +77,8 @@ struct ScrolledBar {
         QEvent request(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(&window, &request);
     }
+
+    bool paintedAtOnce = false;
 
     // What the window shows of the bar: the offscreen screen hands out the backing store.
     QImage shown() const {
@@ -115,20 +121,25 @@ TEST(FractionBar, PartialRepaintsEndWithTheSamePixelsAsAFreshBar) {
           AreaSize{350, 300}, Value{0.51}, AreaSize{350, 80}, Value{0.12}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScrolledBar w;
-        w.area->resize(400, 300);
-        w.window.show();
-        ASSERT_TRUE(waitUntil(
-            [&] { return w.window.windowHandle() && w.window.windowHandle()->isExposed(); }));
-        w.paintWhatChanged();
-        for (const Step& step : c.steps) {
-            w.apply(step);
+        for (const bool atOnce : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(atOnce ? "painted at once" : "painted by the next frame");
+            ScrolledBar w;
+            w.bar->setPaintedAtOnce(atOnce);
+            w.paintedAtOnce = atOnce;
+            w.area->resize(400, 300);
+            w.window.show();
+            ASSERT_TRUE(waitUntil(
+                [&] { return w.window.windowHandle() && w.window.windowHandle()->isExposed(); }));
+            w.paintWhatChanged();
+            for (const Step& step : c.steps) {
+                w.apply(step);
+            }
+            const QImage shown = w.shown();
+            const QImage expected = paintedAfresh(w.bar->size(), w.bar->fraction());
+            ASSERT_EQ(shown.size(), expected.size());
+            EXPECT_TRUE(shown == expected);
         }
-        const QImage shown = w.shown();
-        const QImage expected = paintedAfresh(w.bar->size(), w.bar->fraction());
-        ASSERT_EQ(shown.size(), expected.size());
-        EXPECT_TRUE(shown == expected);
     }
 }
 

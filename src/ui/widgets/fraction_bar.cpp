@@ -89,7 +89,11 @@ void FractionBar::setFraction(double fraction) {
         setAttribute(Qt::WA_UpdatesDisabled, false);
     }
     m_filled = filled;
-    update(changed);
+    if (m_paintedAtOnce) {
+        repaint(changed);
+    } else {
+        update(changed);
+    }
 }
 
 void FractionBar::paintEvent(QPaintEvent*) {

@@ -24,6 +24,9 @@ public:
     void setFraction(double fraction);
     // Whether the bar would look the same at that fraction: the same filled width and label.
     bool shows(double fraction) const;
+    // A bar that the refresh loop moves frame after frame paints each change at once, together
+    // with whatever else that frame changed, instead of waking the event loop again for it.
+    void setPaintedAtOnce(bool atOnce) { m_paintedAtOnce = atOnce; }
     QString text() const override;
 
 protected:
@@ -45,6 +48,7 @@ private:
     int m_filled = 0;  // the edge on screen, at the present width
     std::shared_ptr<PercentLabels> m_labels;
     QSizeF m_labelSize;
+    bool m_paintedAtOnce = false;
 };
 
 }  // namespace telvix::ui

@@ -194,7 +194,7 @@ std::optional<StatFields> ProcessReader::readHeldStat(Entry* previous, Entry& en
     if (!stat || stat->startTicks != previous->process.key.startTicks) {
         return std::nullopt;
     }
-    keep(std::move(previous->stat), entry.stat, false, m_heldLimit / 2);
+    keep(std::move(previous->stat), entry.stat, false, m_statLimit);
     return stat;
 }
 
@@ -211,7 +211,7 @@ std::optional<ProcessReader::Change> ProcessReader::readStat(const Visit& visit,
             return std::nullopt;
         }
         stat = parseStat(m_buffer);
-        keep(std::move(file), entry.stat, true, m_heldLimit / 2);
+        keep(std::move(file), entry.stat, true, m_statLimit);
     }
     if (!stat || stat->pid != visit.pid) {
         return std::nullopt;
@@ -353,7 +353,7 @@ std::optional<ProcessReader::Entry> ProcessReader::visit(const Visit& visit, cha
         entry.process.cpuPercent = 0;
         entry.cpuTicks = previous->cpuTicks;
         entry.comm = std::move(previous->comm);
-        keep(std::move(previous->stat), entry.stat, false, m_heldLimit / 2);
+        keep(std::move(previous->stat), entry.stat, false, m_statLimit);
     } else if (const auto read = readStat(visit, path, pidEnd, entry)) {
         change = *read;
     } else {
@@ -536,6 +536,7 @@ std::vector<Process> ProcessReader::read(Clock::time_point now) {
 
     std::vector<Entry> entries;
     entries.reserve(m_pids.size());
+    m_statLimit = m_pids.size() * 2 <= m_heldLimit ? m_heldLimit : 0;
     m_open = m_held;
     m_held = 0;
     m_ended.clear();

@@ -122,8 +122,8 @@ private:
         bool ioRead = false;  // tried, perhaps in vain
         bool controlGroupRead = false;
         File schedstat;
-        // Held while half the limit is free: schedstat comes first, read of every process on
-        // every refresh, stat only of those that ran.
+        // Held only while every process's schedstat and stat fit the limit: schedstat is read
+        // of every process on every refresh, stat only of those that ran.
         File stat;
     };
 
@@ -174,6 +174,7 @@ private:
     std::uint64_t m_detailPeriod = kDetailPeriod;
     std::size_t m_held = 0;  // files the entries hold
     std::size_t m_heldLimit;
+    std::size_t m_statLimit = 0;  // of held files while stat files are held too; 0 if not
     // During a refresh: files open, of the last refresh's entries too (they close as it ends).
     std::size_t m_open = 0;
     // Of /proc/loadavg, held; the last PID it named; whether its PIDs are those of the folders

@@ -437,9 +437,7 @@ TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
         const auto now = kT0 + refresh * 1s;
         EXPECT_EQ(holding.read(now), opening.read(now));
         EXPECT_LE(holding.heldFiles(), 20u);
-        // Less the schedstat and stat of the process that ended and of the one replaced under
-        // PID 100 since, which close only as the refresh ends.
-        EXPECT_GE(holding.heldFiles(), 17u);
+        EXPECT_GE(holding.heldFiles(), 19u);
         EXPECT_EQ(opening.heldFiles(), 0u);
         // Rewritten in place, as the kernel's files change under an open descriptor.
         tree.add({.pid = 100, .utime = 100u * static_cast<unsigned>(refresh + 1)});
@@ -449,7 +447,7 @@ TEST(ProcessReader, HoldsStatFilesOpenWithinItsLimitAndReadsTheSameThrough) {
     holding.limitHeldFiles(5);
     holding.read(kT0 + 10s);
     EXPECT_EQ(holding.heldFiles(), 5u);
-    // With room enough, schedstat and stat of every process.
+    // With room for both of every process, schedstat and stat; above, schedstat alone.
     ProcessReader roomy(tree.path(), fixedUsers(), kUnits);
     roomy.limitHeldFiles(1000);
     EXPECT_EQ(roomy.heldFiles(), 0u);

@@ -55,6 +55,22 @@ QProcessEnvironment headlessEnvironment() {
     return env;
 }
 
+// The headless environment with settings and state in a home of the test's own.
+QProcessEnvironment environmentIn(const QTemporaryDir& home) {
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    return env;
+}
+
+// The same for the window, drawn offscreen.
+QProcessEnvironment windowEnvironmentIn(const QTemporaryDir& home) {
+    QProcessEnvironment env = environmentIn(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    return env;
+}
+
 Outcome run(const QStringList& args, QProcessEnvironment env = headlessEnvironment(),
             const QString& program = QStringLiteral(TELVIX_PROGRAM)) {
     QProcess process;
@@ -483,9 +499,7 @@ TEST(CommandLine, ServeAnswersScrapesUntilTerminated) {
 TEST(CommandLine, ServeWithANamedPipeForItsSettingsSaysSoAndAnswers) {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = headlessEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    QProcessEnvironment env = environmentIn(home);
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/telvix"))));
     const QString fifo = home.filePath(QStringLiteral("config/telvix/telvix.conf"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -511,9 +525,7 @@ TEST(CommandLine, ServeRecordsTheHistoryUnlessSwitchedOff) {
         SCOPED_TRACE(name);
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
         ASSERT_TRUE(home.isValid());
-        QProcessEnvironment env = headlessEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        QProcessEnvironment env = environmentIn(home);
         ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/telvix"))));
         QFile settings(home.filePath(QStringLiteral("config/telvix/telvix.conf")));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -563,9 +575,7 @@ TEST(CommandLine, ServeWithTheClockSetForwardDeletesNoHistory) {
     }
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = headlessEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    QProcessEnvironment env = environmentIn(home);
     const std::filesystem::path file =
         home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
     using namespace std::chrono;
@@ -625,11 +635,7 @@ TEST(CommandLine, TheWindowEndsOnAStopSignalAsQuitDoes) {
         SCOPED_TRACE(strsignal(signal));
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
         ASSERT_TRUE(home.isValid());
-        QProcessEnvironment env = headlessEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        const QProcessEnvironment env = windowEnvironmentIn(home);
         const std::filesystem::path file =
             home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
         const auto samples = [&]() -> std::int64_t {
@@ -673,11 +679,7 @@ QByteArray mappedFiles(qint64 pid) {
 TEST(CommandLine, TheWindowMapsNoLibraryItDoesNotUseAndServeMapsTheNetwork) {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/telvix_cli_tests-XXXXXX"));
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = headlessEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    const QProcessEnvironment env = windowEnvironmentIn(home);
     const std::filesystem::path file =
         home.filePath(QStringLiteral("state/telvix/history.sqlite")).toStdString();
 

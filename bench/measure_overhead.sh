@@ -33,6 +33,8 @@
 # Needs `scripts/install-deps.sh --peers`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/thread_counters.sh
+source bench/thread_counters.sh
 
 fill_seconds=${FILL_SECONDS:-125}
 measure_seconds=${MEASURE_SECONDS:-60}
@@ -200,17 +202,6 @@ use_window gnome-sysmon '^System Monitor$'
 
 echo "Warming up for ${fill_seconds} s (the histories fill; Telvix shows the ${shown_tab} tab)..."
 sleep "$fill_seconds"
-
-ticks() { [ -r "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }' || echo 0; }
-# tid comm voluntary-switches, one line per thread
-switches() {
-  local task
-  for task in /proc/"$1"/task/*; do
-    [ -r "$task/status" ] || continue
-    awk -v tid="${task##*/}" '/^Name:/ { $1 = ""; name = substr($0, 2) } /^voluntary_ctxt_switches:/ { v = $2 }
-      END { gsub(/ /, "_", name); print tid, name, v }' "$task/status"
-  done
-}
 
 declare -A start_app start_display
 for name in "${names[@]}"; do

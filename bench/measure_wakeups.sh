@@ -12,6 +12,8 @@
 # Usage: bench/measure_wakeups.sh [path/to/telvix ...]   (default build/release/src/telvix)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/thread_counters.sh
+source bench/thread_counters.sh
 
 fill_seconds=${FILL_SECONDS:-75}
 measure_seconds=${MEASURE_SECONDS:-120}
@@ -59,16 +61,6 @@ done
 echo "Warming up for ${fill_seconds} s..."
 sleep "$fill_seconds"
 
-ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-# tid name voluntary-switches, one line per thread
-switches() {
-  local task
-  for task in /proc/"$1"/task/*; do
-    [ -r "$task/status" ] || continue
-    awk -v tid="${task##*/}" '/^Name:/ { $1 = ""; name = substr($0, 2) } /^voluntary_ctxt_switches:/ { v = $2 }
-      END { gsub(/ /, "_", name); print tid, name, v }' "$task/status"
-  done
-}
 declare -A ticks0
 perf_pids=()
 for name in "${names[@]}"; do
